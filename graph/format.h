@@ -1,0 +1,61 @@
+// The texts of a ".graph" file and the forms of its numbers.
+//
+// The file is positional: a reader finds every value by counting lines, so
+// each header text is exactly one line, an arc two lines and a node three.
+#ifndef GRAPHFILE_GRAPH_FORMAT_H
+#define GRAPHFILE_GRAPH_FORMAT_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace graphfile::format {
+
+inline constexpr std::string_view type_line =
+    "GRAPH TYPE (0 = UNDIRECTED, 1 = DIRECTED), DEFAULTS (NODE DIAMETER, NODE BORDER, ARC WIDTH, "
+    "HILITED ARC WIDTH, FONTSIZE):\n";
+inline constexpr std::string_view arc_count_directed = "NUMBER OF ARCS:\n";
+inline constexpr std::string_view arc_count_undirected = "NUMBER OF EDGES:\n";
+inline constexpr std::string_view node_count_line = "NUMBER OF NODES:\n";
+inline constexpr std::string_view rule = "****************************************\n";
+inline constexpr std::string_view arcs_directed =
+    "DESCRIPTION OF ARCS:\n"
+    "ARC NAME, TAIL NODE NAME, HEAD NODE NAME, COLOR, WIDTH, HIWIDTH, FONTSIZE\n";
+inline constexpr std::string_view arcs_undirected =
+    "DESCRIPTION OF EDGES:\n"
+    "EDGE NAME, NODE NAME, NODE NAME, COLOR, WIDTH, HIWIDTH, FONTSIZE\n";
+inline constexpr std::string_view arc_reals = "COST, MIN CAP, MAX CAP, LENGTH, Q WEIGHT, Q ORIGIN, WEIGHT\n\n";
+inline constexpr std::string_view nodes_header =
+    "****************************************\n"
+    "DESCRIPTION OF NODES:\n"
+    "NODE NAME, POSSIBLE TYPE (1 = SINK, 2 = SOURCE)\n"
+    "X, Y, COLOR, DIAMETER, BORDER, FONTSIZE\n"
+    "DEMAND\n"
+    "\n";
+
+// Lines before the first arc, lines of the node section's header, and lines
+// per arc and per node.
+inline constexpr long long header_lines = 11;
+inline constexpr long long node_header_lines = 6;
+inline constexpr long long lines_per_arc = 2;
+inline constexpr long long lines_per_node = 3;
+
+// Lines a file with these counts has.
+constexpr long long line_count(long long arcs, long long nodes) {
+  return header_lines + lines_per_arc * arcs + node_header_lines + lines_per_node * nodes;
+}
+
+// Room that put_int and put_real need at most.
+inline constexpr std::size_t max_int_chars = 11;   // -2147483648
+inline constexpr std::size_t max_real_chars = 16;  // -1.234567e+308, -nan
+
+// Writes `value` as printf's "%d" does; returns the end of the text.
+char *put_int(char *out, int value);
+
+// Writes `value` as printf's "%e" does in the C locale (one digit, a point,
+// six digits, e, sign, at least two exponent digits; "inf", "-inf", "nan",
+// "-nan" for values that are not finite); returns the end of the text.
+char *put_real(char *out, double value);
+
+}  // namespace graphfile::format
+
+#endif  // GRAPHFILE_GRAPH_FORMAT_H

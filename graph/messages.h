@@ -1,0 +1,33 @@
+// Every message the library reports.  Each passes through gettext before it
+// is used; N_ marks them for the message catalogue's extraction.
+#ifndef GRAPHFILE_GRAPH_MESSAGES_H
+#define GRAPHFILE_GRAPH_MESSAGES_H
+
+#define N_(text) text
+
+namespace graphfile::msg {
+
+inline constexpr const char *out_of_memory = N_("Running out of memory");
+inline constexpr const char *cwd_failed = N_("Could not get current working directory: %s\n");
+inline constexpr const char *open_failed = N_("Unable to open file \"%s/%s.graph\"");
+inline constexpr const char *write_open_failed = N_("Unable to write file in directory %s, check access");
+inline constexpr const char *duplicate_node = N_("Bad graph file. Node \"%s\" is duplicated");
+inline constexpr const char *node_not_found = N_("Bad graph file. Node \"%s\" referenced by arc \"%s\" not found");
+
+// The writer refuses a graph that it could not read back.
+inline constexpr const char *negative_path_length = N_("Unable to save graph. The path length %d is negative");
+inline constexpr const char *negative_name_length = N_("Unable to save graph. The graph name length %d is negative");
+inline constexpr const char *negative_node_count = N_("Unable to save graph. The number of nodes %d is negative");
+inline constexpr const char *negative_arc_count = N_("Unable to save graph. The number of arcs %d is negative");
+inline constexpr const char *missing_array = N_("Unable to save graph. The array %s is missing");
+inline constexpr const char *node_without_name = N_("Unable to save graph. Node %d has no name");
+inline constexpr const char *node_name_blank = N_("Unable to save graph. Node \"%s\" has white space in its name");
+inline constexpr const char *arc_without_name = N_("Unable to save graph. Arc %d has no name");
+inline constexpr const char *arc_name_blank = N_("Unable to save graph. Arc \"%s\" has white space in its name");
+inline constexpr const char *tail_out_of_range = N_("Unable to save graph. Arc \"%s\" has tail node %d, not between 1 and %d");
+inline constexpr const char *head_out_of_range = N_("Unable to save graph. Arc \"%s\" has head node %d, not between 1 and %d");
+inline constexpr const char *write_failed = N_("Unable to write file \"%s\": %s");
+
+}  // namespace graphfile::msg
+
+#endif  // GRAPHFILE_GRAPH_MESSAGES_H

@@ -1,0 +1,131 @@
+#include "writer.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "format.h"
+
+namespace graphfile {
+namespace {
+
+// Collects text in one block and hands it to the sink when it fills.  Every
+// put makes sure of its own room, so a name of any length fits.
+class TextBuffer {
+ public:
+  explicit TextBuffer(Sink &sink) : sink_(sink), block_(block_size), end_(block_.data() + block_.size()) {
+    cursor_ = block_.data();
+  }
+
+  bool ok() const { return ok_; }
+
+  bool flush() {
+    if (ok_ && cursor_ != block_.data()) ok_ = sink_.write(block_.data(), static_cast<std::size_t>(cursor_ - block_.data()));
+    cursor_ = block_.data();
+    return ok_;
+  }
+
+  void text(std::string_view s) {
+    while (s.size() > room()) {
+      const std::size_t part = room();
+      std::memcpy(cursor_, s.data(), part);
+      cursor_ += part;
+      s.remove_prefix(part);
+      flush();
+    }
+    std::memcpy(cursor_, s.data(), s.size());
+    cursor_ += s.size();
+  }
+  void text(const char *s) { text(std::string_view(s)); }
+
+  void ch(char c) {
+    make_room(1);
+    *cursor_++ = c;
+  }
+  void integer(int v) {
+    make_room(format::max_int_chars);
+    cursor_ = format::put_int(cursor_, v);
+  }
+  void real(double v) {
+    make_room(format::max_real_chars);
+    cursor_ = format::put_real(cursor_, v);
+  }
+
+ private:
+  static constexpr std::size_t block_size = std::size_t{1} << 18;
+
+  std::size_t room() const { return static_cast<std::size_t>(end_ - cursor_); }
+  void make_room(std::size_t n) {
+    if (room() < n) flush();
+  }
+
+  Sink &sink_;
+  std::vector<char> block_;
+  char *end_;
+  char *cursor_;
+  bool ok_ = true;
+};
+
+void ints_line(TextBuffer &out, std::initializer_list<int> values) {
+  bool first = true;
+  for (const int v : values) {
+    if (!first) out.ch(' ');
+    out.integer(v);
+    first = false;
+  }
+  out.ch('\n');
+}
+
+}  // namespace
+
+bool write_graph_text(const GraphView &g, Sink &sink) {
+  TextBuffer out(sink);
+  const bool directed = g.directed != 0;
+  const Defaults &d = g.defaults;
+
+  out.text(format::type_line);
+  ints_line(out, {g.directed, d.node_diameter, d.node_border, d.arc_width, d.hilited_arc_width, d.font_size});
+  out.text(directed ? format::arc_count_directed : format::arc_count_undirected);
+  ints_line(out, {g.arc_count});
+  out.text(format::node_count_line);
+  ints_line(out, {g.node_count});
+  out.text(format::rule);
+  out.text(directed ? format::arcs_directed : format::arcs_undirected);
+  out.text(format::arc_reals);
+
+  for (int i = 0; i < g.arc_count && out.ok(); ++i) {
+    out.text(g.arc_name[i]);
+    out.ch(' ');
+    out.text(g.node_name[g.tail[i] - 1]);
+    out.ch(' ');
+    out.text(g.node_name[g.head[i] - 1]);
+    for (const int v : {g.arc_color[i], g.arc_width[i], g.arc_hiwidth[i], g.arc_font_size[i]}) {
+      out.ch(' ');
+      out.integer(v);
+    }
+    out.ch('\n');
+    bool first = true;
+    for (const double v : {g.cost[i], g.min_cap[i], g.max_cap[i], g.length[i], g.q_weight[i], g.q_origin[i], g.weight[i]}) {
+      if (!first) out.ch(' ');
+      out.real(v);
+      first = false;
+    }
+    out.ch('\n');
+  }
+
+  out.text(format::nodes_header);
+  for (int i = 0; i < g.node_count && out.ok(); ++i) {
+    out.text(g.node_name[i]);
+    if (g.node_type[i] != 0) {
+      out.ch(' ');
+      out.integer(g.node_type[i]);
+    }
+    out.ch('\n');
+    ints_line(out, {g.node_x[i], g.node_y[i], g.node_color[i], g.node_diameter[i], g.node_border[i], g.node_font_size[i]});
+    out.real(g.demand[i]);
+    out.ch('\n');
+  }
+  return out.flush();
+}
+
+}  // namespace graphfile

@@ -1,0 +1,38 @@
+#include "node_names.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "../graph/messages.h"
+#include "../host/services.h"
+
+namespace graphfile::names {
+
+int compare_node_names(const char *a, const char *b) {
+  const int order = std::strcmp(a, b);  // compares bytes as unsigned char
+  return (order > 0) - (order < 0);
+}
+
+bool check_node_names(int count, const char *const *names, const char *unit, bool known_distinct) {
+  if (count < 2) return true;
+  host::Block<const char *> sorted(host::allocate<const char *>(static_cast<std::size_t>(count), unit, __LINE__),
+                                   unit, __LINE__);
+  if (!sorted) {
+    host::report_out_of_memory();
+    return false;
+  }
+  if (known_distinct) return true;
+  const char **first = sorted.get();
+  const char **last = first + count;
+  std::copy(names, names + count, first);
+  std::sort(first, last, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+  const auto duplicate =
+      std::adjacent_find(first, last, [](const char *a, const char *b) { return std::strcmp(a, b) == 0; });
+  if (duplicate != last) {
+    host::report(msg::duplicate_node, *duplicate);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace graphfile::names

@@ -1,0 +1,141 @@
+#include "replacement_file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace graphfile::rt {
+namespace {
+
+constexpr int max_link_hops = 40;  // as the kernel's own limit on symlink chains
+
+std::string directory_of(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Follows `path` through symbolic links to the name of the file they lead
+// to, which need not exist yet (a dangling link is written through too).
+bool resolve_links(std::string &path) {
+  for (int hop = 0; hop < max_link_hops; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = 0;
+    while ((n = ::readlink(path.c_str(), link.data(), link.size())) >= static_cast<ssize_t>(link.size())) {
+      link.assign(link.size() * 2, '\0');
+    }
+    if (n < 0) return false;
+    link.resize(static_cast<std::size_t>(n));
+    path = (link.starts_with('/') || path.find('/') == std::string::npos) ? link : directory_of(path) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+std::string random_suffix() {
+  std::random_device source;
+  const std::uint64_t bits = (static_cast<std::uint64_t>(source()) << 32) ^ source();
+  std::string text;
+  for (int shift = 60; shift >= 0; shift -= 4) text.push_back("0123456789abcdef"[(bits >> shift) & 0xF]);
+  return text;
+}
+
+}  // namespace
+
+ReplacementFile::~ReplacementFile() { discard(); }
+
+bool ReplacementFile::open(const std::string &target) {
+  target_ = target;
+  if (!resolve_links(target_)) return false;
+
+  struct stat existing {};
+  const bool exists = ::stat(target_.c_str(), &existing) == 0;
+  if (exists) {
+    if (S_ISDIR(existing.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if (!S_ISREG(existing.st_mode)) {
+      errno = EINVAL;
+      return false;
+    }
+    // Replacing by rename would succeed on a read-only file; refuse it as
+    // opening it for writing would.
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  }
+
+  const std::size_t slash = target_.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  // Keep the temporary's name within the usual 255-byte limit of a name.
+  const std::string stem = name.size() <= 200 ? name : std::string("graphfile");
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temporary_ = dir + "." + stem + "." + random_suffix() + ".tmp";
+    // 0666 less the umask: the bits a plain create would give a new file.
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) break;
+    if (errno != EEXIST) {
+      temporary_.clear();
+      return false;
+    }
+  }
+  if (fd_ < 0) {
+    temporary_.clear();
+    return false;
+  }
+  if (exists) {
+    // Best effort for the owner (only a privileged process may change it);
+    // the permission bits must carry over.
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+      [[maybe_unused]] const int ignored = ::fchown(fd_, existing.st_uid, existing.st_gid);
+    }
+    if (::fchmod(fd_, existing.st_mode & 07777) != 0) {
+      const int saved = errno;
+      discard();
+      errno = saved;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReplacementFile::write(const char *data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReplacementFile::commit() {
+  if (::fsync(fd_) != 0) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return false;
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+  temporary_.clear();
+  return true;
+}
+
+void ReplacementFile::discard() noexcept {
+  const int saved = errno;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  errno = saved;
+}
+
+}  // namespace graphfile::rt

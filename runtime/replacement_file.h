@@ -1,0 +1,45 @@
+// A file that replaces its target only when it has been written whole.
+//
+// The new content goes to a temporary file in the target's directory; commit
+// flushes it to disk and renames it over the target, so a save that fails at
+// any point leaves the earlier file as it was.  A target that is a symbolic
+// link stays one: the file it leads to is the one replaced.  A replaced file
+// keeps its permission bits; a new one gets those of a plain create.
+#ifndef GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
+#define GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
+
+#include <cstddef>
+#include <string>
+
+namespace graphfile::rt {
+
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(const ReplacementFile &) = delete;
+  ReplacementFile &operator=(const ReplacementFile &) = delete;
+  ~ReplacementFile();  // removes the temporary unless committed
+
+  // Prepares to replace `target`.  Fails, with errno set, when the target
+  // exists but is not a regular file the process may write, or when no
+  // temporary can be created beside it.
+  bool open(const std::string &target);
+
+  // Writes all `size` bytes.  False with errno set on failure.
+  bool write(const char *data, std::size_t size);
+
+  // Flushes the content to disk, closes it and renames it over the target.
+  // False with errno set on failure; the target is then untouched.
+  bool commit();
+
+ private:
+  void discard() noexcept;
+
+  int fd_ = -1;
+  std::string target_;
+  std::string temporary_;
+};
+
+}  // namespace graphfile::rt
+
+#endif  // GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H

@@ -1,0 +1,84 @@
+#include "runtime.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+namespace graphfile::rt {
+
+bool wide_to_utf8(const wchar_t *wide, std::string &out) {
+  out.clear();
+  for (const wchar_t *p = wide; *p != L'\0'; ++p) {
+    const auto c = static_cast<std::uint32_t>(*p);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      if (c >= 0xD800 && c <= 0xDFFF) return false;
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c <= 0x10FFFF) {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::FILE *wfopen(const wchar_t *name, const wchar_t *mode) {
+  std::string narrow_name;
+  std::string narrow_mode;
+  if (!wide_to_utf8(name, narrow_name) || !wide_to_utf8(mode, narrow_mode)) {
+    errno = EILSEQ;
+    return nullptr;
+  }
+  return std::fopen(narrow_name.c_str(), narrow_mode.c_str());
+}
+
+bool getcwd(std::string &out) {
+  // glibc allocates a block of the size the directory needs.
+  char *dir = ::getcwd(nullptr, 0);
+  if (dir == nullptr) return false;
+  out.assign(dir);
+  std::free(dir);
+  return true;
+}
+
+bool is_enterable_directory(const char *path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  // Entering a directory needs search permission for the effective user.
+  return ::faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
+}
+
+char *strdup(std::string_view text) {
+  auto *copy = static_cast<char *>(std::malloc(text.size() + 1));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  return copy;
+}
+
+std::string error_text(int errnum) {
+  // GNU strerror_r returns the text, either in static storage or in the
+  // buffer, where it may have been cut to fit: grow the buffer until it is not.
+  std::string buf(128, '\0');
+  for (;;) {
+    const char *text = ::strerror_r(errnum, buf.data(), buf.size());
+    if (text != buf.data() || std::strlen(text) + 1 < buf.size()) return text;
+    buf.assign(buf.size() * 2, '\0');
+  }
+}
+
+}  // namespace graphfile::rt

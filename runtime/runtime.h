@@ -1,0 +1,40 @@
+// The few run-time services the library needs that this platform does not
+// provide under their usual names: opening a file by wide-character name,
+// the current directory, string duplication, and the system's error text.
+// Every operating-system call of the library goes through this layer.
+#ifndef GRAPHFILE_RUNTIME_H
+#define GRAPHFILE_RUNTIME_H
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace graphfile::rt {
+
+// Encodes a wide string as UTF-8.  Returns false for a value that is not a
+// Unicode scalar value (a surrogate or a number above U+10FFFF).
+bool wide_to_utf8(const wchar_t *wide, std::string &out);
+
+// Opens a file by wide-character name and mode; the name is encoded as UTF-8
+// and the mode as ASCII.  Returns nullptr with errno set on failure.
+std::FILE *wfopen(const wchar_t *name, const wchar_t *mode);
+
+// The current working directory, whatever its length.  Returns false with
+// errno set when it cannot be read.
+bool getcwd(std::string &out);
+
+// True when `path` names a directory that the process could make its current
+// directory (it exists, is a directory and may be searched).  The current
+// directory itself is never changed.
+bool is_enterable_directory(const char *path);
+
+// Duplicates `text` on the run-time heap (released with free).  Returns
+// nullptr when memory runs short.
+char *strdup(std::string_view text);
+
+// The system's text for an error number, safe to call from several threads.
+std::string error_text(int errnum);
+
+}  // namespace graphfile::rt
+
+#endif  // GRAPHFILE_RUNTIME_H
