@@ -5,6 +5,7 @@
 
 #include "../host/services.h"
 #include "../include/graphfile.h"
+#include "loadg.h"
 #include "record.h"
 #include "saveg.h"
 
@@ -50,6 +51,57 @@ extern "C" void saveg_(char *path, int *path_length, char *graph_name, int *name
   } catch (...) {
     // The only exceptions of the core are the standard library's failures
     // to get memory for a path or name.
+    graphfile::host::report_out_of_memory();
+  }
+}
+
+extern "C" void loadg_(char *path, int *path_length, char **graph_name, int *name_length, int *directed,
+                       int *node_count, int **tail, int **head, char ***node_name, int **node_type, int **node_x,
+                       int **node_y, int **node_color, int **node_diameter, int **node_border,
+                       int **node_font_size, double **demand, char ***arc_name, int **arc_color, int **arc_width,
+                       int **arc_hiwidth, int **arc_font_size, double **length, double **cost, double **min_cap,
+                       double **max_cap, double **q_weight, double **q_origin, double **weight,
+                       int *default_node_diameter, int *default_node_border, int *default_arc_width,
+                       int *default_hilited_arc_width, int *default_font_size, int *node_count_copy,
+                       int *arc_count) {
+  const graphfile::LoadTargets out{graph_name,
+                                   name_length,
+                                   directed,
+                                   node_count,
+                                   tail,
+                                   head,
+                                   node_name,
+                                   node_type,
+                                   node_x,
+                                   node_y,
+                                   node_color,
+                                   node_diameter,
+                                   node_border,
+                                   node_font_size,
+                                   demand,
+                                   arc_name,
+                                   arc_color,
+                                   arc_width,
+                                   arc_hiwidth,
+                                   arc_font_size,
+                                   length,
+                                   cost,
+                                   min_cap,
+                                   max_cap,
+                                   q_weight,
+                                   q_origin,
+                                   weight,
+                                   default_node_diameter,
+                                   default_node_border,
+                                   default_arc_width,
+                                   default_hilited_arc_width,
+                                   default_font_size,
+                                   node_count_copy,
+                                   arc_count};
+  try {
+    graphfile::load_graph({path, *path_length}, out);
+  } catch (...) {
+    // Memory for the node index or a path ran short.
     graphfile::host::report_out_of_memory();
   }
 }

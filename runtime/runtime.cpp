@@ -46,6 +46,11 @@ std::FILE *wfopen(const wchar_t *name, const wchar_t *mode) {
   return std::fopen(narrow_name.c_str(), narrow_mode.c_str());
 }
 
+bool is_directory(std::FILE *file) {
+  struct stat st {};
+  return ::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool getcwd(std::string &out) {
   // glibc allocates a block of the size the directory needs.
   char *dir = ::getcwd(nullptr, 0);

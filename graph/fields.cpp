@@ -1,0 +1,85 @@
+#include "fields.h"
+
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+
+namespace graphfile {
+namespace {
+
+bool starts_hex(const char *p, const char *end) {
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  return end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+}
+
+// The rare forms that std::from_chars does not take as strtod does
+// (hexadecimal reals, and the size of a value out of range) go to strtod
+// itself, in a C locale of their own so the process's locale plays no part.
+FieldResult real_by_strtod(const char *&p, const char *end, double &out) {
+  const std::string text(p, end);  // strtod needs a terminated string
+  const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (c_locale == static_cast<locale_t>(nullptr)) return FieldResult::missing;
+  char *stop = nullptr;
+  errno = 0;
+  const double value = ::strtod_l(text.c_str(), &stop, c_locale);
+  const int error = errno;
+  ::freelocale(c_locale);
+  if (stop == text.c_str()) return FieldResult::missing;
+  if (error == ERANGE && std::isinf(value)) return FieldResult::too_large;
+  out = value;
+  p += stop - text.c_str();
+  return FieldResult::ok;
+}
+
+}  // namespace
+
+void Fields::skip_blanks() {
+  while (p_ < end_ && is_blank(*p_)) ++p_;
+}
+
+bool Fields::token(std::string_view &out) {
+  skip_blanks();
+  const char *start = p_;
+  while (p_ < end_ && !is_blank(*p_)) ++p_;
+  out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+  return p_ != start;
+}
+
+FieldResult Fields::integer(int &out) {
+  skip_blanks();
+  const char *start = p_;
+  if (start < end_ && *start == '+') {  // from_chars takes only '-'
+    ++start;
+    if (start < end_ && (*start == '+' || *start == '-')) return FieldResult::missing;
+  }
+  int value = 0;
+  const auto [stop, error] = std::from_chars(start, end_, value);
+  if (error == std::errc::invalid_argument) return FieldResult::missing;
+  if (error == std::errc::result_out_of_range) return FieldResult::too_large;
+  out = value;
+  p_ = stop;
+  return FieldResult::ok;
+}
+
+FieldResult Fields::real(double &out) {
+  skip_blanks();
+  if (starts_hex(p_, end_)) return real_by_strtod(p_, end_, out);
+  const char *start = p_;
+  if (start < end_ && *start == '+') {
+    ++start;
+    if (start < end_ && (*start == '+' || *start == '-')) return FieldResult::missing;
+  }
+  double value = 0;
+  const auto [stop, error] = std::from_chars(start, end_, value, std::chars_format::general);
+  if (error == std::errc::invalid_argument) return FieldResult::missing;
+  if (error == std::errc::result_out_of_range) return real_by_strtod(p_, end_, out);
+  out = value;
+  p_ = stop;
+  return FieldResult::ok;
+}
+
+}  // namespace graphfile

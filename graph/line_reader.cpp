@@ -1,0 +1,102 @@
+#include "line_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/types.h>
+
+namespace graphfile {
+namespace {
+
+constexpr std::size_t block_size = std::size_t{1} << 20;
+
+}  // namespace
+
+LineReader::LineReader(std::FILE *file) : file_(file), buffer_(block_size) {
+  // The reader keeps its own block: the stream's buffer would only add a copy.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+bool LineReader::fill() {
+  if (eof_ || error_ != 0) return false;
+  // Keep the unread part; grow only when it fills the whole buffer.
+  if (pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    file_offset_ += pos_;
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+  end_ += n;
+  if (n == 0) {
+    if (std::ferror(file_)) {
+      error_ = errno != 0 ? errno : EIO;
+      return false;
+    }
+    eof_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool LineReader::next(std::string_view &line) {
+  std::size_t searched = pos_;
+  for (;;) {
+    const char *begin = buffer_.data() + searched;
+    const auto *feed = static_cast<const char *>(std::memchr(begin, '\n', end_ - searched));
+    if (feed != nullptr) {
+      const std::size_t stop = static_cast<std::size_t>(feed - buffer_.data());
+      line = std::string_view(buffer_.data() + pos_, stop - pos_);
+      pos_ = stop + 1;
+      ++line_number_;
+      return true;
+    }
+    const std::size_t unread = end_ - pos_;
+    if (!fill()) {
+      if (error_ != 0 || pos_ == end_) return false;
+      line = std::string_view(buffer_.data() + pos_, end_ - pos_);
+      pos_ = end_;
+      ++line_number_;
+      return true;
+    }
+    searched = pos_ + unread;  // fill moved the unread part to the front
+  }
+}
+
+long long LineReader::count_to_end(long long mark, std::uint64_t &mark_offset) {
+  long long lines = 0;
+  for (;;) {
+    const char *p = buffer_.data() + pos_;
+    const char *stop = buffer_.data() + end_;
+    while (p < stop) {
+      if (line_number_ + lines + 1 == mark) mark_offset = file_offset_ + static_cast<std::uint64_t>(p - buffer_.data());
+      const auto *feed = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+      if (feed == nullptr) break;
+      ++lines;
+      p = feed + 1;
+    }
+    pos_ = static_cast<std::size_t>(p - buffer_.data());
+    if (!fill()) break;
+  }
+  if (pos_ < end_) {  // a last line without a line feed
+    ++lines;
+    pos_ = end_;
+  }
+  line_number_ += lines;
+  return lines;
+}
+
+bool LineReader::seek(std::uint64_t offset, long long line_number) {
+  if (error_ != 0) return false;
+  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  file_offset_ = offset;
+  pos_ = end_ = 0;
+  eof_ = false;
+  line_number_ = line_number - 1;
+  return true;
+}
+
+}  // namespace graphfile

@@ -1,0 +1,56 @@
+// Reading a file line by line in large blocks, without a call per line.
+#ifndef GRAPHFILE_GRAPH_LINE_READER_H
+#define GRAPHFILE_GRAPH_LINE_READER_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace graphfile {
+
+// Hands out the lines of a file, each without its line feed, from a block
+// buffer that grows only for a line longer than itself.  A last line without
+// a line feed is still a line; an empty file has none.  Lines are numbered
+// from 1.  Read errors end the lines and are kept for the caller to report.
+class LineReader {
+ public:
+  explicit LineReader(std::FILE *file);
+
+  // The next line, or false at the end of the file or on a read error.  The
+  // view lasts until the next call.
+  bool next(std::string_view &line);
+
+  // Skips lines up to the end of the file and returns how many there were.
+  // When line `mark` (a line number) is among them, `mark_offset` is set to
+  // the file offset at which it begins.
+  long long count_to_end(long long mark, std::uint64_t &mark_offset);
+
+  // Number of the line `next` returned last (0 before the first).
+  long long line_number() const { return line_number_; }
+
+  // File offset at which the next line begins.
+  std::uint64_t next_offset() const { return file_offset_ + static_cast<std::uint64_t>(pos_); }
+
+  // Goes back to `offset`, the start of line `line_number`.
+  bool seek(std::uint64_t offset, long long line_number);
+
+  // The errno of a failed read or seek, or 0.
+  int error() const { return error_; }
+
+ private:
+  bool fill();
+
+  std::FILE *file_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;             // start of the unread part of the buffer
+  std::size_t end_ = 0;             // end of the valid bytes
+  std::uint64_t file_offset_ = 0;   // file offset of buffer_[0]
+  long long line_number_ = 0;
+  bool eof_ = false;
+  int error_ = 0;
+};
+
+}  // namespace graphfile
+
+#endif  // GRAPHFILE_GRAPH_LINE_READER_H

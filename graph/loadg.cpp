@@ -1,0 +1,415 @@
+#include "loadg.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "../host/services.h"
+#include "../names/node_names.h"
+#include "../names/paths.h"
+#include "../runtime/runtime.h"
+#include "fields.h"
+#include "format.h"
+#include "line_reader.h"
+#include "messages.h"
+
+namespace graphfile {
+namespace {
+
+constexpr const char *unit = host::unit_loadg;
+
+struct FileCloser {
+  void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `full_name` for reading through the host's wide conversion.
+File open_for_reading(const std::string &full_name) {
+  const host::Block<wchar_t> wide_name(to_wide_string(full_name.c_str()), unit, __LINE__);
+  const host::Block<wchar_t> wide_mode(to_wide_string("r"), unit, __LINE__);
+  if (!wide_name || !wide_mode) return nullptr;
+  File file(rt::wfopen(wide_name.get(), wide_mode.get()));
+  // A directory opens as a stream on this platform but cannot be read.
+  if (file && rt::is_directory(file.get())) file.reset();
+  return file;
+}
+
+// Stores a host-heap copy of `text` into `slot`; false (slot null) when the
+// heap has none.
+bool store_name(char *&slot, std::string_view text, int line) {
+  slot = host::allocate<char>(text.size() + 1, unit, line);
+  if (slot == nullptr) return false;
+  std::memcpy(slot, text.data(), text.size());
+  slot[text.size()] = '\0';
+  return true;
+}
+
+// Allocates an array of `count` elements into the caller's variable at once,
+// so it is the caller's even if the load fails later.
+template <class T>
+bool store_array(T **target, long long count, int line) {
+  *target = host::allocate<T>(static_cast<std::size_t>(count), unit, line);
+  return *target != nullptr;
+}
+
+// The first blank-delimited word at `text`, for messages about a number.
+std::string word_at(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && is_blank(text[start])) ++start;
+  std::size_t stop = start;
+  while (stop < text.size() && !is_blank(text[stop])) ++stop;
+  return std::string(text.substr(start, stop - start));
+}
+
+// The names of the arc reals in the order of the file's columns.
+constexpr const char *arc_real_columns[] = {"COST", "MIN CAP", "MAX CAP", "LENGTH", "Q WEIGHT", "Q ORIGIN", "WEIGHT"};
+
+class Loader {
+ public:
+  Loader(const LoadTargets &out, std::FILE *file, std::string directory)
+      : out_(out), in_(file), directory_(std::move(directory)) {}
+
+  void run();
+
+ private:
+  // The next line; reports a read error or the end of a file that should
+  // have gone on (`needed` lines in all).
+  bool line(std::string_view &text, long long needed);
+  bool parsed_line(std::string_view &text, long long needed);
+
+  // Optional integers: a field that is absent keeps its preset, one that
+  // does not fit is reported.
+  bool optional_ints(Fields &fields, std::initializer_list<int *> targets);
+  bool required_int(Fields &fields, int &value, const char *missing);
+  bool required_real(Fields &fields, double &value, const char *column);
+
+  bool header();
+  bool allocate();
+  bool nodes();
+  bool arcs();
+
+  void report_read_error() { host::report(msg::open_failed, directory_.c_str(), *out_.graph_name); }
+  long long line_no() const { return in_.line_number(); }
+
+  const LoadTargets &out_;
+  LineReader in_;
+  std::string directory_;
+  int arc_count_ = 0;
+  int node_count_ = 0;
+  std::uint64_t arcs_offset_ = 0;
+  std::uint64_t nodes_offset_ = 0;
+  bool names_distinct_ = true;
+  std::unordered_map<std::string_view, int> node_index_;
+};
+
+bool Loader::line(std::string_view &text, long long needed) {
+  if (in_.next(text)) return true;
+  if (in_.error() != 0) {
+    report_read_error();
+  } else {
+    host::report(msg::file_too_short, line_no() + 1, needed);
+  }
+  return false;
+}
+
+bool Loader::parsed_line(std::string_view &text, long long needed) {
+  if (!line(text, needed)) return false;
+  if (text.find('\0') != std::string_view::npos) {
+    host::report(msg::nul_byte, line_no());
+    return false;
+  }
+  return true;
+}
+
+bool Loader::optional_ints(Fields &fields, std::initializer_list<int *> targets) {
+  for (int *target : targets) {
+    const std::string_view at = fields.rest();
+    switch (fields.integer(*target)) {
+      case FieldResult::ok:
+        break;
+      case FieldResult::missing:
+        return true;
+      case FieldResult::too_large:
+        host::report(msg::integer_too_large, line_no(), word_at(at).c_str());
+        return false;
+    }
+  }
+  return true;
+}
+
+bool Loader::required_int(Fields &fields, int &value, const char *missing) {
+  const std::string_view at = fields.rest();
+  switch (fields.integer(value)) {
+    case FieldResult::ok:
+      return true;
+    case FieldResult::missing:
+      host::report(missing, line_no());
+      return false;
+    case FieldResult::too_large:
+      host::report(msg::integer_too_large, line_no(), word_at(at).c_str());
+      return false;
+  }
+  return false;
+}
+
+bool Loader::required_real(Fields &fields, double &value, const char *column) {
+  const std::string_view at = fields.rest();
+  switch (fields.real(value)) {
+    case FieldResult::ok:
+      return true;
+    case FieldResult::missing:
+      host::report(msg::real_missing, line_no(), column);
+      return false;
+    case FieldResult::too_large:
+      host::report(msg::real_too_large, line_no(), word_at(at).c_str());
+      return false;
+  }
+  return false;
+}
+
+bool Loader::header() {
+  constexpr long long least = format::line_count(0, 0);
+  std::string_view text;
+  if (!line(text, least) || !parsed_line(text, least)) return false;  // lines 1 and 2
+
+  const Defaults &d = fallback_defaults;
+  *out_.default_node_diameter = d.node_diameter;
+  *out_.default_node_border = d.node_border;
+  *out_.default_arc_width = d.arc_width;
+  *out_.default_hilited_arc_width = d.hilited_arc_width;
+  *out_.default_font_size = d.font_size;
+  Fields type_line(text);
+  int directed = 0;
+  if (!required_int(type_line, directed, msg::type_missing)) return false;
+  *out_.directed = directed;
+  if (!optional_ints(type_line,
+                     {out_.default_node_diameter, out_.default_node_border, out_.default_arc_width,
+                      out_.default_hilited_arc_width, out_.default_font_size})) {
+    return false;
+  }
+  const auto fill = [](int *value, int fallback) {
+    if (*value == 0) *value = fallback;
+  };
+  fill(out_.default_node_diameter, d.node_diameter);
+  fill(out_.default_node_border, d.node_border);
+  fill(out_.default_arc_width, d.arc_width);
+  fill(out_.default_hilited_arc_width, d.hilited_arc_width);
+  fill(out_.default_font_size, d.font_size);
+
+  // Lines 3 to 6: the two counts, each after a line of text.
+  struct Count {
+    int &value;
+    const char *missing;
+    const char *negative;
+  };
+  for (const Count &count : {Count{arc_count_, msg::arc_count_missing, msg::arc_count_negative},
+                             Count{node_count_, msg::node_count_missing, msg::node_count_negative}}) {
+    if (!line(text, least) || !parsed_line(text, least)) return false;
+    Fields fields(text);
+    if (!required_int(fields, count.value, count.missing)) return false;
+    if (count.value < 0) {
+      host::report(count.negative, line_no(), count.value);
+      return false;
+    }
+    if (&count.value == &arc_count_) {
+      *out_.arc_count = arc_count_;
+    } else {
+      *out_.node_count_copy = node_count_;
+      *out_.node_count = node_count_;
+    }
+  }
+  for (long long i = 7; i <= format::header_lines; ++i) {
+    if (!line(text, least)) return false;
+  }
+
+  // The whole file must hold the lines its counts need before anything is
+  // allocated for them, so a short file claiming huge counts fails at once.
+  const long long needed = format::line_count(arc_count_, node_count_);
+  arcs_offset_ = in_.next_offset();
+  const long long first_node_line = format::header_lines + format::lines_per_arc * arc_count_ + format::node_header_lines + 1;
+  nodes_offset_ = 0;
+  const long long lines = format::header_lines + in_.count_to_end(first_node_line, nodes_offset_);
+  if (in_.error() != 0) {
+    report_read_error();
+    return false;
+  }
+  if (lines < needed) {
+    host::report(msg::file_too_short, lines + 1, needed);
+    return false;
+  }
+  return true;
+}
+
+bool Loader::allocate() {
+  const long long n = node_count_;
+  const long long a = arc_count_;
+  const LoadTargets &o = out_;
+  const bool ok =
+      store_array(o.node_name, n, __LINE__) && store_array(o.node_type, n, __LINE__) &&
+      store_array(o.node_x, n, __LINE__) && store_array(o.node_y, n, __LINE__) &&
+      store_array(o.node_color, n, __LINE__) && store_array(o.node_diameter, n, __LINE__) &&
+      store_array(o.node_border, n, __LINE__) && store_array(o.node_font_size, n, __LINE__) &&
+      store_array(o.demand, n, __LINE__) && store_array(o.arc_name, a, __LINE__) &&
+      store_array(o.head, a, __LINE__) && store_array(o.tail, a, __LINE__) &&
+      store_array(o.arc_color, a, __LINE__) && store_array(o.arc_width, a, __LINE__) &&
+      store_array(o.arc_hiwidth, a, __LINE__) && store_array(o.arc_font_size, a, __LINE__) &&
+      store_array(o.length, a, __LINE__) && store_array(o.cost, a, __LINE__) &&
+      store_array(o.min_cap, a, __LINE__) && store_array(o.max_cap, a, __LINE__) &&
+      store_array(o.q_weight, a, __LINE__) && store_array(o.q_origin, a, __LINE__) &&
+      store_array(o.weight, a, __LINE__);
+  if (!ok) {
+    host::report_out_of_memory();
+    return false;
+  }
+  // Name entries not yet read hold null, so a caller cleaning up after a
+  // failed load can release exactly the names it was given.
+  std::fill_n(*o.node_name, n, nullptr);
+  std::fill_n(*o.arc_name, a, nullptr);
+  return true;
+}
+
+bool Loader::nodes() {
+  const long long needed = format::line_count(arc_count_, node_count_);
+  if (node_count_ == 0) return true;
+  if (!in_.seek(nodes_offset_, format::line_count(arc_count_, 0) + 1)) {
+    report_read_error();
+    return false;
+  }
+  node_index_.reserve(static_cast<std::size_t>(node_count_));
+  const LoadTargets &o = out_;
+  std::string_view text;
+  for (int i = 0; i < node_count_; ++i) {
+    // First line: the name and, when not a plain node, the type.
+    if (!parsed_line(text, needed)) return false;
+    Fields first(text);
+    std::string_view name;
+    if (!first.token(name)) {
+      host::report(msg::node_name_missing, line_no());
+      return false;
+    }
+    (*o.node_type)[i] = 0;
+    if (!optional_ints(first, {&(*o.node_type)[i]})) return false;
+    if (!store_name((*o.node_name)[i], name, __LINE__)) {
+      host::report_out_of_memory();
+      return false;
+    }
+
+    // Second line: position, colour, diameter, border and font size.
+    if (!parsed_line(text, needed)) return false;
+    int *const display[] = {&(*o.node_x)[i],        &(*o.node_y)[i],      &(*o.node_color)[i],
+                            &(*o.node_diameter)[i], &(*o.node_border)[i], &(*o.node_font_size)[i]};
+    for (int *value : display) *value = 0;
+    Fields second(text);
+    if (!optional_ints(second, {display[0], display[1], display[2], display[3], display[4], display[5]})) {
+      return false;
+    }
+
+    // Third line: the demand.
+    if (!parsed_line(text, needed)) return false;
+    Fields third(text);
+    if (!required_real(third, (*o.demand)[i], "DEMAND")) return false;
+
+    if (!node_index_.emplace(std::string_view((*o.node_name)[i], name.size()), i + 1).second) {
+      names_distinct_ = false;
+    }
+  }
+  return true;
+}
+
+bool Loader::arcs() {
+  const long long needed = format::line_count(arc_count_, node_count_);
+  if (arc_count_ == 0) return true;
+  if (!in_.seek(arcs_offset_, format::header_lines + 1)) {
+    report_read_error();
+    return false;
+  }
+  const LoadTargets &o = out_;
+  std::string_view text;
+  for (int i = 0; i < arc_count_; ++i) {
+    if (!parsed_line(text, needed)) return false;
+    int *const display[] = {&(*o.arc_color)[i], &(*o.arc_width)[i], &(*o.arc_hiwidth)[i], &(*o.arc_font_size)[i]};
+    for (int *value : display) *value = 0;
+    Fields first(text);
+    std::string_view name, tail_name, head_name;
+    if (!first.token(name)) {
+      host::report(msg::arc_name_missing, line_no());
+      return false;
+    }
+    if (!first.token(tail_name)) {
+      host::report(msg::tail_name_missing, line_no());
+      return false;
+    }
+    if (!first.token(head_name)) {
+      host::report(msg::head_name_missing, line_no());
+      return false;
+    }
+    if (!optional_ints(first, {display[0], display[1], display[2], display[3]})) return false;
+    if (!store_name((*o.arc_name)[i], name, __LINE__)) {
+      host::report_out_of_memory();
+      return false;
+    }
+    // The head is resolved first, so an arc missing both ends names its head.
+    for (const auto &[end_name, target] : {std::pair{head_name, &(*o.head)[i]}, std::pair{tail_name, &(*o.tail)[i]}}) {
+      const auto found = node_index_.find(end_name);
+      if (found == node_index_.end()) {
+        host::report(msg::node_not_found, std::string(end_name).c_str(), (*o.arc_name)[i]);
+        return false;
+      }
+      *target = found->second;
+    }
+
+    if (!parsed_line(text, needed)) return false;
+    Fields second(text);
+    double *const reals[] = {&(*o.cost)[i],   &(*o.min_cap)[i],  &(*o.max_cap)[i], &(*o.length)[i],
+                             &(*o.q_weight)[i], &(*o.q_origin)[i], &(*o.weight)[i]};
+    for (std::size_t k = 0; k < std::size(reals); ++k) {
+      if (!required_real(second, *reals[k], arc_real_columns[k])) return false;
+    }
+  }
+  return true;
+}
+
+void Loader::run() {
+  if (!header() || !allocate() || !nodes()) return;
+  if (!names::check_node_names(node_count_, *out_.node_name, unit, names_distinct_)) return;
+  arcs();
+}
+
+}  // namespace
+
+void load_graph(CallerString path, const LoadTargets &out) {
+  if (path.length < 0) {
+    host::report(msg::negative_load_path_length, path.length);
+    return;
+  }
+  path.buffer[path.length] = '\0';
+  const std::string_view whole(path.buffer);
+
+  std::string directory;
+  if (const auto dir = names::dirname(whole)) {
+    directory = *dir;
+  } else if (!rt::getcwd(directory)) {
+    host::report_cwd_failure(errno);
+    return;
+  }
+  const std::string_view base = names::strip_graph(names::basename(whole));
+  *out.name_length = static_cast<int>(base.size());
+  *out.graph_name = rt::strdup(base);
+  if (*out.graph_name == nullptr) {
+    host::report_out_of_memory();
+    return;
+  }
+  const std::string full_name = directory + "/" + std::string(base) + std::string(names::graph_suffix);
+  const File file = open_for_reading(full_name);
+  if (!file) {
+    host::report(msg::open_failed, directory.c_str(), *out.graph_name);
+    return;
+  }
+  Loader(out, file.get(), std::move(directory)).run();
+}
+
+}  // namespace graphfile

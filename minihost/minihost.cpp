@@ -1,0 +1,381 @@
+// The minimal host: graphfile's five host services on malloc and stderr, with
+// bookkeeping, failure injection, capture and recording for tests.
+#include "minihost.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+static_assert(sizeof(wchar_t) == 4,
+              "to_wide_string stores one code point per wchar_t");
+
+namespace minihost {
+
+namespace {
+
+// --- process-wide heap bookkeeping -----------------------------------------
+
+using UnitMap = std::map<std::string, Usage, std::less<>>;
+
+struct Block {
+  std::size_t size;
+  // Entry of the block's unit tag in Heap::units.  Entries are never erased
+  // and their keys never change, so the key may be read without the lock.
+  UnitMap::value_type *unit;
+};
+
+struct Heap {
+  std::mutex mutex;
+  UnitMap units;
+  std::unordered_map<const void *, Block> blocks;
+  Usage total;
+  std::size_t bad_frees = 0;
+};
+
+// Made on first use and never destroyed: services may be called from static
+// constructors and destructors of other libraries, before or after ours.
+Heap &heap() {
+  static Heap *const instance = new Heap;
+  return *instance;
+}
+
+// --- per-thread state ------------------------------------------------------
+
+// Kept trivially destructible on purpose: a thread_local with a destructor
+// could be gone while another thread_local object still frees memory during
+// thread exit.
+struct ThreadState {
+  long requests = 0;
+  long alloc_countdown = 0;  // 0: disarmed
+  long wide_countdown = 0;
+  Capture *capture_top = nullptr;
+  Recorder *recorder_top = nullptr;
+};
+
+thread_local ThreadState this_thread;
+
+// Advances an armed countdown; true when this request is the one to fail.
+bool fires(long &countdown) {
+  return countdown > 0 && --countdown == 0;
+}
+
+const char *tag_or_empty(const char *unit) { return unit ? unit : ""; }
+
+}  // namespace
+
+namespace detail {
+
+// Captures and recorders form intrusive doubly linked lists per thread, so
+// one can leave its list in any order without any allocation.
+struct Stacks {
+  template <typename T>
+  static void push(T *item, T *&top) {
+    item->below_ = top;
+    item->above_ = nullptr;
+    if (top != nullptr) top->above_ = item;
+    top = item;
+  }
+
+  template <typename T>
+  static void remove(T *item, T *&top) {
+    if (item->above_ != nullptr) {
+      item->above_->below_ = item->below_;
+    } else {
+      top = item->below_;
+    }
+    if (item->below_ != nullptr) item->below_->above_ = item->above_;
+    item->below_ = item->above_ = nullptr;
+  }
+
+  // Hands a message to the innermost capture; false when there is none.
+  static bool deliver(Report::Via via, int number, std::string text) {
+    Capture *capture = this_thread.capture_top;
+    if (capture == nullptr) return false;
+    capture->reports_.push_back(Report{via, number, std::move(text)});
+    return true;
+  }
+
+  static void record(HeapEvent::Kind kind, const void *block,
+                     std::size_t size, const char *unit, int line,
+                     const std::string &alloc_unit) {
+    for (Recorder *r = this_thread.recorder_top; r != nullptr; r = r->below_) {
+      try {
+        r->events_.push_back(
+            HeapEvent{kind, block, size, unit, line, alloc_unit});
+      } catch (const std::exception &) {
+        // Out of memory while logging: the heap service itself must not
+        // fail because of it.
+      }
+    }
+  }
+};
+
+}  // namespace detail
+
+namespace {
+
+// Allocates and books a block; no failure injection here.
+void *allocate(std::size_t size, const char *unit, int line) {
+  // malloc(0) may return NULL; the library wants a block for 0 bytes too.
+  void *block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) return nullptr;
+  const char *tag = tag_or_empty(unit);
+  const std::string *alloc_unit = nullptr;
+  try {
+    Heap &h = heap();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    auto it = h.units.find(std::string_view(tag));
+    if (it == h.units.end()) it = h.units.emplace(tag, Usage{}).first;
+    h.blocks.emplace(block, Block{size, &*it});
+    // Counters change only once the block is booked, so a throw above
+    // leaves them consistent.
+    ++it->second.blocks;
+    it->second.bytes += size;
+    ++h.total.blocks;
+    h.total.bytes += size;
+    alloc_unit = &it->first;
+  } catch (const std::exception &) {
+    std::free(block);
+    return nullptr;
+  }
+  if (this_thread.recorder_top != nullptr) {
+    detail::Stacks::record(HeapEvent::Kind::alloc, block, size, tag, line,
+                           *alloc_unit);
+  }
+  return block;
+}
+
+void release(void *block, const char *unit, int line) {
+  Heap &h = heap();
+  Block info{};
+  {
+    std::lock_guard<std::mutex> lock(h.mutex);
+    auto it = block == nullptr ? h.blocks.end() : h.blocks.find(block);
+    if (it == h.blocks.end()) {
+      ++h.bad_frees;
+      return;
+    }
+    info = it->second;
+    h.blocks.erase(it);
+    info.unit->second.blocks -= 1;
+    info.unit->second.bytes -= info.size;
+    h.total.blocks -= 1;
+    h.total.bytes -= info.size;
+  }
+  // Logged while the memory is still ours: once free() returns, the address
+  // may be handed out again, even to another thread.
+  if (this_thread.recorder_top != nullptr) {
+    detail::Stacks::record(HeapEvent::Kind::free, block, info.size,
+                           tag_or_empty(unit), line, info.unit->first);
+  }
+  std::free(block);
+}
+
+// Length of the well-formed UTF-8 sequence at p and its code point, or 0
+// when the bytes at p do not start one.  Only the shortest form of a scalar
+// value is accepted: C0, C1 and F5..FF never lead, E0 and F0 need a second
+// byte high enough to rule out overlong forms, ED stops below the
+// surrogates, F4 stops at U+10FFFF.  A NUL where a continuation byte belongs
+// fails the range check, so reading never passes the terminator.
+std::size_t decode_one(const unsigned char *p, char32_t &code_point) {
+  const unsigned char lead = p[0];
+  if (lead < 0x80) {
+    code_point = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  char32_t value = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;  // a stray continuation byte or a byte that never leads
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char byte = p[i];
+    if (byte < low || byte > high) return 0;
+    value = (value << 6) | (byte & 0x3Fu);
+    low = 0x80;  // the tighter bounds apply to the second byte only
+    high = 0xBF;
+  }
+  code_point = value;
+  return length;
+}
+
+// Fills in a printf format, measuring first so any length fits.
+std::string format_text(const char *format, std::va_list args) {
+  if (format == nullptr) return std::string();
+  std::va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length < 0) return std::string(format);  // unformattable: show it raw
+  std::string text(static_cast<std::size_t>(length), '\0');
+  // Writes the terminating NUL over the string's own terminator.
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}
+
+// One write per message, so lines of different threads do not interleave.
+void write_stderr(const std::string &line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+// --- C++ API ---------------------------------------------------------------
+
+Usage live(std::string_view unit) {
+  Heap &h = heap();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  const auto it = h.units.find(unit);
+  return it == h.units.end() ? Usage{} : it->second;
+}
+
+Usage live_total() {
+  Heap &h = heap();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  return h.total;
+}
+
+std::size_t bad_frees() {
+  Heap &h = heap();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  return h.bad_frees;
+}
+
+void fail_nth_alloc(long n) { this_thread.alloc_countdown = n > 0 ? n : 0; }
+
+void fail_nth_wide(long n) { this_thread.wide_countdown = n > 0 ? n : 0; }
+
+long alloc_requests() { return this_thread.requests; }
+
+Capture::Capture() { detail::Stacks::push(this, this_thread.capture_top); }
+
+Capture::~Capture() { detail::Stacks::remove(this, this_thread.capture_top); }
+
+std::vector<std::string> Capture::texts() const {
+  std::vector<std::string> out;
+  out.reserve(reports_.size());
+  for (const Report &report : reports_) out.push_back(report.text);
+  return out;
+}
+
+Recorder::Recorder() { detail::Stacks::push(this, this_thread.recorder_top); }
+
+Recorder::~Recorder() {
+  detail::Stacks::remove(this, this_thread.recorder_top);
+}
+
+}  // namespace minihost
+
+// --- the host services -----------------------------------------------------
+
+extern "C" {
+
+MINIHOST_API void *MyHeapAlloc(size_t size, const char *unit, int line) {
+  ++minihost::this_thread.requests;
+  if (minihost::fires(minihost::this_thread.alloc_countdown)) return nullptr;
+  return minihost::allocate(size, unit, line);
+}
+
+MINIHOST_API void MyHeapFree(void *block, const char *unit, int line) {
+  minihost::release(block, unit, line);
+}
+
+MINIHOST_API int Krelerror(int number, const char *format, ...) {
+  std::string text;
+  bool formatted = false;
+  std::va_list args;
+  va_start(args, format);
+  try {
+    text = minihost::format_text(format, args);
+    formatted = true;
+  } catch (const std::exception &) {
+    // Out of memory: reported below, after va_end.
+  }
+  va_end(args);
+  if (!formatted) {
+    std::fputs("error: message lost (out of memory)\n", stderr);
+    return 0;
+  }
+  try {
+    if (!minihost::detail::Stacks::deliver(minihost::Report::Via::krelerror,
+                                           number, text)) {
+      std::string line = "error " + std::to_string(number) + ": " + text;
+      if (line.back() != '\n') line.push_back('\n');
+      minihost::write_stderr(line);
+    }
+  } catch (const std::exception &) {
+    // No memory to format or keep the message: say at least that much.
+    std::fputs("error: message lost (out of memory)\n", stderr);
+  }
+  return 0;
+}
+
+MINIHOST_API int cerro(const char *message) {
+  try {
+    std::string text = message != nullptr ? message : "";
+    if (!minihost::detail::Stacks::deliver(minihost::Report::Via::cerro, 0,
+                                           text)) {
+      text.push_back('\n');
+      minihost::write_stderr(text);
+    }
+  } catch (const std::exception &) {
+    std::fputs("error: message lost (out of memory)\n", stderr);
+  }
+  return 0;
+}
+
+MINIHOST_API wchar_t *to_wide_string(const char *text) {
+  if (text == nullptr) return nullptr;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+
+  // First pass: validate and count, so the block has exactly the size needed.
+  std::size_t count = 0;
+  char32_t code_point = 0;
+  for (std::size_t at = 0; bytes[at] != 0; ++count) {
+    const std::size_t length = minihost::decode_one(bytes + at, code_point);
+    if (length == 0) return nullptr;
+    at += length;
+  }
+
+  minihost::ThreadState &state = minihost::this_thread;
+  ++state.requests;
+  // Both countdowns advance on every to_wide_string request.
+  const bool fail_any = minihost::fires(state.alloc_countdown);
+  const bool fail_wide = minihost::fires(state.wide_countdown);
+  if (fail_any || fail_wide) return nullptr;
+
+  auto *wide = static_cast<wchar_t *>(
+      minihost::allocate((count + 1) * sizeof(wchar_t), "to_wide_string", 0));
+  if (wide == nullptr) return nullptr;
+  std::size_t out = 0;
+  for (std::size_t at = 0; bytes[at] != 0; ++out) {
+    at += minihost::decode_one(bytes + at, code_point);
+    wide[out] = static_cast<wchar_t>(code_point);
+  }
+  wide[out] = L'\0';
+  return wide;
+}
+
+}  // extern "C"
