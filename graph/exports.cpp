@@ -9,14 +9,13 @@
 #include "record.h"
 #include "saveg.h"
 
-extern "C" void saveg_(char *path, int *path_length, char *graph_name, int *name_length, int *directed,
-                       int *node_count, int *tail, int *head, char ***node_name, int *node_type, int *node_x,
-                       int *node_y, int *node_color, int *node_diameter, int *node_border, int *node_font_size,
-                       double *demand, char ***arc_name, int *arc_color, int *arc_width, int *arc_hiwidth,
-                       int *arc_font_size, double *length, double *cost, double *min_cap, double *max_cap,
-                       double *q_weight, double *q_origin, double *weight, int *default_node_diameter,
-                       int *default_node_border, int *default_arc_width, int *default_hilited_arc_width,
-                       int *default_font_size, int *arc_count) {
+extern "C" void saveg_(char *path, int *path_length, char *graph_name, int *name_length, int *directed, int *node_count,
+                       int *tail, int *head, char ***node_name, int *node_type, int *node_x, int *node_y,
+                       int *node_color, int *node_diameter, int *node_border, int *node_font_size, double *demand,
+                       char ***arc_name, int *arc_color, int *arc_width, int *arc_hiwidth, int *arc_font_size,
+                       double *length, double *cost, double *min_cap, double *max_cap, double *q_weight,
+                       double *q_origin, double *weight, int *default_node_diameter, int *default_node_border,
+                       int *default_arc_width, int *default_hilited_arc_width, int *default_font_size, int *arc_count) {
   graphfile::GraphView g;
   g.directed = *directed;
   g.node_count = *node_count;
@@ -57,13 +56,12 @@ extern "C" void saveg_(char *path, int *path_length, char *graph_name, int *name
 
 extern "C" void loadg_(char *path, int *path_length, char **graph_name, int *name_length, int *directed,
                        int *node_count, int **tail, int **head, char ***node_name, int **node_type, int **node_x,
-                       int **node_y, int **node_color, int **node_diameter, int **node_border,
-                       int **node_font_size, double **demand, char ***arc_name, int **arc_color, int **arc_width,
-                       int **arc_hiwidth, int **arc_font_size, double **length, double **cost, double **min_cap,
-                       double **max_cap, double **q_weight, double **q_origin, double **weight,
-                       int *default_node_diameter, int *default_node_border, int *default_arc_width,
-                       int *default_hilited_arc_width, int *default_font_size, int *node_count_copy,
-                       int *arc_count) {
+                       int **node_y, int **node_color, int **node_diameter, int **node_border, int **node_font_size,
+                       double **demand, char ***arc_name, int **arc_color, int **arc_width, int **arc_hiwidth,
+                       int **arc_font_size, double **length, double **cost, double **min_cap, double **max_cap,
+                       double **q_weight, double **q_origin, double **weight, int *default_node_diameter,
+                       int *default_node_border, int *default_arc_width, int *default_hilited_arc_width,
+                       int *default_font_size, int *node_count_copy, int *arc_count) {
   const graphfile::LoadTargets out{graph_name,
                                    name_length,
                                    directed,

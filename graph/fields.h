@@ -44,7 +44,9 @@ class Fields {
 };
 
 // True when `c` separates fields.
-constexpr bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_blank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 }  // namespace graphfile
 

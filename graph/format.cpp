@@ -6,7 +6,9 @@
 
 namespace graphfile::format {
 
-char *put_int(char *out, int value) { return std::to_chars(out, out + max_int_chars, value).ptr; }
+char *put_int(char *out, int value) {
+  return std::to_chars(out, out + max_int_chars, value).ptr;
+}
 
 char *put_real(char *out, double value) {
   if (!std::isfinite(value)) {

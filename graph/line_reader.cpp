@@ -1,8 +1,8 @@
 #include "line_reader.h"
 
+#include <sys/types.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/types.h>
 
 namespace graphfile {
 namespace {
@@ -13,7 +13,7 @@ constexpr std::size_t block_size = std::size_t{1} << 20;
 
 LineReader::LineReader(std::FILE *file) : file_(file), buffer_(block_size) {
   // The reader keeps its own block: the stream's buffer would only add a copy.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  (void)std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 bool LineReader::fill() {

@@ -43,9 +43,9 @@ class LineReader {
 
   std::FILE *file_;
   std::vector<char> buffer_;
-  std::size_t pos_ = 0;             // start of the unread part of the buffer
-  std::size_t end_ = 0;             // end of the valid bytes
-  std::uint64_t file_offset_ = 0;   // file offset of buffer_[0]
+  std::size_t pos_ = 0;            // start of the unread part of the buffer
+  std::size_t end_ = 0;            // end of the valid bytes
+  std::uint64_t file_offset_ = 0;  // file offset of buffer_[0]
   long long line_number_ = 0;
   bool eof_ = false;
   int error_ = 0;

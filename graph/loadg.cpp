@@ -23,7 +23,7 @@ namespace {
 constexpr const char *unit = host::unit_loadg;
 
 struct FileCloser {
-  void operator()(std::FILE *file) const { std::fclose(file); }
+  void operator()(std::FILE *file) const { (void)std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -186,9 +186,8 @@ bool Loader::header() {
   int directed = 0;
   if (!required_int(type_line, directed, msg::type_missing)) return false;
   *out_.directed = directed;
-  if (!optional_ints(type_line,
-                     {out_.default_node_diameter, out_.default_node_border, out_.default_arc_width,
-                      out_.default_hilited_arc_width, out_.default_font_size})) {
+  if (!optional_ints(type_line, {out_.default_node_diameter, out_.default_node_border, out_.default_arc_width,
+                                 out_.default_hilited_arc_width, out_.default_font_size})) {
     return false;
   }
   const auto fill = [](int *value, int fallback) {
@@ -230,7 +229,8 @@ bool Loader::header() {
   // allocated for them, so a short file claiming huge counts fails at once.
   const long long needed = format::line_count(arc_count_, node_count_);
   arcs_offset_ = in_.next_offset();
-  const long long first_node_line = format::header_lines + format::lines_per_arc * arc_count_ + format::node_header_lines + 1;
+  const long long first_node_line =
+      format::header_lines + format::lines_per_arc * arc_count_ + format::node_header_lines + 1;
   nodes_offset_ = 0;
   const long long lines = format::header_lines + in_.count_to_end(first_node_line, nodes_offset_);
   if (in_.error() != 0) {
@@ -248,19 +248,18 @@ bool Loader::allocate() {
   const long long n = node_count_;
   const long long a = arc_count_;
   const LoadTargets &o = out_;
-  const bool ok =
-      store_array(o.node_name, n, __LINE__) && store_array(o.node_type, n, __LINE__) &&
-      store_array(o.node_x, n, __LINE__) && store_array(o.node_y, n, __LINE__) &&
-      store_array(o.node_color, n, __LINE__) && store_array(o.node_diameter, n, __LINE__) &&
-      store_array(o.node_border, n, __LINE__) && store_array(o.node_font_size, n, __LINE__) &&
-      store_array(o.demand, n, __LINE__) && store_array(o.arc_name, a, __LINE__) &&
-      store_array(o.head, a, __LINE__) && store_array(o.tail, a, __LINE__) &&
-      store_array(o.arc_color, a, __LINE__) && store_array(o.arc_width, a, __LINE__) &&
-      store_array(o.arc_hiwidth, a, __LINE__) && store_array(o.arc_font_size, a, __LINE__) &&
-      store_array(o.length, a, __LINE__) && store_array(o.cost, a, __LINE__) &&
-      store_array(o.min_cap, a, __LINE__) && store_array(o.max_cap, a, __LINE__) &&
-      store_array(o.q_weight, a, __LINE__) && store_array(o.q_origin, a, __LINE__) &&
-      store_array(o.weight, a, __LINE__);
+  const bool ok = store_array(o.node_name, n, __LINE__) && store_array(o.node_type, n, __LINE__) &&
+                  store_array(o.node_x, n, __LINE__) && store_array(o.node_y, n, __LINE__) &&
+                  store_array(o.node_color, n, __LINE__) && store_array(o.node_diameter, n, __LINE__) &&
+                  store_array(o.node_border, n, __LINE__) && store_array(o.node_font_size, n, __LINE__) &&
+                  store_array(o.demand, n, __LINE__) && store_array(o.arc_name, a, __LINE__) &&
+                  store_array(o.head, a, __LINE__) && store_array(o.tail, a, __LINE__) &&
+                  store_array(o.arc_color, a, __LINE__) && store_array(o.arc_width, a, __LINE__) &&
+                  store_array(o.arc_hiwidth, a, __LINE__) && store_array(o.arc_font_size, a, __LINE__) &&
+                  store_array(o.length, a, __LINE__) && store_array(o.cost, a, __LINE__) &&
+                  store_array(o.min_cap, a, __LINE__) && store_array(o.max_cap, a, __LINE__) &&
+                  store_array(o.q_weight, a, __LINE__) && store_array(o.q_origin, a, __LINE__) &&
+                  store_array(o.weight, a, __LINE__);
   if (!ok) {
     host::report_out_of_memory();
     return false;
@@ -364,7 +363,7 @@ bool Loader::arcs() {
 
     if (!parsed_line(text, needed)) return false;
     Fields second(text);
-    double *const reals[] = {&(*o.cost)[i],   &(*o.min_cap)[i],  &(*o.max_cap)[i], &(*o.length)[i],
+    double *const reals[] = {&(*o.cost)[i],     &(*o.min_cap)[i],  &(*o.max_cap)[i], &(*o.length)[i],
                              &(*o.q_weight)[i], &(*o.q_origin)[i], &(*o.weight)[i]};
     for (std::size_t k = 0; k < std::size(reals); ++k) {
       if (!required_real(second, *reals[k], arc_real_columns[k])) return false;

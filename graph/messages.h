@@ -24,14 +24,17 @@ inline constexpr const char *node_without_name = N_("Unable to save graph. Node 
 inline constexpr const char *node_name_blank = N_("Unable to save graph. Node \"%s\" has white space in its name");
 inline constexpr const char *arc_without_name = N_("Unable to save graph. Arc %d has no name");
 inline constexpr const char *arc_name_blank = N_("Unable to save graph. Arc \"%s\" has white space in its name");
-inline constexpr const char *tail_out_of_range = N_("Unable to save graph. Arc \"%s\" has tail node %d, not between 1 and %d");
-inline constexpr const char *head_out_of_range = N_("Unable to save graph. Arc \"%s\" has head node %d, not between 1 and %d");
+inline constexpr const char *tail_out_of_range =
+    N_("Unable to save graph. Arc \"%s\" has tail node %d, not between 1 and %d");
+inline constexpr const char *head_out_of_range =
+    N_("Unable to save graph. Arc \"%s\" has head node %d, not between 1 and %d");
 inline constexpr const char *write_failed = N_("Unable to write file \"%s\": %s");
 
 inline constexpr const char *negative_load_path_length = N_("Unable to load graph. The path length %d is negative");
 
 // A file that is not what its counts say.  Each names the line, from 1.
-inline constexpr const char *file_too_short = N_("Bad graph file. Line %lld: the file ends, but its counts need %lld lines");
+inline constexpr const char *file_too_short =
+    N_("Bad graph file. Line %lld: the file ends, but its counts need %lld lines");
 inline constexpr const char *nul_byte = N_("Bad graph file. Line %lld: the line holds a NUL byte");
 inline constexpr const char *type_missing = N_("Bad graph file. Line %lld: the graph type is missing");
 inline constexpr const char *arc_count_missing = N_("Bad graph file. Line %lld: the number of arcs is missing");
@@ -43,8 +46,10 @@ inline constexpr const char *arc_name_missing = N_("Bad graph file. Line %lld: t
 inline constexpr const char *tail_name_missing = N_("Bad graph file. Line %lld: the tail node name is missing");
 inline constexpr const char *head_name_missing = N_("Bad graph file. Line %lld: the head node name is missing");
 inline constexpr const char *real_missing = N_("Bad graph file. Line %lld: the value of %s is missing or not a number");
-inline constexpr const char *integer_too_large = N_("Bad graph file. Line %lld: the integer \"%s\" does not fit in 32 bits");
-inline constexpr const char *real_too_large = N_("Bad graph file. Line %lld: the real \"%s\" is too large for a double");
+inline constexpr const char *integer_too_large =
+    N_("Bad graph file. Line %lld: the integer \"%s\" does not fit in 32 bits");
+inline constexpr const char *real_too_large =
+    N_("Bad graph file. Line %lld: the real \"%s\" is too large for a double");
 
 }  // namespace graphfile::msg
 

@@ -19,7 +19,9 @@ namespace {
 constexpr const char *unit = host::unit_saveg;
 
 // White space as a reader splits fields at it: the C locale's isspace.
-bool has_white_space(const char *name) { return std::strpbrk(name, " \t\n\v\f\r") != nullptr; }
+bool has_white_space(const char *name) {
+  return std::strpbrk(name, " \t\n\v\f\r") != nullptr;
+}
 
 // The counts, lengths and arrays a save needs before any name is looked at.
 bool check_shape(CallerString path, CallerString name, const GraphView &g) {

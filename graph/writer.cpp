@@ -20,7 +20,8 @@ class TextBuffer {
   bool ok() const { return ok_; }
 
   bool flush() {
-    if (ok_ && cursor_ != block_.data()) ok_ = sink_.write(block_.data(), static_cast<std::size_t>(cursor_ - block_.data()));
+    if (ok_ && cursor_ != block_.data())
+      ok_ = sink_.write(block_.data(), static_cast<std::size_t>(cursor_ - block_.data()));
     cursor_ = block_.data();
     return ok_;
   }
@@ -105,7 +106,8 @@ bool write_graph_text(const GraphView &g, Sink &sink) {
     }
     out.ch('\n');
     bool first = true;
-    for (const double v : {g.cost[i], g.min_cap[i], g.max_cap[i], g.length[i], g.q_weight[i], g.q_origin[i], g.weight[i]}) {
+    for (const double v :
+         {g.cost[i], g.min_cap[i], g.max_cap[i], g.length[i], g.q_weight[i], g.q_origin[i], g.weight[i]}) {
       if (!first) out.ch(' ');
       out.real(v);
       first = false;
@@ -121,7 +123,8 @@ bool write_graph_text(const GraphView &g, Sink &sink) {
       out.integer(g.node_type[i]);
     }
     out.ch('\n');
-    ints_line(out, {g.node_x[i], g.node_y[i], g.node_color[i], g.node_diameter[i], g.node_border[i], g.node_font_size[i]});
+    ints_line(out,
+              {g.node_x[i], g.node_y[i], g.node_color[i], g.node_diameter[i], g.node_border[i], g.node_font_size[i]});
     out.real(g.demand[i]);
     out.ch('\n');
   }

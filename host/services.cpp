@@ -47,11 +47,11 @@ const char *translate(const char *msgid) noexcept {
 std::string vformat(const char *format, std::va_list args) {
   std::va_list measure;
   va_copy(measure, args);
-  const int size = std::vsnprintf(nullptr, 0, format, measure);
+  const int size = std::vsnprintf(nullptr, 0, format, measure);  // NOLINT(clang-analyzer-valist.Uninitialized)
   va_end(measure);
   if (size <= 0) return {};
   std::string text(static_cast<std::size_t>(size), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  (void)std::vsnprintf(text.data(), text.size() + 1, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
   return text;
 }
 
@@ -73,7 +73,9 @@ void report(const char *msgid, ...) noexcept {
   cerro(text.c_str());
 }
 
-void report_out_of_memory() noexcept { cerro(translate(msg::out_of_memory)); }
+void report_out_of_memory() noexcept {
+  cerro(translate(msg::out_of_memory));
+}
 
 void report_cwd_failure(int errnum) noexcept {
   std::string text;

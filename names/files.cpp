@@ -38,8 +38,12 @@ char *my_dirname(char *path) {
   return copy_to_heap(*dir, __LINE__);
 }
 
-char *StripGraph(char *name) { return copy_to_heap(graphfile::names::strip_graph(name), __LINE__); }
+char *StripGraph(char *name) {
+  return copy_to_heap(graphfile::names::strip_graph(name), __LINE__);
+}
 
-int CheckGraphName() { return 0; }
+int CheckGraphName() {
+  return 0;
+}
 
 }  // extern "C"

@@ -15,8 +15,8 @@ int compare_node_names(const char *a, const char *b) {
 
 bool check_node_names(int count, const char *const *names, const char *unit, bool known_distinct) {
   if (count < 2) return true;
-  host::Block<const char *> sorted(host::allocate<const char *>(static_cast<std::size_t>(count), unit, __LINE__),
-                                   unit, __LINE__);
+  host::Block<const char *> sorted(host::allocate<const char *>(static_cast<std::size_t>(count), unit, __LINE__), unit,
+                                   __LINE__);
   if (!sorted) {
     host::report_out_of_memory();
     return false;

@@ -17,8 +17,7 @@ int compare_node_names(const char *a, const char *b);
 // A caller that already knows the names are distinct (the loader's index
 // saw every one) passes `known_distinct`: the check then takes and releases
 // its block as always but does not sort.
-bool check_node_names(int count, const char *const *names, const char *unit,
-                      bool known_distinct = false);
+bool check_node_names(int count, const char *const *names, const char *unit, bool known_distinct = false);
 
 }  // namespace graphfile::names
 

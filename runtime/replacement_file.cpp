@@ -1,11 +1,11 @@
 #include "replacement_file.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
+#include <random>
 
 namespace graphfile::rt {
 namespace {
@@ -33,7 +33,11 @@ bool resolve_links(std::string &path) {
     }
     if (n < 0) return false;
     link.resize(static_cast<std::size_t>(n));
-    path = (link.starts_with('/') || path.find('/') == std::string::npos) ? link : directory_of(path) + "/" + link;
+    if (link.starts_with('/') || path.find('/') == std::string::npos) {
+      path = std::move(link);
+    } else {
+      path = directory_of(path).append("/").append(link);
+    }
   }
   errno = ELOOP;
   return false;
@@ -49,7 +53,9 @@ std::string random_suffix() {
 
 }  // namespace
 
-ReplacementFile::~ReplacementFile() { discard(); }
+ReplacementFile::~ReplacementFile() {
+  discard();
+}
 
 bool ReplacementFile::open(const std::string &target) {
   target_ = target;
@@ -77,7 +83,8 @@ bool ReplacementFile::open(const std::string &target) {
   // Keep the temporary's name within the usual 255-byte limit of a name.
   const std::string stem = name.size() <= 200 ? name : std::string("graphfile");
   for (int attempt = 0; attempt < 16; ++attempt) {
-    temporary_ = dir + "." + stem + "." + random_suffix() + ".tmp";
+    temporary_ = dir;
+    temporary_.append(".").append(stem).append(".").append(random_suffix()).append(".tmp");
     // 0666 less the umask: the bits a plain create would give a new file.
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;

@@ -1,19 +1,19 @@
 #include "runtime.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-#include <sys/stat.h>
 
 namespace graphfile::rt {
 
 bool wide_to_utf8(const wchar_t *wide, std::string &out) {
   out.clear();
   for (const wchar_t *p = wide; *p != L'\0'; ++p) {
-    const auto c = static_cast<std::uint32_t>(*p);
+    const auto c = static_cast<std::uint32_t>(static_cast<std::int32_t>(*p));
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {

@@ -22,9 +22,9 @@ void Graph::add_node(std::string name, int type, int x, int y, int color, int di
   demand.push_back(demand_value);
 }
 
-void Graph::add_arc(std::string name, int tail_node, int head_node, int color, int width, int hiwidth,
-                    int font_size, double cost_value, double min_cap_value, double max_cap_value,
-                    double length_value, double q_weight_value, double q_origin_value, double weight_value) {
+void Graph::add_arc(std::string name, int tail_node, int head_node, int color, int width, int hiwidth, int font_size,
+                    double cost_value, double min_cap_value, double max_cap_value, double length_value,
+                    double q_weight_value, double q_origin_value, double weight_value) {
   arc_name.push_back(std::move(name));
   tail.push_back(tail_node);
   head.push_back(head_node);
@@ -43,7 +43,7 @@ void Graph::add_arc(std::string name, int tail_node, int head_node, int color, i
 
 std::vector<std::string> save(const Graph &g, const std::string &path) {
   const minihost::Capture capture;
-  std::string path_buffer = path;       // saveg_ writes a NUL at the length
+  std::string path_buffer = path;  // saveg_ writes a NUL at the length
   std::string name_buffer = g.name;
   int path_length = static_cast<int>(path.size());
   int name_length = static_cast<int>(g.name.size());
@@ -65,8 +65,8 @@ std::vector<std::string> save(const Graph &g, const std::string &path) {
          ints(g.head), &node_name_array, ints(g.node_type), ints(g.node_x), ints(g.node_y), ints(g.node_color),
          ints(g.node_diameter), ints(g.node_border), ints(g.node_font_size), reals(g.demand), &arc_name_array,
          ints(g.arc_color), ints(g.arc_width), ints(g.arc_hiwidth), ints(g.arc_font_size), reals(g.length),
-         reals(g.cost), reals(g.min_cap), reals(g.max_cap), reals(g.q_weight), reals(g.q_origin), reals(g.weight),
-         &dnd, &dnb, &daw, &dhw, &dfs, &arc_count);
+         reals(g.cost), reals(g.min_cap), reals(g.max_cap), reals(g.q_weight), reals(g.q_origin), reals(g.weight), &dnd,
+         &dnb, &daw, &dhw, &dfs, &arc_count);
   return capture.texts();
 }
 
@@ -101,15 +101,14 @@ struct LoadOutputs {
     };
     release_names(node_name, node_count_copy);
     release_names(arc_name, arc_count);
-    for (void *block : {static_cast<void *>(tail), static_cast<void *>(head), static_cast<void *>(node_type),
-                        static_cast<void *>(node_x), static_cast<void *>(node_y), static_cast<void *>(node_color),
-                        static_cast<void *>(node_diameter), static_cast<void *>(node_border),
-                        static_cast<void *>(node_font_size), static_cast<void *>(demand),
-                        static_cast<void *>(arc_color), static_cast<void *>(arc_width),
-                        static_cast<void *>(arc_hiwidth), static_cast<void *>(arc_font_size),
-                        static_cast<void *>(length), static_cast<void *>(cost), static_cast<void *>(min_cap),
-                        static_cast<void *>(max_cap), static_cast<void *>(q_weight), static_cast<void *>(q_origin),
-                        static_cast<void *>(weight)}) {
+    for (void *block :
+         {static_cast<void *>(tail),          static_cast<void *>(head),          static_cast<void *>(node_type),
+          static_cast<void *>(node_x),        static_cast<void *>(node_y),        static_cast<void *>(node_color),
+          static_cast<void *>(node_diameter), static_cast<void *>(node_border),   static_cast<void *>(node_font_size),
+          static_cast<void *>(demand),        static_cast<void *>(arc_color),     static_cast<void *>(arc_width),
+          static_cast<void *>(arc_hiwidth),   static_cast<void *>(arc_font_size), static_cast<void *>(length),
+          static_cast<void *>(cost),          static_cast<void *>(min_cap),       static_cast<void *>(max_cap),
+          static_cast<void *>(q_weight),      static_cast<void *>(q_origin),      static_cast<void *>(weight)}) {
       if (block != nullptr) MyHeapFree(block, "gfprog", __LINE__);
     }
     std::free(graph_name);
@@ -123,8 +122,8 @@ std::vector<std::string> load(const std::string &path, Graph &g) {
   std::string path_buffer = path;
   int path_length = static_cast<int>(path.size());
   LoadOutputs o;
-  loadg_(path_buffer.data(), &path_length, &o.graph_name, &o.name_length, &o.directed, &o.node_count, &o.tail,
-         &o.head, &o.node_name, &o.node_type, &o.node_x, &o.node_y, &o.node_color, &o.node_diameter, &o.node_border,
+  loadg_(path_buffer.data(), &path_length, &o.graph_name, &o.name_length, &o.directed, &o.node_count, &o.tail, &o.head,
+         &o.node_name, &o.node_type, &o.node_x, &o.node_y, &o.node_color, &o.node_diameter, &o.node_border,
          &o.node_font_size, &o.demand, &o.arc_name, &o.arc_color, &o.arc_width, &o.arc_hiwidth, &o.arc_font_size,
          &o.length, &o.cost, &o.min_cap, &o.max_cap, &o.q_weight, &o.q_origin, &o.weight, &o.default_node_diameter,
          &o.default_node_border, &o.default_arc_width, &o.default_hilited_arc_width, &o.default_font_size,
@@ -201,8 +200,8 @@ Graph generate(const GenerateOptions &options) {
   g.directed = options.directed ? 1 : 0;
   const auto n = static_cast<std::size_t>(options.nodes);
   const auto a = static_cast<std::size_t>(options.nodes > 0 ? options.arcs : 0);
-  for (auto *v : {&g.node_type, &g.node_x, &g.node_y, &g.node_color, &g.node_diameter, &g.node_border,
-                  &g.node_font_size}) {
+  for (auto *v :
+       {&g.node_type, &g.node_x, &g.node_y, &g.node_color, &g.node_diameter, &g.node_border, &g.node_font_size}) {
     v->reserve(n);
   }
   g.node_name.reserve(n);
