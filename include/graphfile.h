@@ -123,9 +123,9 @@ GRAPHFILE_API char *my_basename(char *path);
  * be NULL. */
 GRAPHFILE_API char *my_dirname(char *path);
 
-/* Returns a new host-heap copy of `name` (tagged "files") without a trailing
- * ".graph"; a name that is only ".graph" is kept whole.  `name` must not be
- * NULL. */
+/* Returns a new host-heap copy of `name` without a trailing ".graph", in a
+ * block of strlen(name) + 1 bytes tagged "files"; a name that is only
+ * ".graph" is kept whole.  `name` must not be NULL. */
 GRAPHFILE_API char *StripGraph(char *name);
 
 /* Reads no argument and returns 0. */

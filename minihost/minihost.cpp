@@ -2,7 +2,10 @@
 // bookkeeping, failure injection, capture and recording for tests.
 #include "minihost.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -35,8 +38,37 @@ struct Heap {
   UnitMap units;
   std::unordered_map<const void *, Block> blocks;
   Usage total;
+  std::size_t peak_bytes = 0;
   std::size_t bad_frees = 0;
 };
+
+// The plain heap: each block carries its size in a header in front of it,
+// and only atomic totals are kept.
+std::atomic<bool> plain_heap{false};
+std::atomic<std::size_t> plain_blocks{0};
+std::atomic<std::size_t> plain_bytes{0};
+std::atomic<std::size_t> plain_peak{0};
+constexpr std::size_t plain_header = alignof(std::max_align_t);
+
+void *plain_allocate(std::size_t size) {
+  auto *raw = static_cast<unsigned char *>(std::malloc(size + plain_header));
+  if (raw == nullptr) return nullptr;
+  *reinterpret_cast<std::size_t *>(raw) = size;
+  plain_blocks.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t now = plain_bytes.fetch_add(size, std::memory_order_relaxed) + size;
+  std::size_t peak = plain_peak.load(std::memory_order_relaxed);
+  while (now > peak && !plain_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+  return raw + plain_header;
+}
+
+void plain_release(void *block) {
+  if (block == nullptr) return;
+  unsigned char *raw = static_cast<unsigned char *>(block) - plain_header;
+  plain_blocks.fetch_sub(1, std::memory_order_relaxed);
+  plain_bytes.fetch_sub(*reinterpret_cast<std::size_t *>(raw), std::memory_order_relaxed);
+  std::free(raw);
+}
 
 // Made on first use and never destroyed: services may be called from static
 // constructors and destructors of other libraries, before or after ours.
@@ -122,6 +154,7 @@ namespace {
 
 // Allocates and books a block; no failure injection here.
 void *allocate(std::size_t size, const char *unit, int line) {
+  if (plain_heap.load(std::memory_order_relaxed)) return plain_allocate(size);
   // malloc(0) may return NULL; the library wants a block for 0 bytes too.
   void *block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) return nullptr;
@@ -139,6 +172,7 @@ void *allocate(std::size_t size, const char *unit, int line) {
     it->second.bytes += size;
     ++h.total.blocks;
     h.total.bytes += size;
+    h.peak_bytes = std::max(h.peak_bytes, h.total.bytes);
     alloc_unit = &it->first;
   } catch (const std::exception &) {
     std::free(block);
@@ -152,6 +186,10 @@ void *allocate(std::size_t size, const char *unit, int line) {
 }
 
 void release(void *block, const char *unit, int line) {
+  if (plain_heap.load(std::memory_order_relaxed)) {
+    plain_release(block);
+    return;
+  }
   Heap &h = heap();
   Block info{};
   {
@@ -252,9 +290,38 @@ Usage live(std::string_view unit) {
 }
 
 Usage live_total() {
+  if (plain_heap.load(std::memory_order_relaxed)) {
+    return Usage{plain_blocks.load(std::memory_order_relaxed), plain_bytes.load(std::memory_order_relaxed)};
+  }
   Heap &h = heap();
   std::lock_guard<std::mutex> lock(h.mutex);
   return h.total;
+}
+
+std::size_t peak_total_bytes() {
+  if (plain_heap.load(std::memory_order_relaxed)) return plain_peak.load(std::memory_order_relaxed);
+  Heap &h = heap();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  return h.peak_bytes;
+}
+
+void reset_peak() {
+  if (plain_heap.load(std::memory_order_relaxed)) {
+    plain_peak.store(plain_bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return;
+  }
+  Heap &h = heap();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  h.peak_bytes = h.total.bytes;
+}
+
+bool use_plain_heap() {
+  if (plain_heap.load()) return true;
+  Heap &h = heap();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  if (h.total.blocks != 0) return false;
+  plain_heap.store(true);
+  return true;
 }
 
 std::size_t bad_frees() {

@@ -65,6 +65,18 @@ MINIHOST_API Usage live(std::string_view unit);
 // All live blocks, whatever their unit tag.
 MINIHOST_API Usage live_total();
 
+// The largest live_total().bytes seen since the last reset_peak() (or the
+// start of the process).  reset_peak() sets it to the bytes live now.
+MINIHOST_API std::size_t peak_total_bytes();
+MINIHOST_API void reset_peak();
+
+// Switches the heap, for the rest of the process, to plain malloc with only
+// the total counts and the peak kept: no registry of live blocks, so no
+// per-unit counts, no bad-free detection and no recorded events, but no lock
+// either.  For programs that measure speed.  Takes effect only while no
+// block is live (call it first thing); returns whether it did.
+MINIHOST_API bool use_plain_heap();
+
 // MyHeapFree calls given NULL or a pointer that is not a live block.  Such a
 // pointer is counted and never passed on to free().
 MINIHOST_API std::size_t bad_frees();

@@ -13,8 +13,9 @@ namespace {
 
 constexpr std::size_t dirname_path_limit = 1024;
 
-char *copy_to_heap(std::string_view text, int line) {
-  char *block = graphfile::host::allocate<char>(text.size() + 1, graphfile::host::unit_files, line);
+// A host-heap copy of `text` in a block of `room` + 1 bytes (room >= size).
+char *copy_to_heap(std::string_view text, std::size_t room, int line) {
+  char *block = graphfile::host::allocate<char>(room + 1, graphfile::host::unit_files, line);
   if (block == nullptr) return nullptr;
   std::memcpy(block, text.data(), text.size());
   block[text.size()] = '\0';
@@ -35,11 +36,13 @@ char *my_dirname(char *path) {
   if (whole.size() > dirname_path_limit) return nullptr;
   const auto dir = graphfile::names::dirname(whole);
   if (!dir) return nullptr;
-  return copy_to_heap(*dir, __LINE__);
+  return copy_to_heap(*dir, dir->size(), __LINE__);
 }
 
+// The block is as long as the name, suffix or not, as hosts have sized it.
 char *StripGraph(char *name) {
-  return copy_to_heap(graphfile::names::strip_graph(name), __LINE__);
+  const std::string_view whole(name);
+  return copy_to_heap(graphfile::names::strip_graph(whole), whole.size(), __LINE__);
 }
 
 int CheckGraphName() {
