@@ -39,28 +39,38 @@ bool LineReader::fill() {
   return true;
 }
 
-bool LineReader::next(std::string_view &line) {
+int LineReader::next_lines(std::string_view *lines, int count) {
+  // Find the ends of all `count` lines before handing any out, so that a
+  // refill (which moves the unread part) happens while none is held.
+  std::size_t ends[4];
+  if (count < 1 || count > 4) return 0;
+  int found = 0;
   std::size_t searched = pos_;
   for (;;) {
-    const char *begin = buffer_.data() + searched;
-    const auto *feed = static_cast<const char *>(std::memchr(begin, '\n', end_ - searched));
-    if (feed != nullptr) {
-      const std::size_t stop = static_cast<std::size_t>(feed - buffer_.data());
-      line = std::string_view(buffer_.data() + pos_, stop - pos_);
-      pos_ = stop + 1;
-      ++line_number_;
-      return true;
+    while (found < count) {
+      const auto *feed = static_cast<const char *>(std::memchr(buffer_.data() + searched, '\n', end_ - searched));
+      if (feed == nullptr) break;
+      ends[found++] = static_cast<std::size_t>(feed - buffer_.data());
+      searched = ends[found - 1] + 1;
     }
-    const std::size_t unread = end_ - pos_;
-    if (!fill()) {
-      if (error_ != 0 || pos_ == end_) return false;
-      line = std::string_view(buffer_.data() + pos_, end_ - pos_);
-      pos_ = end_;
-      ++line_number_;
-      return true;
+    if (found == count) break;
+    const std::size_t before = pos_;
+    const bool more = fill();
+    const std::size_t moved = before - pos_;  // fill moves the unread part to the front
+    for (int i = 0; i < found; ++i) ends[i] -= moved;
+    searched -= moved;
+    if (!more) {
+      if (error_ != 0) return 0;
+      if (searched < end_) ends[found++] = end_;  // a last line without a line feed
+      break;
     }
-    searched = pos_ + unread;  // fill moved the unread part to the front
   }
+  for (int i = 0; i < found; ++i) {
+    lines[i] = std::string_view(buffer_.data() + pos_, ends[i] - pos_);
+    pos_ = ends[i] < end_ ? ends[i] + 1 : end_;
+    ++line_number_;
+  }
+  return found;
 }
 
 long long LineReader::count_to_end(long long mark, std::uint64_t &mark_offset) {

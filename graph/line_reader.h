@@ -19,7 +19,11 @@ class LineReader {
 
   // The next line, or false at the end of the file or on a read error.  The
   // view lasts until the next call.
-  bool next(std::string_view &line);
+  bool next(std::string_view &line) { return next_lines(&line, 1) == 1; }
+
+  // The next `count` lines at once, all valid until the next call; fewer
+  // only at the end of the file or on a read error.  Returns how many.
+  int next_lines(std::string_view *lines, int count);
 
   // Skips lines up to the end of the file and returns how many there were.
   // When line `mark` (a line number) is among them, `mark_offset` is set to

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "../host/services.h"
 #include "../names/node_names.h"
@@ -16,6 +16,7 @@
 #include "format.h"
 #include "line_reader.h"
 #include "messages.h"
+#include "node_index.h"
 
 namespace graphfile {
 namespace {
@@ -87,13 +88,27 @@ class Loader {
   bool required_int(Fields &fields, int &value, const char *missing);
   bool required_real(Fields &fields, double &value, const char *column);
 
+  // An arc's second line, read and parsed before its ends are resolved and
+  // reported on after them, in the order a line-by-line reading would.
+  struct SecondLine {
+    bool read = false;
+    bool nul = false;
+    double values[7] = {};
+    std::size_t failed = 0;
+    FieldResult failure = FieldResult::ok;
+    std::string failed_word;
+  };
+  void read_arc_reals(std::string_view text, SecondLine &second);
+  bool report_arc_reals(const SecondLine &second, long long needed);
+
   bool header();
   bool allocate();
   bool nodes();
   bool arcs();
 
   void report_read_error() { host::report(msg::open_failed, directory_.c_str(), *out_.graph_name); }
-  long long line_no() const { return in_.line_number(); }
+  // The line that reports name: the one being parsed.
+  long long line_no() const { return parsing_; }
 
   const LoadTargets &out_;
   LineReader in_;
@@ -102,16 +117,20 @@ class Loader {
   int node_count_ = 0;
   std::uint64_t arcs_offset_ = 0;
   std::uint64_t nodes_offset_ = 0;
+  long long parsing_ = 0;
   bool names_distinct_ = true;
-  std::unordered_map<std::string_view, int> node_index_;
+  std::optional<NodeIndex> node_index_;
 };
 
 bool Loader::line(std::string_view &text, long long needed) {
-  if (in_.next(text)) return true;
+  if (in_.next(text)) {
+    parsing_ = in_.line_number();
+    return true;
+  }
   if (in_.error() != 0) {
     report_read_error();
   } else {
-    host::report(msg::file_too_short, line_no() + 1, needed);
+    host::report(msg::file_too_short, in_.line_number() + 1, needed);
   }
   return false;
 }
@@ -172,9 +191,10 @@ bool Loader::required_real(Fields &fields, double &value, const char *column) {
 }
 
 bool Loader::header() {
-  constexpr long long least = format::line_count(0, 0);
+  // What the file must hold so far: the counts read up to here, 0 before.
+  const auto least = [this] { return format::line_count(arc_count_, node_count_); };
   std::string_view text;
-  if (!line(text, least) || !parsed_line(text, least)) return false;  // lines 1 and 2
+  if (!line(text, least()) || !parsed_line(text, least())) return false;  // lines 1 and 2
 
   const Defaults &d = fallback_defaults;
   *out_.default_node_diameter = d.node_diameter;
@@ -207,7 +227,7 @@ bool Loader::header() {
   };
   for (const Count &count : {Count{arc_count_, msg::arc_count_missing, msg::arc_count_negative},
                              Count{node_count_, msg::node_count_missing, msg::node_count_negative}}) {
-    if (!line(text, least) || !parsed_line(text, least)) return false;
+    if (!line(text, least()) || !parsed_line(text, least())) return false;
     Fields fields(text);
     if (!required_int(fields, count.value, count.missing)) return false;
     if (count.value < 0) {
@@ -222,7 +242,7 @@ bool Loader::header() {
     }
   }
   for (long long i = 7; i <= format::header_lines; ++i) {
-    if (!line(text, least)) return false;
+    if (!line(text, least())) return false;
   }
 
   // The whole file must hold the lines its counts need before anything is
@@ -248,27 +268,26 @@ bool Loader::allocate() {
   const long long n = node_count_;
   const long long a = arc_count_;
   const LoadTargets &o = out_;
-  const bool ok = store_array(o.node_name, n, __LINE__) && store_array(o.node_type, n, __LINE__) &&
-                  store_array(o.node_x, n, __LINE__) && store_array(o.node_y, n, __LINE__) &&
-                  store_array(o.node_color, n, __LINE__) && store_array(o.node_diameter, n, __LINE__) &&
-                  store_array(o.node_border, n, __LINE__) && store_array(o.node_font_size, n, __LINE__) &&
-                  store_array(o.demand, n, __LINE__) && store_array(o.arc_name, a, __LINE__) &&
-                  store_array(o.head, a, __LINE__) && store_array(o.tail, a, __LINE__) &&
-                  store_array(o.arc_color, a, __LINE__) && store_array(o.arc_width, a, __LINE__) &&
-                  store_array(o.arc_hiwidth, a, __LINE__) && store_array(o.arc_font_size, a, __LINE__) &&
-                  store_array(o.length, a, __LINE__) && store_array(o.cost, a, __LINE__) &&
-                  store_array(o.min_cap, a, __LINE__) && store_array(o.max_cap, a, __LINE__) &&
-                  store_array(o.q_weight, a, __LINE__) && store_array(o.q_origin, a, __LINE__) &&
-                  store_array(o.weight, a, __LINE__);
-  if (!ok) {
-    host::report_out_of_memory();
-    return false;
-  }
-  // Name entries not yet read hold null, so a caller cleaning up after a
-  // failed load can release exactly the names it was given.
-  std::fill_n(*o.node_name, n, nullptr);
-  std::fill_n(*o.arc_name, a, nullptr);
-  return true;
+  // A name array holds null entries from the moment the caller has it, so a
+  // caller cleaning up after a failed load releases exactly the names given.
+  const auto names = [](char ***target, long long count, int line) {
+    if (!store_array(target, count, line)) return false;
+    std::fill_n(*target, count, nullptr);
+    return true;
+  };
+  const bool ok =
+      names(o.node_name, n, __LINE__) && store_array(o.node_type, n, __LINE__) && store_array(o.node_x, n, __LINE__) &&
+      store_array(o.node_y, n, __LINE__) && store_array(o.node_color, n, __LINE__) &&
+      store_array(o.node_diameter, n, __LINE__) && store_array(o.node_border, n, __LINE__) &&
+      store_array(o.node_font_size, n, __LINE__) && store_array(o.demand, n, __LINE__) &&
+      names(o.arc_name, a, __LINE__) && store_array(o.head, a, __LINE__) && store_array(o.tail, a, __LINE__) &&
+      store_array(o.arc_color, a, __LINE__) && store_array(o.arc_width, a, __LINE__) &&
+      store_array(o.arc_hiwidth, a, __LINE__) && store_array(o.arc_font_size, a, __LINE__) &&
+      store_array(o.length, a, __LINE__) && store_array(o.cost, a, __LINE__) && store_array(o.min_cap, a, __LINE__) &&
+      store_array(o.max_cap, a, __LINE__) && store_array(o.q_weight, a, __LINE__) &&
+      store_array(o.q_origin, a, __LINE__) && store_array(o.weight, a, __LINE__);
+  if (!ok) host::report_out_of_memory();
+  return ok;
 }
 
 bool Loader::nodes() {
@@ -278,8 +297,8 @@ bool Loader::nodes() {
     report_read_error();
     return false;
   }
-  node_index_.reserve(static_cast<std::size_t>(node_count_));
   const LoadTargets &o = out_;
+  node_index_.emplace(static_cast<std::size_t>(node_count_), *o.node_name);
   std::string_view text;
   for (int i = 0; i < node_count_; ++i) {
     // First line: the name and, when not a plain node, the type.
@@ -290,6 +309,9 @@ bool Loader::nodes() {
       host::report(msg::node_name_missing, line_no());
       return false;
     }
+    // The index slot is fetched while the rest of the node is read.
+    const NodeIndex::Key key = NodeIndex::key(name);
+    node_index_->prefetch(key);
     (*o.node_type)[i] = 0;
     if (!optional_ints(first, {&(*o.node_type)[i]})) return false;
     if (!store_name((*o.node_name)[i], name, __LINE__)) {
@@ -312,7 +334,8 @@ bool Loader::nodes() {
     Fields third(text);
     if (!required_real(third, (*o.demand)[i], "DEMAND")) return false;
 
-    if (!node_index_.emplace(std::string_view((*o.node_name)[i], name.size()), i + 1).second) {
+    if (!node_index_->insert({std::string_view((*o.node_name)[i], key.name.size()), key.hash},
+                             static_cast<std::uint32_t>(i) + 1)) {
       names_distinct_ = false;
     }
   }
@@ -329,7 +352,24 @@ bool Loader::arcs() {
   const LoadTargets &o = out_;
   std::string_view text;
   for (int i = 0; i < arc_count_; ++i) {
-    if (!parsed_line(text, needed)) return false;
+    // Both lines at once: the second is parsed while the ends' index slots
+    // are fetched, and the first's names are still needed then.
+    std::string_view lines[2];
+    const int got = in_.next_lines(lines, 2);
+    if (got == 0) {
+      if (in_.error() != 0) {
+        report_read_error();
+      } else {
+        host::report(msg::file_too_short, in_.line_number() + 1, needed);
+      }
+      return false;
+    }
+    text = lines[0];
+    parsing_ = in_.line_number() - (got - 1);
+    if (text.find('\0') != std::string_view::npos) {
+      host::report(msg::nul_byte, line_no());
+      return false;
+    }
     int *const display[] = {&(*o.arc_color)[i], &(*o.arc_width)[i], &(*o.arc_hiwidth)[i], &(*o.arc_font_size)[i]};
     for (int *value : display) *value = 0;
     Fields first(text);
@@ -351,23 +391,73 @@ bool Loader::arcs() {
       host::report_out_of_memory();
       return false;
     }
+    const NodeIndex::Key head_key = NodeIndex::key(head_name);
+    const NodeIndex::Key tail_key = NodeIndex::key(tail_name);
+    node_index_->prefetch(head_key);
+    node_index_->prefetch(tail_key);
+    SecondLine second;
+    if (got == 2) read_arc_reals(lines[1], second);
+
     // The head is resolved first, so an arc missing both ends names its head.
-    for (const auto &[end_name, target] : {std::pair{head_name, &(*o.head)[i]}, std::pair{tail_name, &(*o.tail)[i]}}) {
-      const auto found = node_index_.find(end_name);
-      if (found == node_index_.end()) {
-        host::report(msg::node_not_found, std::string(end_name).c_str(), (*o.arc_name)[i]);
+    for (const auto &[key, target] : {std::pair{head_key, &(*o.head)[i]}, std::pair{tail_key, &(*o.tail)[i]}}) {
+      const std::uint32_t number = node_index_->find(key);
+      if (number == 0) {
+        host::report(msg::node_not_found, std::string(key.name).c_str(), (*o.arc_name)[i]);
         return false;
       }
-      *target = found->second;
+      *target = static_cast<int>(number);
     }
 
-    if (!parsed_line(text, needed)) return false;
-    Fields second(text);
-    double *const reals[] = {&(*o.cost)[i],     &(*o.min_cap)[i],  &(*o.max_cap)[i], &(*o.length)[i],
-                             &(*o.q_weight)[i], &(*o.q_origin)[i], &(*o.weight)[i]};
-    for (std::size_t k = 0; k < std::size(reals); ++k) {
-      if (!required_real(second, *reals[k], arc_real_columns[k])) return false;
+    if (!report_arc_reals(second, needed)) return false;
+    (*o.cost)[i] = second.values[0];
+    (*o.min_cap)[i] = second.values[1];
+    (*o.max_cap)[i] = second.values[2];
+    (*o.length)[i] = second.values[3];
+    (*o.q_weight)[i] = second.values[4];
+    (*o.q_origin)[i] = second.values[5];
+    (*o.weight)[i] = second.values[6];
+  }
+  return true;
+}
+
+void Loader::read_arc_reals(std::string_view text, SecondLine &second) {
+  second.read = true;
+  second.nul = text.find('\0') != std::string_view::npos;
+  if (second.nul) return;
+  Fields fields(text);
+  for (std::size_t k = 0; k < std::size(second.values); ++k) {
+    const std::string_view at = fields.rest();
+    const FieldResult result = fields.real(second.values[k]);
+    if (result != FieldResult::ok) {
+      second.failed = k;
+      second.failure = result;
+      second.failed_word = word_at(at);
+      return;
     }
+  }
+}
+
+bool Loader::report_arc_reals(const SecondLine &second, long long needed) {
+  ++parsing_;
+  if (!second.read) {
+    if (in_.error() != 0) {
+      report_read_error();
+    } else {
+      host::report(msg::file_too_short, parsing_, needed);
+    }
+    return false;
+  }
+  if (second.nul) {
+    host::report(msg::nul_byte, line_no());
+    return false;
+  }
+  if (second.failure == FieldResult::missing) {
+    host::report(msg::real_missing, line_no(), arc_real_columns[second.failed]);
+    return false;
+  }
+  if (second.failure == FieldResult::too_large) {
+    host::report(msg::real_too_large, line_no(), second.failed_word.c_str());
+    return false;
   }
   return true;
 }
