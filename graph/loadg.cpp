@@ -334,10 +334,10 @@ bool Loader::nodes() {
     Fields third(text);
     if (!required_real(third, (*o.demand)[i], "DEMAND")) return false;
 
-    if (!node_index_->insert({std::string_view((*o.node_name)[i], key.name.size()), key.hash},
-                             static_cast<std::uint32_t>(i) + 1)) {
-      names_distinct_ = false;
-    }
+    // The line's text has moved on: the key now names the stored copy.
+    NodeIndex::Key stored = key;
+    stored.name = std::string_view((*o.node_name)[i], key.name.size());
+    if (!node_index_->insert(stored, static_cast<std::uint32_t>(i) + 1)) names_distinct_ = false;
   }
   return true;
 }

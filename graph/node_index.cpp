@@ -1,6 +1,7 @@
 #include "node_index.h"
 
 #include <bit>
+#include <cstring>
 #include <functional>
 
 namespace graphfile {
@@ -13,52 +14,46 @@ NodeIndex::NodeIndex(std::size_t count, const char *const *names) : names_(names
 }
 
 NodeIndex::Key NodeIndex::key(std::string_view name) {
-  return {name, std::hash<std::string_view>{}(name)};
-}
-
-NodeIndex::Slot NodeIndex::probe_text(const Key &key) {
-  Slot slot{};
-  if (key.name.size() <= inline_name) {
-    std::memcpy(slot.text, key.name.data(), key.name.size());
+  Key key{name, std::hash<std::string_view>{}(name), 0, 0};
+  // Packed in registers, byte by byte: a copy through memory here would
+  // stall the wide loads that compare it.
+  const auto *bytes = reinterpret_cast<const unsigned char *>(name.data());
+  const std::size_t size = name.size();
+  if (size <= inline_name) {
+    for (std::size_t i = 0; i < size && i < 8; ++i) key.low |= std::uint64_t{bytes[i]} << (8 * i);
+    for (std::size_t i = 8; i < size; ++i) key.high |= std::uint32_t{bytes[i]} << (8 * (i - 8));
   } else {
-    std::memcpy(slot.text + 4, &key.hash, sizeof key.hash);
+    // A short name's first byte is never 0 (names are not empty and hold no
+    // NUL), so this form cannot meet one.
+    key.low = (key.hash & 0xFFFFFFFFu) << 32;
+    key.high = static_cast<std::uint32_t>(key.hash >> 32);
   }
-  return slot;
+  return key;
 }
 
-bool NodeIndex::matches(const Slot &slot, const Slot &wanted, const Key &key) const {
-  // Two fixed-size loads, compared without a library call.
-  std::uint64_t a = 0, b = 0;
-  std::uint32_t c = 0, d = 0;
-  std::memcpy(&a, slot.text, 8);
-  std::memcpy(&b, wanted.text, 8);
-  std::memcpy(&c, slot.text + 8, 4);
-  std::memcpy(&d, wanted.text + 8, 4);
-  if (((a ^ b) | (c ^ d)) != 0) return false;
+bool NodeIndex::matches(const Slot &slot, const Key &key) const {
+  if (slot.low != key.low || slot.high != key.high) return false;
   if (key.name.size() <= inline_name) return true;
   const char *stored = names_[slot.number - 1];
   return std::memcmp(stored, key.name.data(), key.name.size()) == 0 && stored[key.name.size()] == '\0';
 }
 
 bool NodeIndex::insert(const Key &key, std::uint32_t number) {
-  const Slot wanted = probe_text(key);
   for (std::size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
     Slot &slot = slots_[i];
     if (slot.number == 0) {
-      slot = wanted;
-      slot.number = number;
+      slot = {key.low, key.high, number};
       return true;
     }
-    if (matches(slot, wanted, key)) return false;
+    if (matches(slot, key)) return false;
   }
 }
 
 std::uint32_t NodeIndex::find(const Key &key) const {
-  const Slot wanted = probe_text(key);
   for (std::size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
     const Slot &slot = slots_[i];
     if (slot.number == 0) return 0;
-    if (matches(slot, wanted, key)) return slot.number;
+    if (matches(slot, key)) return slot.number;
   }
 }
 

@@ -3,14 +3,13 @@
 // It is built once, in file order, and then read twice per arc, in an order
 // the file decides: at millions of nodes nearly every lookup would miss the
 // cache.  So the table is flat and small, a name of up to 12 bytes is kept
-// in its own 16-byte slot (one cache line read answers the lookup), and the
-// caller can prefetch a slot well before it asks.  Longer names keep their
-// hash in the slot and are compared with the node's name block.
+// packed in its own 16-byte slot (one cache line read answers the lookup),
+// and the caller can prefetch a slot well before it asks.  A longer name
+// keeps its hash in the slot and is compared with the node's name block.
 #ifndef GRAPHFILE_GRAPH_NODE_INDEX_H
 #define GRAPHFILE_GRAPH_NODE_INDEX_H
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -18,10 +17,13 @@ namespace graphfile {
 
 class NodeIndex {
  public:
-  // A key: a name with its hash, made once and used for prefetch and lookup.
+  // A name as the table compares it, made once and used for prefetch and
+  // lookup: its hash and its packed text.
   struct Key {
     std::string_view name;
     std::uint64_t hash;
+    std::uint64_t low;   // bytes 0 to 7 of a short name, byte i in bits 8i
+    std::uint32_t high;  // bytes 8 to 11; a long name: 0 in byte 0, its hash in bytes 4 to 11
   };
 
   // Room for `count` nodes whose names are `names[0..count)` (NUL-terminated
@@ -44,15 +46,13 @@ class NodeIndex {
   static constexpr std::size_t inline_name = 12;
 
   struct Slot {
-    // A name of up to 12 bytes, padded with NULs (names hold none); for a
-    // longer one, a zero first byte and the hash in bytes 4 to 11.
-    char text[inline_name];
+    std::uint64_t low;
+    std::uint32_t high;
     std::uint32_t number;  // 0: empty
   };
   static_assert(sizeof(Slot) == 16);
 
-  static Slot probe_text(const Key &key);
-  bool matches(const Slot &slot, const Slot &wanted, const Key &key) const;
+  bool matches(const Slot &slot, const Key &key) const;
 
   std::vector<Slot> slots_;
   std::size_t mask_;

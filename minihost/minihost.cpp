@@ -90,7 +90,9 @@ struct ThreadState {
   Recorder *recorder_top = nullptr;
 };
 
-thread_local ThreadState this_thread;
+// The initial-exec model: the library is linked at start-up, never loaded
+// later, so each access is one load instead of a call.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadState this_thread;
 
 // Advances an armed countdown; true when this request is the one to fail.
 bool fires(long &countdown) {
