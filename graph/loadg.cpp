@@ -292,13 +292,14 @@ bool Loader::allocate() {
 
 bool Loader::nodes() {
   const long long needed = format::line_count(arc_count_, node_count_);
+  const LoadTargets &o = out_;
+  // Made also for a graph without nodes: its arcs are looked up all the same.
+  node_index_.emplace(static_cast<std::size_t>(node_count_), *o.node_name);
   if (node_count_ == 0) return true;
   if (!in_.seek(nodes_offset_, format::line_count(arc_count_, 0) + 1)) {
     report_read_error();
     return false;
   }
-  const LoadTargets &o = out_;
-  node_index_.emplace(static_cast<std::size_t>(node_count_), *o.node_name);
   std::string_view text;
   for (int i = 0; i < node_count_; ++i) {
     // First line: the name and, when not a plain node, the type.

@@ -1,0 +1,143 @@
+// Helpers for the tests of loadg_: a call whose every output starts at a
+// sentinel, so a test sees exactly what the load set, and which checks on
+// every call who owns each block the load handed out; and small edits of
+// file texts by line.
+#ifndef GRAPHFILE_TESTS_LOAD_LOAD_SUPPORT_H
+#define GRAPHFILE_TESTS_LOAD_LOAD_SUPPORT_H
+
+#include <array>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "graph_fixture.h"
+#include "minihost.h"
+
+namespace loadtest {
+
+// One loadg_ call with all 36 arguments held here.
+//
+// Before run(), every integer output holds `unset` and every pointer output
+// (the graph name and the 23 arrays) the address `marker()`, so an output
+// the load never reached is told apart from one it set to null.  The path
+// sits in a buffer with a guard byte on each side of it and of its NUL slot:
+// "[" path "X" "]"; a test may change `path_length` before run().
+//
+// run() captures the reports, records the heap events and counts the open
+// file descriptors around the call, then checks what every load must leave,
+// whatever its outcome:
+//  - every host-heap block the call allocated and did not release is tagged
+//    "loadg" and is reachable from the outputs (an array, or an entry of
+//    node_name or arc_name), and every non-null name entry is such a block;
+//  - the graph name, when set, is a malloc block and not a host-heap block;
+//  - no file descriptor is left open.
+// The destructor releases exactly the blocks the call handed out and checks
+// that the host heap then holds what it held before the call, with no bad
+// release.  The descriptor and heap counts are the process's: pass
+// `alone = false` where other threads open files or use the heap meanwhile.
+class LoadCall {
+ public:
+  static constexpr int unset = -7777;
+  static void *marker();
+  template <class T>
+  static bool untouched(T *p) {
+    return static_cast<const void *>(p) == marker();
+  }
+
+  explicit LoadCall(const std::string &path, bool alone = true);
+  ~LoadCall();
+  LoadCall(const LoadCall &) = delete;
+  LoadCall &operator=(const LoadCall &) = delete;
+
+  void run();
+
+  // What the call reported, and its reports' texts.
+  std::vector<minihost::Report> reports;
+  std::vector<std::string> texts() const;
+  // True when the call made no report.
+  bool loaded() const { return reports.empty(); }
+
+  // Allocation requests the call made (MyHeapAlloc and to_wide_string,
+  // failed ones included), and the heap events it caused.
+  long requests = 0;
+  std::vector<minihost::HeapEvent> events;
+  // Blocks allocated by the call and still live after it.
+  std::set<const void *> handed_out;
+
+  // The whole guarded path buffer.
+  std::vector<char> path_storage;
+  static std::vector<char> guarded(const std::string &text, char at_nul);
+
+  // The arguments, by the names of the exported function.
+  char *path;
+  int path_length;
+  char *graph_name;
+  int name_length, directed, node_count;
+  int *tail, *head;
+  char **node_name;
+  int *node_type, *node_x, *node_y, *node_color, *node_diameter, *node_border, *node_font_size;
+  double *demand;
+  char **arc_name;
+  int *arc_color, *arc_width, *arc_hiwidth, *arc_font_size;
+  double *length, *cost, *min_cap, *max_cap, *q_weight, *q_origin, *weight;
+  int default_node_diameter, default_node_border, default_arc_width, default_hilited_arc_width, default_font_size;
+  int node_count_copy, arc_count;
+
+  // The 23 array outputs in the order the loader allocates them, and their
+  // names in that order.
+  std::array<const void *, 23> arrays() const;
+  static const std::array<const char *, 23> &array_names();
+
+  // The loaded graph; only meaningful after a load that succeeded.
+  fixture::Graph graph() const;
+
+ private:
+  void check_ownership();
+  void release();
+
+  bool alone_;
+  bool ran_ = false;
+  minihost::Usage live_before_;
+  std::size_t bad_frees_before_ = 0;
+};
+
+// The open file descriptors of the process.
+int open_descriptors();
+
+// The lines of `text`, each without its line feed; a last line without one
+// counts too.
+std::vector<std::string> lines_of(const std::string &text);
+// `lines` joined, each followed by a line feed.
+std::string join_lines(const std::vector<std::string> &lines);
+// `text` with line `number` (from 1) replaced by `replacement`.
+std::string with_line(const std::string &text, int number, const std::string &replacement);
+// The first `count` lines of `text`, each with its line feed.
+std::string first_lines(const std::string &text, int count);
+
+// The C locale's strtod of `text`, the value the loader must read.
+double c_strtod(const std::string &text);
+
+// Exactly equal, bit for bit where that matters: -0 differs from 0, and
+// two NaNs are the same when their signs are.
+bool same_double(double a, double b);
+
+// Expects the two graphs equal field for field, reals bit for bit (see
+// same_double).
+void expect_same_graph(const fixture::Graph &expected, const fixture::Graph &actual);
+
+// The text that saveg_ writes for `graph`.
+std::string saved_text(const fixture::Graph &graph);
+
+// Disarms injected failures when a test ends, even one that fails, so they
+// cannot reach later code on the same thread.
+struct DisarmFailures {
+  ~DisarmFailures() {
+    minihost::fail_nth_alloc(0);
+    minihost::fail_nth_wide(0);
+  }
+};
+
+}  // namespace loadtest
+
+#endif  // GRAPHFILE_TESTS_LOAD_LOAD_SUPPORT_H
