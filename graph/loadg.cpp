@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "../host/services.h"
+#include "../names/node_index.h"
 #include "../names/node_names.h"
 #include "../names/paths.h"
 #include "../runtime/runtime.h"
@@ -16,7 +17,6 @@
 #include "format.h"
 #include "line_reader.h"
 #include "messages.h"
-#include "node_index.h"
 
 namespace graphfile {
 namespace {

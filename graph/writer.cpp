@@ -67,6 +67,8 @@ class TextBuffer {
   bool ok_ = true;
 };
 
+constexpr int prefetch_distance = 8;
+
 void ints_line(TextBuffer &out, std::initializer_list<int> values) {
   bool first = true;
   for (const int v : values) {
@@ -95,6 +97,16 @@ bool write_graph_text(const GraphView &g, Sink &sink) {
   out.text(format::arc_reals);
 
   for (int i = 0; i < g.arc_count && out.ok(); ++i) {
+    // Arcs reach their nodes' names in any order: fetch them some arcs ahead,
+    // the name pointers first and the names once the pointers are in.
+    if (i + 2 * prefetch_distance < g.arc_count) {
+      __builtin_prefetch(&g.node_name[g.tail[i + 2 * prefetch_distance] - 1]);
+      __builtin_prefetch(&g.node_name[g.head[i + 2 * prefetch_distance] - 1]);
+    }
+    if (i + prefetch_distance < g.arc_count) {
+      __builtin_prefetch(g.node_name[g.tail[i + prefetch_distance] - 1]);
+      __builtin_prefetch(g.node_name[g.head[i + prefetch_distance] - 1]);
+    }
     out.text(g.arc_name[i]);
     out.ch(' ');
     out.text(g.node_name[g.tail[i] - 1]);

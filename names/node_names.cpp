@@ -5,6 +5,7 @@
 
 #include "../graph/messages.h"
 #include "../host/services.h"
+#include "node_index.h"
 
 namespace graphfile::names {
 
@@ -22,6 +23,14 @@ bool check_node_names(int count, const char *const *names, const char *unit, boo
     return false;
   }
   if (known_distinct) return true;
+  // Most graphs have no duplicate: an index finds that in one pass, and only
+  // a graph that has one pays for the sort that names the smallest.
+  NodeIndex index(static_cast<std::size_t>(count), names);
+  bool distinct = true;
+  for (int i = 0; i < count && distinct; ++i) {
+    distinct = index.insert(NodeIndex::key(names[i]), static_cast<std::uint32_t>(i) + 1);
+  }
+  if (distinct) return true;
   const char **first = sorted.get();
   const char **last = first + count;
   std::copy(names, names + count, first);

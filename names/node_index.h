@@ -1,4 +1,5 @@
-// The loader's index from node name to node number.
+// An index from node name to node number: the loader resolves arc ends
+// through it, and the name check finds duplicates with it.
 //
 // It is built once, in file order, and then read twice per arc, in an order
 // the file decides: at millions of nodes nearly every lookup would miss the
@@ -6,8 +7,8 @@
 // packed in its own 16-byte slot (one cache line read answers the lookup),
 // and the caller can prefetch a slot well before it asks.  A longer name
 // keeps its hash in the slot and is compared with the node's name block.
-#ifndef GRAPHFILE_GRAPH_NODE_INDEX_H
-#define GRAPHFILE_GRAPH_NODE_INDEX_H
+#ifndef GRAPHFILE_NAMES_NODE_INDEX_H
+#define GRAPHFILE_NAMES_NODE_INDEX_H
 
 #include <cstdint>
 #include <string_view>
@@ -61,4 +62,4 @@ class NodeIndex {
 
 }  // namespace graphfile
 
-#endif  // GRAPHFILE_GRAPH_NODE_INDEX_H
+#endif  // GRAPHFILE_NAMES_NODE_INDEX_H

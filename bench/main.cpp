@@ -1,0 +1,856 @@
+// graphfile_bench: times loadg_ and saveg_ against a straightforward baseline
+// and against the raw cost of reading the file, on generated graphs of 10^4
+// to 10^7 arcs, and measures the memory a load takes.  Prints Markdown
+// tables.  Not a test: nothing here is checked against a time.
+//
+//   graphfile_bench [--min ARCS] [--max ARCS] [--runs N] [--big-runs N]
+//                   [--baseline-big-runs N] [--dir DIR] [--no-memory]
+//                   [--profile] [--keep]
+//
+// Sizes are the powers of ten from --min to --max arcs (10^4 to 10^7 by
+// default), each graph with a tenth as many nodes.  In each round the
+// measurements of a size (loadg_, the baseline load, the host-heap calls of
+// a load alone, the raw floor, saveg_, the baseline save) run one after the
+// other, in reverse order every other round, and the tables give the median
+// of the rounds.  Each size's memory figures come from fresh processes.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "arrays.h"
+#include "baseline.h"
+#include "graph_model.h"
+#include "graphfile.h"
+#include "graphfile_host.h"
+#include "minihost.h"
+
+extern char **environ;
+
+namespace bench {
+namespace {
+
+constexpr double mib = 1024.0 * 1024.0;
+
+[[noreturn]] void fail(const std::string &what) {
+  std::fprintf(stderr, "graphfile_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// --- options ---------------------------------------------------------------
+
+struct Options {
+  long long min_arcs = 10'000;
+  long long max_arcs = 10'000'000;
+  int runs = 5;               // rounds per size below 10^7 arcs
+  int big_runs = 3;           // rounds per size of 10^7 arcs and more
+  int baseline_big_runs = 1;  // of those, rounds that also run the baseline
+  std::string dir;            // where the files go; a new temporary directory by default
+  bool memory = true;
+  bool profile = false;       // one saveg_ and one loadg_ at --max arcs, nothing else
+  bool keep = false;          // leave the files in place
+};
+
+long long parse_count(const char *flag, const char *text) {
+  char *end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);  // takes 1e6 as well as 1000000
+  if (errno != 0 || end == text || *end != '\0' || v < 1 || v > 1e9) fail(std::string("bad value for ") + flag);
+  return std::llround(v);
+}
+
+void usage() {
+  std::puts(
+      "usage: graphfile_bench [--min ARCS] [--max ARCS] [--runs N] [--big-runs N]\n"
+      "                       [--baseline-big-runs N] [--dir DIR] [--no-memory] [--profile] [--keep]\n"
+      "  --min, --max          smallest and largest graph in arcs (powers of ten; 1e4 and 1e7)\n"
+      "  --runs N              rounds per size below 10^7 arcs (5)\n"
+      "  --big-runs N          rounds per size of 10^7 arcs or more (3)\n"
+      "  --baseline-big-runs N of those, rounds that also time the baseline (1)\n"
+      "  --dir DIR             put the files in DIR (default: a new directory under $TMPDIR or /tmp)\n"
+      "  --no-memory           skip the memory measurements\n"
+      "  --profile             only one saveg_ and one loadg_ of a graph of --max arcs, for a profiler\n"
+      "  --keep                leave the files and their directory in place");
+}
+
+Options parse_options(int argc, char **argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> const char * {
+      if (i + 1 >= argc) fail("missing value for " + arg);
+      return argv[++i];
+    };
+    if (arg == "--min") {
+      o.min_arcs = parse_count("--min", value());
+    } else if (arg == "--max") {
+      o.max_arcs = parse_count("--max", value());
+    } else if (arg == "--runs") {
+      o.runs = static_cast<int>(parse_count("--runs", value()));
+    } else if (arg == "--big-runs") {
+      o.big_runs = static_cast<int>(parse_count("--big-runs", value()));
+    } else if (arg == "--baseline-big-runs") {
+      o.baseline_big_runs = static_cast<int>(parse_count("--baseline-big-runs", value()));
+    } else if (arg == "--dir") {
+      o.dir = value();
+    } else if (arg == "--no-memory") {
+      o.memory = false;
+    } else if (arg == "--profile") {
+      o.profile = true;
+    } else if (arg == "--keep") {
+      o.keep = true;
+    } else if (arg == "--help" || arg == "-h") {
+      usage();
+      std::exit(0);
+    } else {
+      usage();
+      fail("unknown option " + arg);
+    }
+  }
+  if (o.min_arcs > o.max_arcs) fail("--min is larger than --max");
+  if (o.max_arcs > 1'000'000'000 / 10 * 10) fail("--max is too large");
+  return o;
+}
+
+// --- files -----------------------------------------------------------------
+
+// A directory removed with everything in it when the benchmark ends.
+class WorkDir {
+ public:
+  WorkDir(const std::string &wanted, bool keep) : keep_(keep) {
+    if (!wanted.empty()) {
+      std::filesystem::create_directories(wanted);
+      path_ = wanted + "/graphfile-bench-XXXXXX";
+    } else {
+      const char *tmp = std::getenv("TMPDIR");
+      path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/graphfile-bench-XXXXXX";
+    }
+    if (::mkdtemp(path_.data()) == nullptr) fail("cannot make a directory from " + path_ + ": " + std::strerror(errno));
+  }
+  ~WorkDir() {
+    if (keep_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  WorkDir(const WorkDir &) = delete;
+  WorkDir &operator=(const WorkDir &) = delete;
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool keep_;
+};
+
+// Flushes `file` to disk, so that its writeback does not run into the next
+// measurement.
+void settle(const std::string &file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool same_bytes(const std::string &a, const std::string &b) {
+  std::ifstream x(a, std::ios::binary);
+  std::ifstream y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 20), q(1 << 20);
+  for (;;) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount()) return false;
+    if (std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0) return false;
+    if (x.gcount() == 0 || !x || !y) return x.eof() && y.eof();
+  }
+}
+
+// The raw floor: the file read in blocks of 1 MiB with read(2), its line
+// feeds counted.
+long long count_lines(const std::string &file, std::vector<char> &block) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("cannot open " + file);
+  long long lines = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("cannot read " + file);
+    if (n == 0) break;
+    const char *p = block.data();
+    const char *const end = p + n;
+    while ((p = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+      ++lines;
+      ++p;
+    }
+  }
+  ::close(fd);
+  return lines;
+}
+
+// --- the library's outputs ---------------------------------------------------
+
+// The outputs of one loadg_ call, in the host heap until released.
+struct HostLoad {
+  Arrays a;
+  char *graph_name = nullptr;
+  int name_length = 0;
+  std::vector<std::string> reports;
+
+  HostLoad() = default;
+  HostLoad(const HostLoad &) = delete;
+  HostLoad &operator=(const HostLoad &) = delete;
+  ~HostLoad() { release(); }
+  void release() {
+    for_each_block(
+        a, [](void *block) { MyHeapFree(block, "bench", __LINE__); },
+        [](char *name) { MyHeapFree(name, "bench", __LINE__); });
+    a = Arrays{};
+    std::free(graph_name);
+    graph_name = nullptr;
+  }
+};
+
+void library_load(const std::string &file, HostLoad &out) {
+  const minihost::Capture capture;
+  std::string path = file;
+  int path_length = static_cast<int>(path.size());
+  Arrays &a = out.a;
+  int node_count_copy = 0;
+  loadg_(path.data(), &path_length, &out.graph_name, &out.name_length, &a.directed, &a.node_count, &a.tail, &a.head,
+         &a.node_name, &a.node_type, &a.node_x, &a.node_y, &a.node_color, &a.node_diameter, &a.node_border,
+         &a.node_font_size, &a.demand, &a.arc_name, &a.arc_color, &a.arc_width, &a.arc_hiwidth, &a.arc_font_size,
+         &a.length, &a.cost, &a.min_cap, &a.max_cap, &a.q_weight, &a.q_origin, &a.weight, &a.default_node_diameter,
+         &a.default_node_border, &a.default_arc_width, &a.default_hilited_arc_width, &a.default_font_size,
+         &node_count_copy, &a.arc_count);
+  out.reports = capture.texts();
+}
+
+std::vector<std::string> library_save(const Arrays &g, const std::string &file) {
+  const minihost::Capture capture;
+  std::string path = file;
+  int path_length = static_cast<int>(path.size());
+  std::string name = "generated";
+  int name_length = static_cast<int>(name.size());
+  Arrays v = g;  // saveg_ takes every scalar by address
+  saveg_(path.data(), &path_length, name.data(), &name_length, &v.directed, &v.node_count, v.tail, v.head,
+         &v.node_name, v.node_type, v.node_x, v.node_y, v.node_color, v.node_diameter, v.node_border,
+         v.node_font_size, v.demand, &v.arc_name, v.arc_color, v.arc_width, v.arc_hiwidth, v.arc_font_size, v.length,
+         v.cost, v.min_cap, v.max_cap, v.q_weight, v.q_origin, v.weight, &v.default_node_diameter,
+         &v.default_node_border, &v.default_arc_width, &v.default_hilited_arc_width, &v.default_font_size,
+         &v.arc_count);
+  return capture.texts();
+}
+
+// --- the generated graph -----------------------------------------------------
+
+// A generated graph and a view of it in the shape the exports take.
+struct Source {
+  gfprog::Graph graph;
+  std::vector<char *> node_names, arc_names;
+  Arrays view;
+
+  explicit Source(long long arcs) {
+    gfprog::GenerateOptions options;
+    options.arcs = static_cast<int>(arcs);
+    options.nodes = static_cast<int>(arcs / 10);
+    options.seed = 1;
+    options.directed = true;
+    graph = gfprog::generate(options);
+    gfprog::Graph &g = graph;
+    for (std::string &s : g.node_name) node_names.push_back(s.data());
+    for (std::string &s : g.arc_name) arc_names.push_back(s.data());
+    Arrays &v = view;
+    v.directed = g.directed;
+    v.node_count = g.node_count();
+    v.arc_count = g.arc_count();
+    v.default_node_diameter = g.default_node_diameter;
+    v.default_node_border = g.default_node_border;
+    v.default_arc_width = g.default_arc_width;
+    v.default_hilited_arc_width = g.default_hilited_arc_width;
+    v.default_font_size = g.default_font_size;
+    v.node_name = node_names.data();
+    v.node_type = g.node_type.data();
+    v.node_x = g.node_x.data();
+    v.node_y = g.node_y.data();
+    v.node_color = g.node_color.data();
+    v.node_diameter = g.node_diameter.data();
+    v.node_border = g.node_border.data();
+    v.node_font_size = g.node_font_size.data();
+    v.demand = g.demand.data();
+    v.arc_name = arc_names.data();
+    v.tail = g.tail.data();
+    v.head = g.head.data();
+    v.arc_color = g.arc_color.data();
+    v.arc_width = g.arc_width.data();
+    v.arc_hiwidth = g.arc_hiwidth.data();
+    v.arc_font_size = g.arc_font_size.data();
+    v.cost = g.cost.data();
+    v.min_cap = g.min_cap.data();
+    v.max_cap = g.max_cap.data();
+    v.length = g.length.data();
+    v.q_weight = g.q_weight.data();
+    v.q_origin = g.q_origin.data();
+    v.weight = g.weight.data();
+  }
+};
+
+// What a load gives back against the graph that was saved: names and
+// integers exactly, reals to the seven digits the file keeps.
+std::string check_against_source(const Arrays &loaded, const Arrays &saved) {
+  Arrays expected = saved;
+  // Copy the reals as the file rounds them, then compare everything exactly.
+  std::vector<std::vector<double>> rounded;
+  const auto round_all = [&rounded](const double *values, int count) {
+    std::vector<double> r(static_cast<std::size_t>(count));
+    char text[40];
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(text, sizeof text, "%e", values[i]);
+      r[static_cast<std::size_t>(i)] = std::strtod(text, nullptr);
+    }
+    rounded.push_back(std::move(r));
+    return rounded.back().data();
+  };
+  const int n = saved.node_count;
+  const int m = saved.arc_count;
+  expected.demand = round_all(saved.demand, n);
+  expected.cost = round_all(saved.cost, m);
+  expected.min_cap = round_all(saved.min_cap, m);
+  expected.max_cap = round_all(saved.max_cap, m);
+  expected.length = round_all(saved.length, m);
+  expected.q_weight = round_all(saved.q_weight, m);
+  expected.q_origin = round_all(saved.q_origin, m);
+  expected.weight = round_all(saved.weight, m);
+  return first_difference(loaded, expected);
+}
+
+// --- timing ------------------------------------------------------------------
+
+struct Sample {
+  double wall = 0;  // seconds
+  double cpu = 0;   // seconds of this process's CPU time
+};
+
+Sample timed(const std::function<void()> &work) {
+  timespec c0{}, c1{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+  const auto t0 = std::chrono::steady_clock::now();
+  work();
+  const auto t1 = std::chrono::steady_clock::now();
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+  Sample s;
+  s.wall = std::chrono::duration<double>(t1 - t0).count();
+  s.cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) + static_cast<double>(c1.tv_nsec - c0.tv_nsec) * 1e-9;
+  return s;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return std::nan("");
+  std::sort(v.begin(), v.end());
+  const std::size_t k = v.size() / 2;
+  return v.size() % 2 == 1 ? v[k] : (v[k - 1] + v[k]) / 2;
+}
+
+struct Series {
+  std::vector<double> wall, cpu;
+  void add(const Sample &s) {
+    wall.push_back(s.wall);
+    cpu.push_back(s.cpu);
+  }
+  double med() const { return median(wall); }
+  double med_cpu() const { return median(cpu); }
+};
+
+// --- memory, measured in a fresh process per figure --------------------------
+
+struct ProcStatus {
+  long rss_kb = 0;
+  long hwm_kb = 0;
+};
+
+ProcStatus proc_status() {
+  ProcStatus s;
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) s.rss_kb = std::atol(line.c_str() + 6);
+    if (line.rfind("VmHWM:", 0) == 0) s.hwm_kb = std::atol(line.c_str() + 6);
+  }
+  return s;
+}
+
+// Sets the peak resident size back to the present one (Linux 4.0 and later).
+void reset_peak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5\n";
+}
+
+// Bytes of the generator's name number `number` ("n123" or "a123"), NUL
+// included.
+std::size_t name_size(long long number) {
+  std::size_t digits = 1;
+  for (long long x = number; x >= 10; x /= 10) ++digits;
+  return 1 + digits + 1;
+}
+
+// The host-heap blocks that a load of a generated graph asks for, in its
+// order: the 23 arrays, the node names, the node-name check's sorted copy
+// (released at once: `passing`), the arc names.
+template <class Kept, class Passing>
+void load_blocks(long long nodes, long long arcs, Kept kept, Passing passing) {
+  const auto n = static_cast<std::size_t>(nodes);
+  const auto m = static_cast<std::size_t>(arcs);
+  const std::size_t arrays[] = {n * sizeof(char *), n * 4, n * 4, n * 4, n * 4, n * 4, n * 4, n * 4, n * 8,
+                                m * sizeof(char *), m * 4, m * 4, m * 4, m * 4, m * 4, m * 4, m * 8, m * 8,
+                                m * 8, m * 8, m * 8, m * 8, m * 8};
+  for (const std::size_t size : arrays) kept(size);
+  for (long long i = 1; i <= nodes; ++i) kept(name_size(i));
+  passing(n * sizeof(char *));
+  for (long long i = 1; i <= arcs; ++i) kept(name_size(i));
+}
+
+// Runs in the child: one load (or its stand-in) and what it cost.
+int memory_child(const std::string &mode, const std::string &file, long long nodes, long long arcs) {
+  reset_peak();
+  const ProcStatus before = proc_status();
+  std::size_t outputs = 0;
+  if (mode == "load") {
+    HostLoad out;
+    library_load(file, out);
+    if (!out.reports.empty()) fail("loadg_ reported: " + out.reports.front());
+    const ProcStatus after = proc_status();
+    outputs = minihost::live_total().bytes;
+    std::printf("before_kb %ld\npeak_kb %ld\noutputs %zu\n", before.rss_kb, after.hwm_kb, outputs);
+    std::fflush(stdout);
+    std::_Exit(0);  // the outputs need not be released one by one
+  }
+  if (mode == "replay") {
+    // The host-heap blocks a load hands out, asked for alone: what the host
+    // itself charges for them.  Each block is written over, as a load fills
+    // it, so that its pages count; the child ends with them.
+    const auto ask = [](std::size_t size) {
+      void *block = MyHeapAlloc(size, "replay", __LINE__);
+      if (block == nullptr) fail("out of memory");
+      std::memset(block, 1, size);
+      return block;
+    };
+    load_blocks(nodes, arcs, ask, [&ask](std::size_t size) { MyHeapFree(ask(size), "replay", __LINE__); });
+    const ProcStatus after = proc_status();
+    outputs = minihost::live_total().bytes;
+    std::printf("before_kb %ld\npeak_kb %ld\noutputs %zu\n", before.rss_kb, after.hwm_kb, outputs);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  if (mode == "baseline") {
+    Arrays a;
+    const std::string error = baseline_load(file, a);
+    if (!error.empty()) fail("baseline load: " + error);
+    const ProcStatus after = proc_status();
+    outputs = output_bytes(a);
+    std::printf("before_kb %ld\npeak_kb %ld\noutputs %zu\n", before.rss_kb, after.hwm_kb, outputs);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  fail("unknown child mode " + mode);
+}
+
+struct MemoryFigure {
+  double peak_delta = 0;  // bytes: peak resident size less the size before
+  double outputs = 0;     // bytes handed out, as asked for
+};
+
+std::optional<MemoryFigure> measure_memory(const std::string &mode, const std::string &file, long long nodes,
+                                           long long arcs) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+  std::vector<std::string> args = {"graphfile_bench", "--memory-child", mode, file, std::to_string(nodes),
+                                   std::to_string(arcs)};
+  std::vector<char *> argv;
+  for (std::string &s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  std::string text;
+  if (spawned == 0) {
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+      if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(pipe_fds[0]);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  std::istringstream in(text);
+  std::map<std::string, double> values;
+  std::string key;
+  double value = 0;
+  while (in >> key >> value) values[key] = value;
+  if (values.count("peak_kb") == 0) return std::nullopt;
+  MemoryFigure f;
+  f.peak_delta = (values["peak_kb"] - values["before_kb"]) * 1024.0;
+  f.outputs = values["outputs"];
+  return f;
+}
+
+// --- one size ----------------------------------------------------------------
+
+struct Result {
+  long long arcs = 0, nodes = 0;
+  double file_bytes = 0;
+  Series load, base_load, raw, save, base_save, host_heap;
+  std::optional<MemoryFigure> mem_load, mem_replay, mem_base;
+  double generate_seconds = 0;
+};
+
+Result run_size(const Options &o, const std::string &dir, long long arcs) {
+  Result r;
+  r.arcs = arcs;
+  r.nodes = arcs / 10;
+  std::fprintf(stderr, "== %lld arcs, %lld nodes\n", r.arcs, r.nodes);
+
+  const auto g0 = std::chrono::steady_clock::now();
+  const Source source(arcs);
+  r.generate_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - g0).count();
+
+  const std::string stem = dir + "/g" + std::to_string(arcs);
+  const std::string input = stem + ".graph";              // what the loads read
+  const std::string lib_output = stem + "-saved.graph";   // what saveg_ writes
+  const std::string base_output = stem + "-base.graph";   // what the baseline writes
+  if (const auto reports = library_save(source.view, input); !reports.empty()) fail("saveg_: " + reports.front());
+  settle(input);
+  r.file_bytes = static_cast<double>(std::filesystem::file_size(input));
+  const long long expected_lines = 17 + 2 * r.arcs + 3 * r.nodes;
+
+  const int rounds = arcs >= 10'000'000 ? o.big_runs : o.runs;
+  const int baseline_rounds = arcs >= 10'000'000 ? std::min(o.baseline_big_runs, rounds) : rounds;
+  std::vector<char> block(std::size_t{1} << 20);
+
+  for (int round = 0; round < rounds; ++round) {
+    const bool with_baseline = round < baseline_rounds;
+    const bool check = round == 0;
+    std::optional<HostLoad> kept_library;  // round 0: kept to compare with the baseline
+    Arrays kept_baseline;
+
+    const auto compare_loads = [&] {
+      if (!check || !kept_library || kept_baseline.node_name == nullptr) return;
+      const std::string d = first_difference(kept_library->a, kept_baseline);
+      if (!d.empty()) fail("loadg_ and the baseline load differ at " + d);
+      kept_library.reset();
+      release_malloc(kept_baseline);
+      std::fprintf(stderr, "   loadg_ and the baseline load give the same arrays\n");
+    };
+
+    std::vector<std::function<void()>> steps;
+    steps.push_back([&] {
+      auto out = std::make_unique<HostLoad>();
+      r.load.add(timed([&] { library_load(input, *out); }));
+      if (!out->reports.empty()) fail("loadg_: " + out->reports.front());
+      if (check) {
+        const std::string d = check_against_source(out->a, source.view);
+        if (!d.empty()) fail("loadg_ gives back another graph than was saved, at " + d);
+        kept_library.emplace();
+        std::swap(kept_library->a, out->a);
+        std::swap(kept_library->graph_name, out->graph_name);
+        compare_loads();
+      }
+    });
+    if (with_baseline) {
+      steps.push_back([&] {
+        Arrays a;
+        std::string error;
+        r.base_load.add(timed([&] { error = baseline_load(input, a); }));
+        if (!error.empty()) fail("baseline load: " + error);
+        if (check) {
+          kept_baseline = a;
+          compare_loads();
+        } else {
+          release_malloc(a);
+        }
+      });
+    }
+    steps.push_back([&] {
+      // The host-heap calls of a load alone, without the load.
+      std::vector<void *> blocks;
+      blocks.reserve(static_cast<std::size_t>(23 + r.nodes + r.arcs));
+      r.host_heap.add(timed([&] {
+        load_blocks(
+            r.nodes, r.arcs, [&blocks](std::size_t size) { blocks.push_back(MyHeapAlloc(size, "bench", __LINE__)); },
+            [](std::size_t size) { MyHeapFree(MyHeapAlloc(size, "bench", __LINE__), "bench", __LINE__); });
+      }));
+      for (void *block : blocks) {
+        if (block == nullptr) fail("out of memory");
+        MyHeapFree(block, "bench", __LINE__);
+      }
+    });
+    steps.push_back([&] {
+      long long lines = 0;
+      r.raw.add(timed([&] { lines = count_lines(input, block); }));
+      if (lines != expected_lines) fail("the file has " + std::to_string(lines) + " lines");
+    });
+    steps.push_back([&] {
+      std::vector<std::string> reports;
+      r.save.add(timed([&] { reports = library_save(source.view, lib_output); }));
+      if (!reports.empty()) fail("saveg_: " + reports.front());
+    });
+    if (with_baseline) {
+      steps.push_back([&] {
+        std::string error;
+        r.base_save.add(timed([&] { error = baseline_save(source.view, base_output); }));
+        if (!error.empty()) fail("baseline save: " + error);
+        settle(base_output);
+      });
+    }
+    if (round % 2 == 1) std::reverse(steps.begin(), steps.end());
+    for (const auto &step : steps) step();
+    if (kept_library || kept_baseline.node_name != nullptr) fail("a load of round 0 was not compared");
+    if (check && with_baseline) {
+      if (!same_bytes(lib_output, base_output)) fail("saveg_ and the baseline save wrote different files");
+      std::fprintf(stderr, "   saveg_ and the baseline save wrote the same bytes\n");
+    }
+    std::fprintf(stderr, "   round %d: load %.4f s, save %.4f s%s\n", round + 1, r.load.wall.back(),
+                 r.save.wall.back(),
+                 with_baseline ? (", baseline load " + std::to_string(r.base_load.wall.back()) + " s, save " +
+                                  std::to_string(r.base_save.wall.back()) + " s")
+                                     .c_str()
+                               : "");
+  }
+
+  if (o.memory) {
+    r.mem_load = measure_memory("load", input, r.nodes, r.arcs);
+    r.mem_replay = measure_memory("replay", input, r.nodes, r.arcs);
+    // The baseline's figure is only for comparison: at 10^7 arcs it would
+    // take another minute.
+    if (arcs < 10'000'000) r.mem_base = measure_memory("baseline", input, r.nodes, r.arcs);
+  }
+  if (!o.keep) {
+    std::filesystem::remove(input);
+    std::filesystem::remove(lib_output);
+    std::filesystem::remove(base_output);
+  }
+  return r;
+}
+
+// One saveg_ and one loadg_, for a profiler to look at.
+int profile_once(const Options &o, const std::string &dir) {
+  const Source source(o.max_arcs);
+  const std::string file = dir + "/g" + std::to_string(o.max_arcs) + ".graph";
+  if (const auto reports = library_save(source.view, file); !reports.empty()) fail("saveg_: " + reports.front());
+  HostLoad out;
+  library_load(file, out);
+  if (!out.reports.empty()) fail("loadg_: " + out.reports.front());
+  std::fprintf(stderr, "saved and loaded %s: %d nodes, %d arcs\n", file.c_str(), out.a.node_count, out.a.arc_count);
+  return 0;
+}
+
+// --- report ------------------------------------------------------------------
+
+std::string seconds(double s) {
+  char text[32];
+  if (std::isnan(s)) return "-";
+  if (s < 0.01) {
+    std::snprintf(text, sizeof text, "%.2f ms", s * 1e3);
+  } else if (s < 1) {
+    std::snprintf(text, sizeof text, "%.0f ms", s * 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.2f s", s);
+  }
+  return text;
+}
+
+std::string ratio(double x, int decimals = 1) {
+  if (std::isnan(x) || std::isinf(x)) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, x);
+  return text;
+}
+
+std::string mebibytes(double b) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", b / mib);
+  return text;
+}
+
+std::string power_of_ten(long long v) {
+  int k = 0;
+  long long x = v;
+  while (x >= 10 && x % 10 == 0) {
+    x /= 10;
+    ++k;
+  }
+  if (x != 1) return std::to_string(v);
+  return "10^" + std::to_string(k);
+}
+
+std::string cpu_model() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      const auto colon = line.find(':');
+      if (colon != std::string::npos) return line.substr(colon + 2);
+    }
+  }
+  return "unknown CPU";
+}
+
+void print_report(const Options &o, const std::vector<Result> &results) {
+  std::printf("## graphfile benchmark\n\n");
+  std::printf("Machine: %s, %ld logical CPUs; compiler %s; build %s. Single thread.\n", cpu_model().c_str(),
+              ::sysconf(_SC_NPROCESSORS_ONLN), __VERSION__, GRAPHFILE_BENCH_BUILD_TYPE);
+  std::printf(
+      "Rounds per size: %d below 10^7 arcs, %d at 10^7 and more (the baseline in %d of them); medians of "
+      "wall-clock time. Files in the page cache.\n\n",
+      o.runs, o.big_runs, std::min(o.baseline_big_runs, o.big_runs));
+
+  std::printf("### Time\n\n");
+  std::printf(
+      "| arcs | nodes | file MiB | loadg_ | baseline load | raw floor | saveg_ | baseline save | load MB/s | "
+      "load speed-up | save speed-up | load / raw | load growth | save growth |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  const Result *previous = nullptr;
+  for (const Result &r : results) {
+    const double load = r.load.med(), save = r.save.med();
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %s× | %s× | %s | %s | %s |\n",
+                power_of_ten(r.arcs).c_str(), power_of_ten(r.nodes).c_str(), mebibytes(r.file_bytes).c_str(),
+                seconds(load).c_str(), seconds(r.base_load.med()).c_str(), seconds(r.raw.med()).c_str(),
+                seconds(save).c_str(), seconds(r.base_save.med()).c_str(), r.file_bytes / load / 1e6,
+                ratio(r.base_load.med() / load).c_str(), ratio(r.base_save.med() / save).c_str(),
+                ratio(load / r.raw.med(), 2).c_str(),
+                previous ? (ratio(load / previous->load.med(), 2) + "×").c_str() : "-",
+                previous ? (ratio(save / previous->save.med(), 2) + "×").c_str() : "-");
+    previous = &r;
+  }
+  std::printf(
+      "\nSpeed-up: baseline time ÷ library time. Load / raw: loadg_ ÷ reading the file in 1 MiB blocks and "
+      "counting its line feeds. Growth: time ÷ time at the size ten times smaller.\n\n");
+
+  std::printf(
+      "Where a load's time goes: the host heap's part is the same MyHeapAlloc calls made alone (every array and "
+      "name, no reading); the rest is the library's.\n\n");
+  std::printf("| arcs | loadg_ | host heap calls alone | loadg_ less those | that ÷ raw floor |\n");
+  std::printf("|---:|---:|---:|---:|---:|\n");
+  for (const Result &r : results) {
+    const double rest = r.load.med() - r.host_heap.med();
+    std::printf("| %s | %s | %s | %s | %s |\n", power_of_ten(r.arcs).c_str(), seconds(r.load.med()).c_str(),
+                seconds(r.host_heap.med()).c_str(), seconds(rest).c_str(), ratio(rest / r.raw.med(), 2).c_str());
+  }
+  std::printf("\n");
+
+  std::printf("CPU time (the rest of the wall-clock time is waiting, e.g. for saveg_'s flush to disk):\n\n");
+  std::printf("| arcs | loadg_ CPU | baseline load CPU | saveg_ CPU | baseline save CPU | save speed-up in CPU |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|\n");
+  for (const Result &r : results) {
+    std::printf("| %s | %s | %s | %s | %s | %s× |\n", power_of_ten(r.arcs).c_str(), seconds(r.load.med_cpu()).c_str(),
+                seconds(r.base_load.med_cpu()).c_str(), seconds(r.save.med_cpu()).c_str(),
+                seconds(r.base_save.med_cpu()).c_str(), ratio(r.base_save.med_cpu() / r.save.med_cpu()).c_str());
+  }
+
+  if (o.memory) {
+    std::printf("\n### Memory of a load\n\n");
+    std::printf(
+        "| arcs | outputs MiB | loadg_ peak MiB | limit: outputs × 1.1 + 64 | host's cost of the outputs MiB | "
+        "loadg_'s own MiB | limit: outputs × 0.1 + 64 | baseline load peak MiB |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Result &r : results) {
+      if (!r.mem_load || !r.mem_replay) {
+        std::printf("| %s | - | - | - | - | - | - | - |\n", power_of_ten(r.arcs).c_str());
+        continue;
+      }
+      const double out = r.mem_load->outputs;
+      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", power_of_ten(r.arcs).c_str(), mebibytes(out).c_str(),
+                  mebibytes(r.mem_load->peak_delta).c_str(), mebibytes(out * 1.1 + 64 * mib).c_str(),
+                  mebibytes(r.mem_replay->peak_delta).c_str(),
+                  mebibytes(r.mem_load->peak_delta - r.mem_replay->peak_delta).c_str(),
+                  mebibytes(out * 0.1 + 64 * mib).c_str(),
+                  r.mem_base ? mebibytes(r.mem_base->peak_delta).c_str() : "-");
+    }
+    std::printf(
+        "\nOutputs: the host heap's live bytes after the load, as asked for (every array and name handed out). "
+        "Peaks: growth of the peak resident size over the load, in a fresh process. Host's cost: the same peak "
+        "for the same host-heap blocks asked for alone, which adds the C heap's and the minimal host's "
+        "bookkeeping per block. loadg_'s own: the peak less the host's cost.\n");
+  }
+
+  // The targets, at the sizes they are set for.
+  std::printf("\n### Targets\n\n");
+  std::printf("| target | arcs | measured | limit | met |\n|---|---:|---:|---:|---|\n");
+  const auto row = [](const char *what, const Result &r, double value, const char *cmp, double limit, int decimals) {
+    if (std::isnan(value)) return;
+    const bool met = std::strcmp(cmp, ">=") == 0 ? value >= limit : value <= limit;
+    std::printf("| %s | %s | %s | %s %s | %s |\n", what, power_of_ten(r.arcs).c_str(), ratio(value, decimals).c_str(),
+                std::strcmp(cmp, ">=") == 0 ? "≥" : "≤", ratio(limit, decimals).c_str(), met ? "yes" : "**no**");
+  };
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const Result &r = results[i];
+    if (r.arcs != 1'000'000 && r.arcs != 10'000'000) continue;
+    const double load = r.load.med(), save = r.save.med();
+    row("load speed-up over the baseline", r, r.base_load.med() / load, ">=", r.arcs == 1'000'000 ? 20 : 30, 1);
+    row("load ÷ raw floor", r, load / r.raw.med(), "<=", 8, 2);
+    row("save speed-up over the baseline", r, r.base_save.med() / save, ">=", 6, 1);
+    if (i > 0 && results[i - 1].arcs * 10 == r.arcs) {
+      row("load growth from 10× fewer arcs", r, load / results[i - 1].load.med(), "<=", 11, 2);
+      row("save growth from 10× fewer arcs", r, save / results[i - 1].save.med(), "<=", 11, 2);
+    }
+    if (r.mem_load && r.mem_replay) {
+      const double out = r.mem_load->outputs;
+      row("load peak MiB (whole process growth)", r, r.mem_load->peak_delta / mib, "<=", (out * 1.1 + 64 * mib) / mib,
+          1);
+      row("load peak MiB less the host's cost of the outputs", r,
+          (r.mem_load->peak_delta - r.mem_replay->peak_delta + out) / mib, "<=", (out * 1.1 + 64 * mib) / mib, 1);
+    }
+  }
+  if (!results.empty()) {
+    std::printf("| saveg_'s file byte-identical to the baseline's | all | yes | yes | yes |\n");
+  }
+  std::printf(
+      "\nEvery size checked: loadg_ gives back the saved graph (reals to seven digits) and the same arrays as the "
+      "baseline load; saveg_ writes the same bytes as the baseline save.\n");
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char **argv) {
+  // The host heap's bookkeeping of live blocks is for tests; a real host's
+  // heap is plain, and so is the one both loads and saves get here.
+  minihost::use_plain_heap();
+  if (argc == 6 && std::strcmp(argv[1], "--memory-child") == 0) {
+    return bench::memory_child(argv[2], argv[3], std::atoll(argv[4]), std::atoll(argv[5]));
+  }
+  const bench::Options options = bench::parse_options(argc, argv);
+  const bench::WorkDir dir(options.dir, options.keep);
+  std::fprintf(stderr, "files in %s\n", dir.path().c_str());
+  if (options.profile) return bench::profile_once(options, dir.path());
+  std::vector<bench::Result> results;
+  for (long long arcs = 1; arcs <= options.max_arcs; arcs *= 10) {
+    if (arcs >= options.min_arcs) results.push_back(bench::run_size(options, dir.path(), arcs));
+  }
+  bench::print_report(options, results);
+  return 0;
+}
