@@ -18,6 +18,13 @@ namespace {
 
 constexpr const char *unit = host::unit_saveg;
 
+// Reports why the graph cannot be saved; false, to end the checks.
+template <class... Args>
+bool refuse(const char *msgid, Args... args) {
+  host::report(msgid, args...);
+  return false;
+}
+
 // White space as a reader splits fields at it: the C locale's isspace.
 bool has_white_space(const char *name) {
   return std::strpbrk(name, " \t\n\v\f\r") != nullptr;
@@ -25,10 +32,10 @@ bool has_white_space(const char *name) {
 
 // The counts, lengths and arrays a save needs before any name is looked at.
 bool check_shape(CallerString path, CallerString name, const GraphView &g) {
-  if (path.length < 0) return host::report(msg::negative_path_length, path.length), false;
-  if (name.length < 0) return host::report(msg::negative_name_length, name.length), false;
-  if (g.node_count < 0) return host::report(msg::negative_node_count, g.node_count), false;
-  if (g.arc_count < 0) return host::report(msg::negative_arc_count, g.arc_count), false;
+  if (path.length < 0) return refuse(msg::negative_path_length, path.length);
+  if (name.length < 0) return refuse(msg::negative_name_length, name.length);
+  if (g.node_count < 0) return refuse(msg::negative_node_count, g.node_count);
+  if (g.arc_count < 0) return refuse(msg::negative_arc_count, g.arc_count);
   struct Array {
     const char *name;
     const void *data;
@@ -61,7 +68,7 @@ bool check_shape(CallerString path, CallerString name, const GraphView &g) {
   };
   for (const Array &a : arrays) {
     if (a.data == nullptr && (a.per_arc ? g.arc_count : g.node_count) > 0) {
-      return host::report(msg::missing_array, a.name), false;
+      return refuse(msg::missing_array, a.name);
     }
   }
   return true;
@@ -70,8 +77,8 @@ bool check_shape(CallerString path, CallerString name, const GraphView &g) {
 bool check_node_name_texts(const GraphView &g) {
   for (int i = 0; i < g.node_count; ++i) {
     const char *name = g.node_name[i];
-    if (name == nullptr || *name == '\0') return host::report(msg::node_without_name, i + 1), false;
-    if (has_white_space(name)) return host::report(msg::node_name_blank, name), false;
+    if (name == nullptr || *name == '\0') return refuse(msg::node_without_name, i + 1);
+    if (has_white_space(name)) return refuse(msg::node_name_blank, name);
   }
   return true;
 }
@@ -79,13 +86,13 @@ bool check_node_name_texts(const GraphView &g) {
 bool check_arcs(const GraphView &g) {
   for (int i = 0; i < g.arc_count; ++i) {
     const char *name = g.arc_name[i];
-    if (name == nullptr || *name == '\0') return host::report(msg::arc_without_name, i + 1), false;
-    if (has_white_space(name)) return host::report(msg::arc_name_blank, name), false;
+    if (name == nullptr || *name == '\0') return refuse(msg::arc_without_name, i + 1);
+    if (has_white_space(name)) return refuse(msg::arc_name_blank, name);
     if (g.tail[i] < 1 || g.tail[i] > g.node_count) {
-      return host::report(msg::tail_out_of_range, name, g.tail[i], g.node_count), false;
+      return refuse(msg::tail_out_of_range, name, g.tail[i], g.node_count);
     }
     if (g.head[i] < 1 || g.head[i] > g.node_count) {
-      return host::report(msg::head_out_of_range, name, g.head[i], g.node_count), false;
+      return refuse(msg::head_out_of_range, name, g.head[i], g.node_count);
     }
   }
   return true;
