@@ -1,0 +1,79 @@
+// What the subcommands of the command-line program share: translated
+// messages, the two kinds of failure and the files they read and write.
+#ifndef GRAPHFILE_PROGRAMS_GRAPHFILE_CLI_H
+#define GRAPHFILE_PROGRAMS_GRAPHFILE_CLI_H
+
+#include <libintl.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "graph_model.h"
+
+// Messages of the program, marked for the message catalogue.  _ translates
+// at once; N_ only marks a text that is translated where it is used.
+#define _(text) gettext(text)
+#define N_(text) text
+
+namespace gfcli {
+
+// Exit statuses.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failure = 1;  // a file could not be read, written or is invalid
+inline constexpr int exit_usage = 2;    // the command line is wrong
+
+// A command line that the program cannot run: reported on standard error
+// with a hint at --help, exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file that cannot be read, written or held: reported on standard error,
+// exit status 1.
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// printf-style formatting into a string, for translated formats.
+std::string format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Loads a ".graph" file through the library; throws Failure with the
+// library's own message (prefixed with the path) when it is refused.
+gfprog::Graph load_graph(const std::string &path);
+
+// Saves `graph` through the library; throws Failure with the library's own
+// message when the writer refuses it or cannot write.
+void save_graph(const gfprog::Graph &graph, const std::string &path);
+
+// The library's reports joined into one line.
+std::string joined(const std::vector<std::string> &reports);
+
+// Writes `data` to the file `path`, whole or not at all: it goes to a new
+// file beside the target, which is renamed over the target when complete.
+// Throws Failure when that cannot be done.
+void write_file(const std::string &path, std::string_view data);
+
+// Reads the whole file `path`; throws Failure when that cannot be done.
+std::string read_file(const std::string &path);
+
+// A fresh private directory, removed with everything in it when the object
+// goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir &) = delete;
+  ScratchDir &operator=(const ScratchDir &) = delete;
+  const std::filesystem::path &path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace gfcli
+
+#endif  // GRAPHFILE_PROGRAMS_GRAPHFILE_CLI_H

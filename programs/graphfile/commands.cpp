@@ -1,0 +1,271 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+
+#include "cli.h"
+#include "dot.h"
+#include "draw.h"
+#include "graphml.h"
+#include "text.h"
+
+namespace gfcli {
+namespace {
+
+void report(const Failure &failure) { std::cerr << "graphfile: " << printable(failure.what()) << '\n'; }
+
+void expect_operands(const Arguments &args, std::size_t count, const char *names) {
+  if (args.operands.size() != count) {
+    throw UsageError(format(_("expected %s, got %zu argument(s)"), names, args.operands.size()));
+  }
+  for (const std::string &operand : args.operands) {
+    if (operand.empty()) throw UsageError(_("a file name is empty"));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// info
+// ---------------------------------------------------------------------------
+
+struct Statistics {
+  std::vector<int> sources, sinks;  // node indices, from 0
+  int other_types = 0;              // nodes whose type is neither 0, 1 nor 2
+  double total_demand = 0;
+  long long max_in = 0, max_out = 0;
+  int max_in_node = -1, max_out_node = -1;
+  long long self_loops = 0, parallel_arcs = 0;
+};
+
+Statistics statistics(const gfprog::Graph &g) {
+  Statistics s;
+  const auto n = static_cast<std::size_t>(g.node_count());
+  const auto a = static_cast<std::size_t>(g.arc_count());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (g.node_type[i] == 2) {
+      s.sources.push_back(static_cast<int>(i));
+    } else if (g.node_type[i] == 1) {
+      s.sinks.push_back(static_cast<int>(i));
+    } else if (g.node_type[i] != 0) {
+      ++s.other_types;
+    }
+    s.total_demand += g.demand[i];
+  }
+  // In an undirected graph both ends count alike: the in- and out-degree
+  // are both the degree, a loop adding 2.
+  std::vector<long long> in(n, 0), out(n, 0);
+  std::vector<std::uint64_t> ends;
+  ends.reserve(a);
+  for (std::size_t i = 0; i < a; ++i) {
+    auto tail = static_cast<std::uint32_t>(g.tail[i] - 1);
+    auto head = static_cast<std::uint32_t>(g.head[i] - 1);
+    if (g.directed != 0) {
+      ++out[tail];
+      ++in[head];
+    } else {
+      ++out[tail], ++out[head];
+      if (head < tail) std::swap(head, tail);
+    }
+    if (tail == head) ++s.self_loops;
+    ends.push_back(static_cast<std::uint64_t>(tail) << 32 | head);
+  }
+  if (g.directed == 0) in = out;
+  std::sort(ends.begin(), ends.end());
+  s.parallel_arcs = static_cast<long long>(ends.size()) -
+                    static_cast<long long>(std::unique(ends.begin(), ends.end()) - ends.begin());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s.max_in_node < 0 || in[i] > s.max_in) s.max_in = in[i], s.max_in_node = static_cast<int>(i);
+    if (s.max_out_node < 0 || out[i] > s.max_out) s.max_out = out[i], s.max_out_node = static_cast<int>(i);
+  }
+  return s;
+}
+
+// A count with the first few names of what it counts.
+std::string some_names(const gfprog::Graph &g, const std::vector<int> &nodes) {
+  constexpr std::size_t shown = 10;
+  std::string text = std::to_string(nodes.size());
+  for (std::size_t i = 0; i < nodes.size() && i < shown; ++i) {
+    text += (i == 0 ? ": " : " ");
+    text += printable(g.node_name[static_cast<std::size_t>(nodes[i])]);
+  }
+  if (nodes.size() > shown) text += format(_(" and %zu more"), nodes.size() - shown);
+  return text;
+}
+
+std::string degree(const gfprog::Graph &g, long long value, int node) {
+  if (node < 0) return "0";
+  return std::to_string(value) + " (" + printable(g.node_name[static_cast<std::size_t>(node)]) + ")";
+}
+
+void print_info(const std::string &path, const gfprog::Graph &g) {
+  const Statistics s = statistics(g);
+  std::cout << _("file: ") << printable(path) << '\n'
+            << _("name: ") << printable(g.name) << '\n'
+            << _("type: ") << (g.directed != 0 ? _("directed") : _("undirected"));
+  if (g.directed != 0 && g.directed != 1) std::cout << " (" << g.directed << ")";
+  std::cout << '\n'
+            << _("nodes: ") << g.node_count() << '\n'
+            << (g.directed != 0 ? _("arcs: ") : _("edges: ")) << g.arc_count() << '\n'
+            << format(_("defaults: node diameter %d, node border %d, arc width %d, highlighted arc width %d, "
+                        "font size %d"),
+                      g.default_node_diameter, g.default_node_border, g.default_arc_width,
+                      g.default_hilited_arc_width, g.default_font_size)
+            << '\n'
+            << _("sources: ") << some_names(g, s.sources) << '\n'
+            << _("sinks: ") << some_names(g, s.sinks) << '\n';
+  if (s.other_types > 0) std::cout << _("nodes of other types: ") << s.other_types << '\n';
+  std::cout << _("total demand: ") << short_real(s.total_demand) << '\n';
+  if (g.directed != 0) {
+    std::cout << _("largest in-degree: ") << degree(g, s.max_in, s.max_in_node) << '\n'
+              << _("largest out-degree: ") << degree(g, s.max_out, s.max_out_node) << '\n';
+  } else {
+    std::cout << _("largest degree: ") << degree(g, s.max_out, s.max_out_node) << '\n';
+  }
+  std::cout << _("self-loops: ") << s.self_loops << '\n' << _("parallel arcs: ") << s.parallel_arcs << '\n';
+}
+
+std::string stem_of(const std::string &path) {
+  const std::string stem = std::filesystem::path(path).stem().string();
+  return stem.empty() ? std::string("imported") : stem;
+}
+
+}  // namespace
+
+int run_info(const Arguments &args) {
+  if (args.operands.empty()) throw UsageError(_("expected at least one FILE"));
+  int status = exit_ok;
+  bool first = true;
+  for (const std::string &path : args.operands) {
+    try {
+      const gfprog::Graph g = load_graph(path);
+      if (!first) std::cout << '\n';
+      first = false;
+      print_info(path, g);
+    } catch (const Failure &failure) {
+      std::cout.flush();
+      report(failure);
+      status = exit_failure;
+    }
+  }
+  return status;
+}
+
+int run_check(const Arguments &args) {
+  if (args.operands.empty()) throw UsageError(_("expected at least one FILE"));
+  const ScratchDir scratch;
+  const std::string copy = (scratch.path() / "check.graph").string();
+  int status = exit_ok;
+  for (const std::string &path : args.operands) {
+    gfprog::Graph g;
+    // The reader's checks, then the writer's on what it read: the graph is
+    // saved into a private directory and the copy thrown away.
+    std::vector<std::string> reports = gfprog::load(path, g);
+    if (reports.empty()) reports = gfprog::save(g, copy);
+    if (reports.empty()) {
+      std::cout << printable(path) << ": " << _("ok") << '\n';
+    } else {
+      std::cout << printable(path) << ": " << printable(joined(reports)) << '\n';
+      status = exit_failure;
+    }
+  }
+  return status;
+}
+
+int run_convert(const Arguments &args) {
+  expect_operands(args, 2, "IN OUT");
+  save_graph(load_graph(args.operands[0]), args.operands[1]);
+  return exit_ok;
+}
+
+int run_generate(const Arguments &args) {
+  expect_operands(args, 1, "OUT");
+  const auto count = [&](const char *option) {
+    const auto found = args.values.find(option);
+    if (found == args.values.end()) throw UsageError(format(_("--%s is required"), option));
+    const auto value = parse_integer(found->second);
+    if (!value || *value < 0 || *value > INT_MAX) {
+      throw UsageError(format(_("--%s takes a whole number from 0 to %d, not \"%s\""), option, INT_MAX,
+                              printable(found->second).c_str()));
+    }
+    return static_cast<int>(*value);
+  };
+  gfprog::GenerateOptions options;
+  options.nodes = count("nodes");
+  options.arcs = count("arcs");
+  if (options.nodes == 0 && options.arcs > 0) throw UsageError(_("arcs need nodes: give --nodes 1 or more"));
+  if (const auto seed = args.values.find("seed"); seed != args.values.end()) {
+    const auto value = parse_unsigned(seed->second);
+    if (!value) {
+      throw UsageError(format(_("--seed takes a whole number from 0 to 18446744073709551615, not \"%s\""),
+                              printable(seed->second).c_str()));
+    }
+    options.seed = *value;
+  }
+  options.directed = args.flags.count("undirected") == 0;
+  gfprog::Graph g = gfprog::generate(options);
+  g.name = stem_of(args.operands[0]);
+  save_graph(g, args.operands[0]);
+  return exit_ok;
+}
+
+int run_export(const Arguments &args) {
+  expect_operands(args, 2, "IN OUT");
+  const auto to = args.values.find("to");
+  if (to == args.values.end()) throw UsageError(_("--to is required: dot or graphml"));
+  if (to->second != "dot" && to->second != "graphml") {
+    throw UsageError(format(_("--to takes dot or graphml, not \"%s\""), printable(to->second).c_str()));
+  }
+  const gfprog::Graph g = load_graph(args.operands[0]);
+  std::string text;
+  try {
+    text = to->second == "dot" ? to_dot(g, DotPurpose::exchange) : to_graphml(g);
+  } catch (const Failure &failure) {
+    throw Failure(args.operands[0] + ": " + failure.what());
+  }
+  write_file(args.operands[1], text);
+  return exit_ok;
+}
+
+int run_import(const Arguments &args) {
+  expect_operands(args, 2, "IN OUT");
+  if (const auto from = args.values.find("from"); from != args.values.end() && from->second != "graphml") {
+    throw UsageError(format(_("--from takes graphml, not \"%s\""), printable(from->second).c_str()));
+  }
+  const std::string &in = args.operands[0];
+  Imported imported = from_graphml(read_file(in), in);
+  imported.graph.name = in == "-" ? std::string("imported") : stem_of(in);
+  save_graph(imported.graph, args.operands[1]);
+  for (const std::string &note : imported.notes) std::cerr << "graphfile: " << printable(in) << ": " << note << '\n';
+  return exit_ok;
+}
+
+int run_draw(const Arguments &args) {
+  expect_operands(args, 2, "IN OUT");
+  const std::string &out = args.operands[1];
+  std::string kind;
+  if (const auto given = args.values.find("format"); given != args.values.end()) {
+    kind = given->second;
+  } else {
+    kind = std::filesystem::path(out).extension().string();
+    if (!kind.empty()) kind.erase(0, 1);
+    std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (kind.empty()) throw UsageError(_("OUT must end in .svg, .png or .pdf, or give --format"));
+  }
+  if (kind != "svg" && kind != "png" && kind != "pdf") {
+    throw UsageError(format(_("pictures are svg, png or pdf, not \"%s\""), printable(kind).c_str()));
+  }
+  const gfprog::Graph g = load_graph(args.operands[0]);
+  std::string picture;
+  try {
+    picture = draw(g, kind);
+  } catch (const Failure &failure) {
+    throw Failure(args.operands[0] + ": " + failure.what());
+  }
+  write_file(out, picture);
+  return exit_ok;
+}
+
+}  // namespace gfcli

@@ -1,0 +1,35 @@
+// GraphML: writing a graph with every attribute declared and typed, and
+// reading the GraphML that other graph tools write.
+#ifndef GRAPHFILE_PROGRAMS_GRAPHFILE_GRAPHML_H
+#define GRAPHFILE_PROGRAMS_GRAPHFILE_GRAPHML_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graph_model.h"
+
+namespace gfcli {
+
+// The GraphML text of `graph`.  Throws Failure when a name cannot stand in
+// an XML document (it is not UTF-8 or holds a control character).
+std::string to_graphml(const gfprog::Graph &graph);
+
+struct Imported {
+  gfprog::Graph graph;
+  std::vector<std::string> notes;  // what was ignored or changed on the way
+};
+
+// Reads GraphML text (from `source`, named in messages) into a graph.
+// Attributes the file leaves out take their defaults; nodes without a
+// position are placed on a circle.  Throws Failure, with a message that
+// says why, for a document that is not GraphML or holds what a ".graph"
+// file cannot: several graphs, nested graphs, hyperedges, ports, a mix of
+// directed and undirected edges, node names that are empty, hold white
+// space, are longer than 79 bytes or are given twice, and values that are
+// not numbers of the attribute's kind.
+Imported from_graphml(std::string_view text, const std::string &source);
+
+}  // namespace gfcli
+
+#endif  // GRAPHFILE_PROGRAMS_GRAPHFILE_GRAPHML_H

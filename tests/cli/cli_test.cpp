@@ -1,0 +1,849 @@
+// End-to-end runs of the graphfile program: every subcommand with its exit
+// status and its output, run as a separate process the way a user runs it.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "graph_fixture.h"
+#include "graph_model.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+
+// Runs `program` with `args`, standard input from `input`, standard output
+// and standard error kept.  `env` entries are added to the environment.
+Result spawn(const std::string &program, const std::vector<std::string> &args, const fs::path &scratch,
+             const std::string &input = "", const std::vector<std::string> &env = {}) {
+  const fs::path in = scratch / ".stdin", out = scratch / ".stdout", err = scratch / ".stderr";
+  fixture::write_file(in, input);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> words{program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> variables = env;
+  for (char **e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
+  std::vector<char *> envp;
+  for (std::string &variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  Result result;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot run " << program;
+    return result;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = fixture::read_file(out);
+  result.err = fixture::read_file(err);
+  fs::remove(in), fs::remove(out), fs::remove(err);
+  return result;
+}
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// Every field of two graphs, the name aside.
+void expect_same_graph(const gfprog::Graph &a, const gfprog::Graph &b) {
+  EXPECT_EQ(a.directed, b.directed);
+  EXPECT_EQ(a.default_node_diameter, b.default_node_diameter);
+  EXPECT_EQ(a.default_node_border, b.default_node_border);
+  EXPECT_EQ(a.default_arc_width, b.default_arc_width);
+  EXPECT_EQ(a.default_hilited_arc_width, b.default_hilited_arc_width);
+  EXPECT_EQ(a.default_font_size, b.default_font_size);
+  EXPECT_EQ(a.node_name, b.node_name);
+  EXPECT_EQ(a.node_type, b.node_type);
+  EXPECT_EQ(a.node_x, b.node_x);
+  EXPECT_EQ(a.node_y, b.node_y);
+  EXPECT_EQ(a.node_color, b.node_color);
+  EXPECT_EQ(a.node_diameter, b.node_diameter);
+  EXPECT_EQ(a.node_border, b.node_border);
+  EXPECT_EQ(a.node_font_size, b.node_font_size);
+  EXPECT_EQ(a.demand, b.demand);
+  EXPECT_EQ(a.arc_name, b.arc_name);
+  EXPECT_EQ(a.tail, b.tail);
+  EXPECT_EQ(a.head, b.head);
+  EXPECT_EQ(a.arc_color, b.arc_color);
+  EXPECT_EQ(a.arc_width, b.arc_width);
+  EXPECT_EQ(a.arc_hiwidth, b.arc_hiwidth);
+  EXPECT_EQ(a.arc_font_size, b.arc_font_size);
+  EXPECT_EQ(a.cost, b.cost);
+  EXPECT_EQ(a.min_cap, b.min_cap);
+  EXPECT_EQ(a.max_cap, b.max_cap);
+  EXPECT_EQ(a.length, b.length);
+  EXPECT_EQ(a.q_weight, b.q_weight);
+  EXPECT_EQ(a.q_origin, b.q_origin);
+  EXPECT_EQ(a.weight, b.weight);
+}
+
+// A graph whose nodes are named `names`, on a diagonal, each with an arc to
+// the next.
+gfprog::Graph named(const std::vector<std::string> &names) {
+  gfprog::Graph g;
+  int i = 0;
+  for (const std::string &name : names) {
+    g.add_node(name, i % 3, 40 * i, 25 * i, i, 20, 2, 12, 0.25 * i);
+    ++i;
+  }
+  for (int k = 0; k < g.node_count(); ++k) {
+    g.add_arc(names[static_cast<std::size_t>(k)], k + 1, (k + 1) % g.node_count() + 1, k, 1, 3, 12, 1.5, 0, 10, 2,
+              0, 0, 1);
+  }
+  return g;
+}
+
+// Names that every format must escape: quotes, backslashes, markup,
+// apostrophes, non-ASCII text, DOT and XML punctuation.
+const std::vector<std::string> awkward_names = {"a\"b",  "d\\\"e", "&amp;", "<x>", "\xC3\xA9t\xC3\xA9", "q'uote",
+                                                "\\N",   "]]>",    "--",    "->",  "x;y}",               "node"};
+
+class Cli : public ::testing::Test {
+ protected:
+  fixture::TempDir dir;
+
+  std::string path(const std::string &name) const { return (dir / name).string(); }
+
+  Result run(const std::vector<std::string> &args, const std::string &input = "",
+             const std::vector<std::string> &env = {}) const {
+    return spawn(GRAPHFILE_CLI, args, dir.path(), input, env);
+  }
+
+  // Saves `g` in-process under `name` and returns its path.
+  std::string save(const gfprog::Graph &g, const std::string &name) const {
+    const std::string p = path(name);
+    const std::vector<std::string> reports = gfprog::save(g, p);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    return p;
+  }
+
+  std::string write(const std::string &name, const std::string &text) const {
+    fixture::write_file(dir / name, text);
+    return path(name);
+  }
+
+  gfprog::Graph load(const std::string &p) const {
+    gfprog::Graph g;
+    const std::vector<std::string> reports = gfprog::load(p, g);
+    EXPECT_TRUE(reports.empty()) << p << ": " << (reports.empty() ? "" : reports.front());
+    return g;
+  }
+
+  // The library's own report for a file it refuses, as the program shows it.
+  static std::string library_report(const std::string &p) {
+    gfprog::Graph g;
+    const std::vector<std::string> reports = gfprog::load(p, g);
+    EXPECT_EQ(reports.size(), 1u) << p;
+    return reports.empty() ? std::string() : reports.front();
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Help and usage errors
+// ---------------------------------------------------------------------------
+
+const std::vector<std::string> command_names = {"info", "check", "convert", "generate", "export", "import", "draw"};
+
+TEST_F(Cli, HelpListsEveryCommandAndEachCommandHasItsOwn) {
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"}, {"help"}, {"-h"}}) {
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const std::string &name : command_names) {
+      EXPECT_TRUE(contains(r.out, "\n  " + name + " ")) << name << " missing from\n" << r.out;
+    }
+  }
+  for (const std::string &name : command_names) {
+    const Result own = run({name, "--help"});
+    const Result asked = run({"help", name});
+    EXPECT_EQ(own.status, 0) << name;
+    EXPECT_EQ(own.err, "") << name;
+    EXPECT_EQ(own.out.rfind("Usage: graphfile " + name + " ", 0), 0u) << own.out;
+    EXPECT_EQ(own.out, asked.out) << name;
+  }
+  // The palette is documented where the pictures are.
+  const Result draw = run({"draw", "--help"});
+  EXPECT_TRUE(contains(draw.out, " 4  #aa0000  red")) << draw.out;
+  EXPECT_TRUE(contains(draw.out, "15  #ffffff  white")) << draw.out;
+
+  const Result version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("graphfile ", 0), 0u);
+}
+
+TEST_F(Cli, UsageErrorsGoToStandardErrorWithStatus2) {
+  const std::string in = write("in.graph", fixture::worked_example_text());
+  const std::string out = path("out.graph");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"frobnicate"}, "no command \"frobnicate\""},
+      {{"help", "frobnicate"}, "no command \"frobnicate\""},
+      {{"info"}, "expected at least one FILE"},
+      {{"check"}, "expected at least one FILE"},
+      {{"convert", in}, "expected IN OUT, got 1"},
+      {{"convert", in, out, "extra"}, "expected IN OUT, got 3"},
+      {{"convert", "", out}, "a file name is empty"},
+      {{"info", "--bogus", in}, "unknown option \"--bogus\""},
+      {{"info", "-x", in}, "unknown option \"-x\""},
+      {{"generate", "--arcs", "3", out}, "--nodes is required"},
+      {{"generate", "--nodes", "3", out}, "--arcs is required"},
+      {{"generate", "--nodes", "-1", "--arcs", "0", out}, "--nodes takes a whole number"},
+      {{"generate", "--nodes", "ten", "--arcs", "0", out}, "--nodes takes a whole number"},
+      {{"generate", "--nodes", "2147483648", "--arcs", "0", out}, "--nodes takes a whole number"},
+      {{"generate", "--nodes=3", "--arcs=1.5", out}, "--arcs takes a whole number"},
+      {{"generate", "--nodes", "0", "--arcs", "5", out}, "arcs need nodes"},
+      {{"generate", "--nodes", "3", "--arcs", "2", "--seed", "-1", out}, "--seed takes"},
+      {{"generate", "--nodes", "3", "--arcs", "2", "--seed", "18446744073709551616", out}, "--seed takes"},
+      {{"generate", "--nodes", "3", "--nodes", "4", "--arcs", "2", out}, "--nodes is given twice"},
+      {{"generate", "--nodes", "3", "--arcs", "2", "--undirected=yes", out}, "--undirected takes no value"},
+      {{"generate", "--nodes", "3", "--arcs"}, "--arcs needs a value"},
+      {{"generate", "--nodes", "3", "--arcs", "2"}, "expected OUT, got 0"},
+      {{"export", in, out}, "--to is required"},
+      {{"export", "--to", "svg", in, out}, "--to takes dot or graphml, not \"svg\""},
+      {{"import", "--from", "dot", in, out}, "--from takes graphml, not \"dot\""},
+      {{"draw", in, path("picture.txt")}, "pictures are svg, png or pdf, not \"txt\""},
+      {{"draw", in, path("picture")}, "OUT must end in .svg, .png or .pdf"},
+      {{"draw", "--format", "gif", in, path("p.svg")}, "not \"gif\""},
+  };
+  for (const Case &c : cases) {
+    std::string shown;
+    for (const std::string &a : c.args) shown += " " + a;
+    SCOPED_TRACE(shown);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("graphfile: ", 0), 0u) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_TRUE(contains(r.err, "--help'")) << r.err;
+  }
+  EXPECT_EQ(fixture::entries(dir.path()), std::vector<std::string>{"in.graph"});
+
+  const Result bare = run({});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_TRUE(contains(bare.err, "Usage: graphfile COMMAND"));
+}
+
+// ---------------------------------------------------------------------------
+// A bad file, whatever the command
+// ---------------------------------------------------------------------------
+
+TEST_F(Cli, ABadFileIsReportedWithTheLibrarysMessageAndStatus1) {
+  std::string text = fixture::worked_example_text();
+  text.replace(text.find("\nB\n"), 3, "\nA\n");  // two nodes named A
+  const std::vector<std::string> bad = {write("duplicate.graph", text), path("missing.graph")};
+  for (const std::string &file : bad) {
+    const std::string expected = "graphfile: " + file + ": " + library_report(file) + "\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", file},
+        {"convert", file, path("out.graph")},
+        {"export", "--to", "dot", file, path("out.dot")},
+        {"export", "--to", "graphml", file, path("out.graphml")},
+        {"draw", file, path("out.svg")},
+    };
+    for (const std::vector<std::string> &args : commands) {
+      SCOPED_TRACE(args[0] + " " + file);
+      const Result r = run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, expected);
+    }
+  }
+  EXPECT_EQ(fixture::entries(dir.path()), std::vector<std::string>{"duplicate.graph"});
+}
+
+// ---------------------------------------------------------------------------
+// info
+// ---------------------------------------------------------------------------
+
+TEST_F(Cli, InfoDescribesTheWorkedExample) {
+  const std::string file = write("worked.graph", fixture::worked_example_text());
+  const Result r = run({"info", file});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "file: " + file +
+                       "\n"
+                       "name: worked\n"
+                       "type: directed\n"
+                       "nodes: 2\n"
+                       "arcs: 1\n"
+                       "defaults: node diameter 20, node border 2, arc width 1, highlighted arc width 3, font size 12\n"
+                       "sources: 1: A\n"
+                       "sinks: 0\n"
+                       "total demand: -0.5\n"
+                       "largest in-degree: 1 (B)\n"
+                       "largest out-degree: 1 (A)\n"
+                       "self-loops: 0\n"
+                       "parallel arcs: 0\n");
+}
+
+TEST_F(Cli, InfoCountsDegreesLoopsAndParallelArcsByTheGraphsKind) {
+  // a->b twice and b->a: parallel once when directed, twice when not; c->c
+  // is a loop (2 towards c's degree when undirected).
+  struct Case {
+    int directed;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {7,
+       {"type: directed (7)", "arcs: 5", "largest in-degree: 2 (b)", "largest out-degree: 3 (a)", "self-loops: 1",
+        "parallel arcs: 1"}},
+      {0, {"type: undirected", "edges: 5", "largest degree: 4 (a)", "self-loops: 1", "parallel arcs: 2"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.directed);
+    gfprog::Graph g;
+    g.directed = c.directed;
+    g.default_node_diameter = 31, g.default_node_border = -1, g.default_arc_width = 4, g.default_hilited_arc_width = 5,
+    g.default_font_size = 9;
+    g.add_node("a", 2, 0, 0, 0, 20, 2, 12, -7.25);
+    g.add_node("b", 1, 0, 0, 0, 20, 2, 12, 3);
+    g.add_node("c", 5, 0, 0, 0, 20, 2, 12, 1e-9);
+    for (const auto &[tail, head] : std::vector<std::pair<int, int>>{{1, 2}, {2, 1}, {1, 2}, {3, 3}, {1, 3}}) {
+      g.add_arc("x", tail, head, 0, 1, 3, 12, 0, 0, 0, 0, 0, 0, 0);
+    }
+    const Result r = run({"info", save(g, "kinds.graph")});
+    EXPECT_EQ(r.status, 0);
+    for (const std::string &line : c.lines) EXPECT_TRUE(contains(r.out, "\n" + line + "\n")) << line << "\n" << r.out;
+    EXPECT_TRUE(contains(r.out, "\nsources: 1: a\nsinks: 1: b\nnodes of other types: 1\ntotal demand: -4.25\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "defaults: node diameter 31, node border -1, arc width 4, highlighted arc width 5, "
+                                "font size 9\n"));
+  }
+}
+
+TEST_F(Cli, InfoNamesTenSourcesAtMostAndGoesOnPastABadFile) {
+  gfprog::GenerateOptions options;
+  options.nodes = 300;
+  options.arcs = 10;
+  const gfprog::Graph g = gfprog::generate(options);
+  std::vector<std::string> sources;
+  for (int i = 0; i < g.node_count(); ++i) {
+    if (g.node_type[static_cast<std::size_t>(i)] == 2) sources.push_back(g.node_name[static_cast<std::size_t>(i)]);
+  }
+  ASSERT_GT(sources.size(), 10u);
+  std::string expected = "\nsources: " + std::to_string(sources.size()) + ":";
+  for (std::size_t i = 0; i < 10; ++i) expected += " " + sources[i];
+  expected += " and " + std::to_string(sources.size() - 10) + " more\n";
+
+  const std::string good = save(g, "many.graph");
+  const std::string bad = write("short.graph", "1 20 2 1 3 12\n");
+  const Result r = run({"info", good, bad, good});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, expected)) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 * 13 + 1) << "two descriptions and a blank line";
+  EXPECT_EQ(r.err, "graphfile: " + bad + ": " + library_report(bad) + "\n");
+}
+
+TEST_F(Cli, InfoShowsControlCharactersInNamesEscaped) {
+  const Result r = run({"info", save(named({"red\x1b[31m", "bell\x07"}), "escapes.graph")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+  EXPECT_TRUE(contains(r.out, "largest in-degree: 1 (red\\x1b[31m)")) << r.out;
+}
+
+// ---------------------------------------------------------------------------
+// check
+// ---------------------------------------------------------------------------
+
+TEST_F(Cli, CheckPrintsOkOrTheLibrarysReportPerFile) {
+  const std::string text = fixture::worked_example_text();
+  const auto with = [&](const std::string &from, const std::string &to) {
+    std::string changed = text;
+    changed.replace(changed.find(from), from.size(), to);
+    return changed;
+  };
+  const std::string good = write("good.graph", text);
+  const std::vector<std::string> bad = {
+      write("duplicate.graph", with("\nB\n", "\nA\n")),
+      write("unknown.graph", with("AB A B", "AB A C")),
+      write("short.graph", text.substr(0, text.find("\nB\n"))),
+      write("large.graph", with("300 200", "99999999999 200")),
+      write("nodemand.graph", with("-5.000000e-01", "")),
+      path("absent.graph"),
+  };
+  std::vector<std::string> args = {"check", good};
+  std::string expected = good + ": ok\n";
+  for (const std::string &file : bad) {
+    args.push_back(file);
+    expected += file + ": " + library_report(file) + "\n";
+  }
+  const fs::path scratch = dir / "tmp";
+  fs::create_directory(scratch);
+  const Result r = run(args, "", {"TMPDIR=" + scratch.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::is_empty(scratch)) << "check leaves its copies behind";
+  EXPECT_FALSE(fs::exists(dir / "tmp.graph"));
+
+  const Result ok = run({"check", good, good});
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, good + ": ok\n" + good + ": ok\n");
+}
+
+TEST_F(Cli, CheckPassesEveryBundledSample) {
+  std::vector<std::string> args = {"check"};
+  for (const char *name : {"transport", "campus", "empty"}) {
+    args.push_back(std::string(GRAPHFILE_SOURCE_DIR) + "/samples/" + name + ".graph");
+  }
+  const Result r = run(args);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
+
+  const Result transport = run({"info", args[1]});
+  EXPECT_TRUE(contains(transport.out, "\nsources: 2: mill_north mill_south\n")) << transport.out;
+  EXPECT_TRUE(contains(transport.out, "\nsinks: 3: store_a store_b store_c\n")) << transport.out;
+  const Result campus = run({"info", args[2]});
+  EXPECT_TRUE(contains(campus.out, "\ntype: undirected\n")) << campus.out;
+  const Result empty = run({"info", args[3]});
+  EXPECT_TRUE(contains(empty.out, "\nnodes: 0\narcs: 0\n")) << empty.out;
+}
+
+// ---------------------------------------------------------------------------
+// convert
+// ---------------------------------------------------------------------------
+
+TEST_F(Cli, ConvertNormalisesTheTextAndKeepsTheData) {
+  // The worked example as a careless writer might leave it: other header
+  // texts, CRLF line ends, runs of blanks and tabs, defaults left out,
+  // fields after the last, and a plain node's type written as 0.
+  const std::string messy =
+      "header\r\n1\r\narcs\r\n 1\r\nnodes\r\n2\t\r\n***\r\nx\r\ny\r\nz\r\n\r\n"
+      "AB   A\tB 0 1 3 12 extra\r\n1.5 0 10 2 0 0 1\r\n"
+      "***\r\n-\r\n-\r\n-\r\n-\r\n\r\n"
+      "A 2\r\n100 200 0 20 2 12\r\n0\r\nB 0\r\n300  200 0 20 2 12\r\n-0.5\r\n";
+  const std::string in = write("messy.graph", messy);
+  const Result r = run({"convert", in, path("clean")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(fixture::read_file(dir / "clean.graph"), fixture::worked_example_text());
+  expect_same_graph(load(in), load(path("clean.graph")));
+}
+
+TEST_F(Cli, ConvertIntoAMissingDirectoryFailsWithTheLibrarysMessage) {
+  const std::string in = write("in.graph", fixture::worked_example_text());
+  const std::string out = path("no/such/dir/out.graph");
+  const Result r = run({"convert", in, out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "graphfile: " + out + ": Unable to write file in directory " + path("no/such/dir") +
+                       ", check access\n");
+}
+
+// ---------------------------------------------------------------------------
+// generate
+// ---------------------------------------------------------------------------
+
+TEST_F(Cli, GenerateWritesTheGeneratorsGraphTheSameEveryTime) {
+  struct Case {
+    std::vector<std::string> options;
+    gfprog::GenerateOptions expected;
+  };
+  const std::vector<Case> cases = {
+      {{"--nodes", "50", "--arcs", "120", "--seed", "9"}, {50, 120, 9, true}},
+      {{"--nodes=50", "--arcs=120"}, {50, 120, 1, true}},  // the seed is 1 unless given
+      {{"--undirected", "--nodes", "40", "--arcs", "70", "--seed", "18446744073709551615"},
+       {40, 70, UINT64_MAX, false}},
+      {{"--nodes", "0", "--arcs", "0"}, {0, 0, 1, true}},
+      {{"--nodes", "1", "--arcs", "3"}, {1, 3, 1, true}},
+  };
+  int k = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(k);
+    const std::string expected = save(gfprog::generate(c.expected), "expected" + std::to_string(k) + ".graph");
+    for (const char *copy : {"a", "b"}) {
+      std::vector<std::string> args = {"generate"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const std::string out = path(std::string(copy) + std::to_string(k) + ".graph");
+      args.push_back(out);
+      const Result r = run(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out + r.err, "");
+      EXPECT_EQ(fixture::read_file(out), fixture::read_file(expected));
+    }
+    const gfprog::Graph g = load(expected);
+    EXPECT_EQ(g.node_count(), c.expected.nodes);
+    EXPECT_EQ(g.arc_count(), c.expected.arcs);
+    EXPECT_EQ(g.directed, c.expected.directed ? 1 : 0);
+    ++k;
+  }
+  EXPECT_NE(fixture::read_file(path("a0.graph")), fixture::read_file(path("a1.graph"))) << "seeds 9 and 1 agree";
+}
+
+// ---------------------------------------------------------------------------
+// export and import
+// ---------------------------------------------------------------------------
+
+TEST_F(Cli, GraphmlExportThenImportGivesBackTheSameGraph) {
+  gfprog::GenerateOptions undirected;
+  undirected.nodes = 30, undirected.arcs = 90, undirected.seed = 4, undirected.directed = false;
+  gfprog::Graph odd = named({"p", "q"});
+  odd.directed = 7;
+  odd.default_node_diameter = -1, odd.default_node_border = 9, odd.default_arc_width = 8,
+  odd.default_hilited_arc_width = -3, odd.default_font_size = 100;
+  odd.node_x[0] = -2147483647 - 1, odd.node_y[1] = 2147483647, odd.demand[1] = -1.234567e-300;
+  odd.cost[0] = 9.999999e+307, odd.node_diameter[0] = 0, odd.arc_width[1] = -4;
+  const std::vector<std::pair<std::string, gfprog::Graph>> graphs = {
+      {"generated", gfprog::generate({60, 200, 3, true})},
+      {"undirected", gfprog::generate(undirected)},
+      {"awkward", named(awkward_names)},
+      {"odd", odd},
+      {"empty", gfprog::Graph{}},
+  };
+  for (const auto &[name, graph] : graphs) {
+    SCOPED_TRACE(name);
+    const std::string original = save(graph, name + ".graph");
+    const std::string exported = path(name + ".graphml");
+    const std::string imported = path(name + "-back.graph");
+    const Result e = run({"export", "--to", "graphml", original, exported});
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(e.out + e.err, "");
+    const Result i = run({"import", "--from", "graphml", exported, imported});
+    ASSERT_EQ(i.status, 0) << i.err;
+    EXPECT_EQ(i.out + i.err, "");
+    EXPECT_EQ(fixture::read_file(imported), fixture::read_file(original));
+    expect_same_graph(load(imported), load(original));
+  }
+}
+
+TEST_F(Cli, ExportRefusesNamesTheFormatCannotHoldAndLeavesTheOldFile) {
+  struct Case {
+    std::string format, name, message;
+  };
+  const std::vector<Case> cases = {
+      {"graphml", "bell\x07", "an XML file cannot hold the node name \"bell\\x07\""},
+      {"graphml", "latin\xE9", "an XML file cannot hold the node name \"latin\\xe9\""},
+      {"graphml", "\xEF\xBF\xBF", "an XML file cannot hold"},  // U+FFFF
+      {"dot", "latin\xE9", "a DOT file holds UTF-8 text only, and the node name \"latin\\xe9\" is not UTF-8"},
+      {"dot", "\xED\xA0\x80", "is not UTF-8"},  // a surrogate
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.format + " " + c.message);
+    const std::string in = save(named({"fine", c.name}), "in.graph");
+    const std::string out = write("out." + c.format, "earlier\n");
+    const Result r = run({"export", "--to", c.format, in, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("graphfile: " + in + ": ", 0), 0u) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(fixture::read_file(out), "earlier\n");
+  }
+  EXPECT_EQ(fixture::entries(dir.path()), (std::vector<std::string>{"in.graph", "out.dot", "out.graphml"}));
+  // A control character is fine in DOT, which quotes every byte.
+  const Result r = run({"export", "--to", "dot", save(named({"bell\x07"}), "in.graph"), path("out.dot")});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Cli, ExportIntoADirectoryFailsAndLeavesNothingBehind) {
+  const std::string in = write("in.graph", fixture::worked_example_text());
+  fs::create_directory(dir / "target");
+  const Result r = run({"export", "--to", "dot", in, path("target")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "cannot write \"" + path("target") + "\"")) << r.err;
+  EXPECT_EQ(fixture::entries(dir.path()), (std::vector<std::string>{"in.graph", "target"}));
+  EXPECT_TRUE(fs::is_empty(dir / "target"));
+}
+
+const char *const graphml_head =
+    "<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
+    "<key id=\"k_name\" for=\"node\" attr.name=\"name\" attr.type=\"string\"/>\n"
+    "<key id=\"k_color\" for=\"node\" attr.name=\"color\" attr.type=\"int\"/>\n"
+    "<key id=\"k_cost\" for=\"edge\" attr.name=\"cost\" attr.type=\"double\"/>\n";
+
+TEST_F(Cli, ImportRefusesWhatAGraphFileCannotHold) {
+  const std::string head = graphml_head;
+  const auto graph = [&](const std::string &body, const std::string &kind = "directed") {
+    return head + "<graph edgedefault=\"" + kind + "\">\n" + body + "</graph>\n</graphml>\n";
+  };
+  const std::string two = "<node id=\"a\"/><node id=\"b\"/>";
+  struct Case {
+    std::string what, document, message;
+  };
+  const std::vector<Case> cases = {
+      {"not XML", "<graphml><graph>", "not a well-formed XML document"},
+      {"NUL", graph("<node id=\"a&#x0000;b\"/>"), "refers to the character U+0000"},
+      {"not GraphML", "<?xml version=\"1.0\"?><svg/>", "its root element is <svg>, not <graphml>"},
+      {"no graph", head + "</graphml>", "holds no <graph>"},
+      {"two graphs", head + "<graph/><graph/></graphml>", "holds 2 graphs"},
+      {"hyperedge", graph(two + "<hyperedge><endpoint node=\"a\"/></hyperedge>"), "hyperedges"},
+      {"nested graph", graph("<node id=\"a\"><graph/></node>"), "nested graph"},
+      {"port", graph("<node id=\"a\"><port name=\"p\"/></node>"), "ports"},
+      {"edge ports", graph(two + "<edge source=\"a\" target=\"b\" sourceport=\"p\"/>"), "joins ports"},
+      {"mixed kinds", graph(two + "<edge source=\"a\" target=\"b\" directed=\"false\"/>"),
+       "edge 1 is undirected, but the graph's edges are directed"},
+      {"mixed kinds", graph(two + "<edge source=\"a\" target=\"b\" directed=\"true\"/>", "undirected"),
+       "edge 1 is directed, but the graph's edges are undirected"},
+      {"white space in an id", graph("<node id=\"a b\"/>"),
+       "the node name \"a b\" holds white space, which a .graph file cannot hold"},
+      {"white space in a name", graph("<node id=\"a\"><data key=\"k_name\">new\tline</data></node>"),
+       "the node name \"new\\x09line\" holds white space"},
+      {"empty name", graph("<node id=\"a\"><data key=\"k_name\"></data></node>"), "node \"a\" has an empty node name"},
+      {"long name", graph("<node id=\"" + std::string(80, 'n') + "\"/>"), "is longer than 79 bytes"},
+      {"name given twice", graph(two + "<node id=\"c\"><data key=\"k_name\">a</data></node>"),
+       "the node name \"a\" is given to two nodes (ids \"a\" and \"c\")"},
+      {"id given twice", graph("<node id=\"a\"/><node id=\"a\"><data key=\"k_name\">z</data></node>"),
+       "two nodes have the id \"a\""},
+      {"unknown end", graph(two + "<edge source=\"a\" target=\"zz\"/>"),
+       "edge 1 refers to the node \"zz\", which the graph does not hold"},
+      {"no target", graph(two + "<edge source=\"a\"/>"), "edge 1 has no target"},
+      {"not a number", graph("<node id=\"a\"><data key=\"k_color\">red</data></node>"),
+       "node \"a\": the color \"red\" is not a number"},
+      {"not whole", graph("<node id=\"a\"><data key=\"k_color\">2.5</data></node>"),
+       "node \"a\": the color \"2.5\" is not a whole number"},
+      {"too large", graph("<node id=\"a\"><data key=\"k_color\">2147483648</data></node>"),
+       "the color \"2147483648\" does not fit in 32 bits"},
+      {"real not a number", graph(two + "<edge source=\"a\" target=\"b\"><data key=\"k_cost\">cheap</data></edge>"),
+       "edge 1: the cost \"cheap\" is not a number"},
+      {"real out of range", graph(two + "<edge source=\"a\" target=\"b\"><data key=\"k_cost\">1e999</data></edge>"),
+       "the cost \"1e999\" is not a number"},
+      {"undeclared key", graph("<node id=\"a\"><data key=\"nope\">1</data></node>"),
+       "node \"a\" has data for the key \"nope\", which no <key> declares"},
+      {"key of edges on a node", graph("<node id=\"a\"><data key=\"k_cost\">1</data></node>"),
+       "declared for other elements"},
+      {"edgedefault", graph("", "sideways"), "the graph's edgedefault is \"sideways\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = write("in.graphml", c.document);
+    const Result r = run({"import", "--from", "graphml", in, path("out.graph")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("graphfile: " + in + ": ", 0), 0u) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.graph"));
+  }
+}
+
+TEST_F(Cli, ImportFillsAbsentAttributesWithTheDefaults) {
+  const std::string document = std::string(graphml_head) +
+                               "<key id=\"gd\" for=\"graph\" attr.name=\"default_node_diameter\" attr.type=\"int\"/>\n"
+                               "<key id=\"gf\" for=\"graph\" attr.name=\"default_font_size\" attr.type=\"int\"/>\n"
+                               "<key id=\"x\" for=\"node\" attr.name=\"x\" attr.type=\"double\"/>\n"
+                               "<key id=\"y\" for=\"node\" attr.name=\"y\" attr.type=\"double\"/>\n"
+                               "<key id=\"dm\" for=\"node\" attr.name=\"demand\" attr.type=\"double\"><default>2.5"
+                               "</default></key>\n"
+                               "<key id=\"label\" for=\"all\" attr.name=\"label\" attr.type=\"string\"/>\n"
+                               "<graph>\n"
+                               "<data key=\"gd\">25</data><data key=\"gf\">9</data>\n"
+                               "<node id=\"p\"><data key=\"x\">10.4</data><data key=\"y\"> 20 </data>"
+                               "<data key=\"label\">ignored</data></node>\n"
+                               "<node id=\"q\"/>\n"
+                               "<node id=\"r\"><data key=\"k_color\">5</data><data key=\"dm\">-1</data></node>\n"
+                               "<edge source=\"p\" target=\"q\"/>\n"
+                               "<edge id=\"link\" source=\"q\" target=\"r\"/>\n"
+                               "<edge id=\"e9\" source=\"r\" target=\"p\"><data key=\"k_cost\">7.25</data></edge>\n"
+                               "</graph></graphml>\n";
+  const std::string out = path("imported.graph");
+  const Result r = run({"import", write("defaults.graphml", document), out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(contains(r.err, "2 nodes had no position and were placed on a circle")) << r.err;
+  EXPECT_TRUE(contains(r.err, "positions that were not whole numbers were rounded")) << r.err;
+  EXPECT_TRUE(contains(r.err, "left out: node \"label\"")) << r.err;
+
+  const gfprog::Graph g = load(out);
+  EXPECT_EQ(g.directed, 1);  // no edgedefault: directed
+  EXPECT_EQ(g.default_node_diameter, 25);
+  EXPECT_EQ(g.default_node_border, 2);
+  EXPECT_EQ(g.default_arc_width, 1);
+  EXPECT_EQ(g.default_hilited_arc_width, 3);
+  EXPECT_EQ(g.default_font_size, 9);
+  EXPECT_EQ(g.node_name, (std::vector<std::string>{"p", "q", "r"}));
+  EXPECT_EQ(g.node_type, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(g.node_x[0], 10);
+  EXPECT_EQ(g.node_y[0], 20);
+  EXPECT_TRUE(g.node_x[1] != g.node_x[2] || g.node_y[1] != g.node_y[2]) << "unplaced nodes on top of each other";
+  EXPECT_NE(g.node_x[1] + g.node_y[1], 0);
+  EXPECT_EQ(g.node_color, (std::vector<int>{0, 0, 5}));
+  EXPECT_EQ(g.node_diameter, (std::vector<int>{25, 25, 25}));
+  EXPECT_EQ(g.node_border, (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(g.node_font_size, (std::vector<int>{9, 9, 9}));
+  EXPECT_EQ(g.demand, (std::vector<double>{2.5, 2.5, -1}));
+  EXPECT_EQ(g.arc_name, (std::vector<std::string>{"a1", "link", "e9"}));
+  EXPECT_EQ(g.tail, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(g.head, (std::vector<int>{2, 3, 1}));
+  EXPECT_EQ(g.arc_width, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(g.arc_hiwidth, (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(g.arc_font_size, (std::vector<int>{9, 9, 9}));
+  EXPECT_EQ(g.cost, (std::vector<double>{0, 0, 7.25}));
+  EXPECT_EQ(g.weight, (std::vector<double>{0, 0, 0}));
+}
+
+TEST_F(Cli, ExportAndImportUseStandardStreamsForADash) {
+  const std::string in = save(named({"u", "v", "w"}), "in.graph");
+  const Result file = run({"export", "--to", "graphml", in, path("in.graphml")});
+  ASSERT_EQ(file.status, 0);
+  const Result out = run({"export", "--to", "graphml", in, "-"});
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.out, fixture::read_file(path("in.graphml")));
+  const Result back = run({"import", "-", path("back.graph")}, out.out);
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(fixture::read_file(path("back.graph")), fixture::read_file(in));
+}
+
+#ifdef GRAPHFILE_DOT
+TEST_F(Cli, GraphvizReadsTheDotExportOfEveryKindOfGraph) {
+  gfprog::GenerateOptions undirected;
+  undirected.directed = false;
+  const std::vector<std::pair<std::string, gfprog::Graph>> graphs = {
+      {"generated", gfprog::generate({40, 100, 2, true})},
+      {"undirected", gfprog::generate(undirected)},
+      {"awkward", named(awkward_names)},
+      {"backslash", named({"ends\\", "a\\\\\"b"})},  // not quotable: nodes go by number
+      {"empty", gfprog::Graph{}},
+  };
+  for (const auto &[name, graph] : graphs) {
+    SCOPED_TRACE(name);
+    const std::string dot = path(name + ".dot");
+    const Result e = run({"export", "--to", "dot", save(graph, name + ".graph"), dot});
+    ASSERT_EQ(e.status, 0) << e.err;
+    const Result canon = spawn(GRAPHFILE_DOT, {"-Tcanon", dot}, dir.path());
+    EXPECT_EQ(canon.status, 0);
+    EXPECT_EQ(canon.err, "");
+    // Graphviz found as many nodes and arcs as the graph has.
+    const std::string connector = graph.directed != 0 ? " -> " : " -- ";
+    std::size_t arcs = 0;
+    for (std::size_t at = canon.out.find(connector); at != std::string::npos; at = canon.out.find(connector, at + 1)) {
+      ++arcs;
+    }
+    EXPECT_EQ(arcs, static_cast<std::size_t>(graph.arc_count()));
+  }
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// draw
+// ---------------------------------------------------------------------------
+
+// The width and height of an SVG in points, and of a PNG in pixels.
+std::pair<double, double> svg_size(const std::string &svg) {
+  static const std::regex size(R"(<svg width="([0-9.]+)pt" height="([0-9.]+)pt")");
+  std::smatch m;
+  if (!std::regex_search(svg, m, size)) return {-1, -1};
+  return {std::stod(m[1]), std::stod(m[2])};
+}
+
+std::pair<double, double> png_size(const std::string &png) {
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {-1, -1};
+  const auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+    return static_cast<double>(v);
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST_F(Cli, DrawWritesPicturesWhoseSizeFollowsTheNodePositions) {
+  const auto spread = [&](int dx, int dy, const std::string &name) {
+    gfprog::Graph g;
+    g.add_node("left", 0, 50, 50, 2, 20, 2, 12, 0);
+    g.add_node("right", 0, 50 + dx, 50 + dy, 4, 20, 2, 12, 0);
+    g.add_arc("link", 1, 2, 0, 2, 3, 12, 0, 0, 0, 0, 0, 0, 0);
+    return save(g, name);
+  };
+  const std::string small = spread(200, 100, "small.graph");
+  const std::string large = spread(1200, 700, "large.graph");
+  std::map<std::string, std::pair<double, double>> sizes;
+  for (const char *kind : {"svg", "png"}) {
+    for (const std::string &in : {small, large}) {
+      const std::string out = in + "." + kind;
+      const Result r = run({"draw", in, out});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out + r.err, "");
+      const std::string picture = fixture::read_file(out);
+      sizes[out] = std::string(kind) == "svg" ? svg_size(picture) : png_size(picture);
+      EXPECT_GT(sizes[out].first, 0) << out;
+    }
+    // One point is one pixel: the pictures grow as the nodes move apart.
+    const auto a = sizes[small + "." + kind], b = sizes[large + "." + kind];
+    EXPECT_NEAR(b.first - a.first, 1000, 30) << kind;
+    EXPECT_NEAR(b.second - a.second, 600, 30) << kind;
+    EXPECT_GE(a.first, 200) << kind;
+    EXPECT_GE(a.second, 100) << kind;
+  }
+  // A bitmap is bounded, whatever the positions ask for; a vector picture
+  // is not.
+  const std::string wide = spread(60000, 10, "wide.graph");
+  ASSERT_EQ(run({"draw", wide, wide + ".png"}).status, 0);
+  ASSERT_EQ(run({"draw", wide, wide + ".svg"}).status, 0);
+  const auto wide_png = png_size(fixture::read_file(wide + ".png"));
+  EXPECT_LE(wide_png.first, 8192);
+  EXPECT_GE(wide_png.first, 8000);
+  EXPECT_GE(svg_size(fixture::read_file(wide + ".svg")).first, 60000);
+
+  const Result pdf = run({"draw", large, path("large.PDF")});
+  EXPECT_EQ(pdf.status, 0) << pdf.err;
+  EXPECT_EQ(fixture::read_file(path("large.PDF")).rfind("%PDF-", 0), 0u);
+
+  const Result piped = run({"draw", "--format", "svg", large, "-"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, fixture::read_file(large + ".svg"));
+}
+
+TEST_F(Cli, DrawShowsEveryNameAndArcAsWellFormedSvg) {
+  const std::vector<std::pair<std::string, gfprog::Graph>> graphs = {
+      {"awkward", named(awkward_names)},
+      {"unshowable", named({"bell\x07", "latin\xE9", "ends\\", "ok"})},
+      {"empty", gfprog::Graph{}},
+      {"sample", load(std::string(GRAPHFILE_SOURCE_DIR) + "/samples/transport.graph")},
+  };
+  for (const auto &[name, graph] : graphs) {
+    SCOPED_TRACE(name);
+    const std::string out = path(name + ".svg");
+    const Result r = run({"draw", save(graph, name + ".graph"), out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = fixture::read_file(out);
+    EXPECT_TRUE(contains(svg, "</svg>"));
+    const auto count = [&](const std::string &part) {
+      std::size_t n = 0;
+      for (std::size_t at = svg.find(part); at != std::string::npos; at = svg.find(part, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("class=\"node\""), static_cast<std::size_t>(graph.node_count()));
+    EXPECT_EQ(count("class=\"edge\""), static_cast<std::size_t>(graph.arc_count()));
+    EXPECT_EQ(count("<text "), static_cast<std::size_t>(graph.node_count() + graph.arc_count()));
+#ifdef GRAPHFILE_XMLLINT
+    const Result lint = spawn(GRAPHFILE_XMLLINT, {"--noout", "--nonet", out}, dir.path());
+    EXPECT_EQ(lint.status, 0) << lint.err;
+#endif
+  }
+  // Names are shown as they are, escaped for XML.
+  const std::string awkward = fixture::read_file(path("awkward.svg"));
+  for (const char *shown : {">a&quot;b<", ">d\\&quot;e<", ">&amp;amp;<", ">&lt;x&gt;<", ">\xC3\xA9t\xC3\xA9<", ">\\N<",
+                            ">]]&gt;<"}) {
+    EXPECT_TRUE(contains(awkward, shown)) << shown;
+  }
+}
+
+}  // namespace

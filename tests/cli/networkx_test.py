@@ -1,0 +1,148 @@
+"""GraphML between graphfile and NetworkX: NetworkX reads what export writes,
+with the right counts, kinds, types and values, and import takes what
+NetworkX writes.
+
+usage: networkx_test.py GRAPHFILE"""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True  # leave nothing in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import graphfile_text as gt  # noqa: E402
+
+try:
+    import networkx as nx
+except ImportError:
+    gt.skip("NetworkX is not installed for " + sys.executable)
+
+GRAPHFILE = sys.argv[1]
+INT_NODE = ["type", "x", "y", "color", "diameter", "border", "font_size"]
+INT_ARC = ["color", "width", "hiwidth", "font_size"]
+DEFAULTS = ["default_node_diameter", "default_node_border", "default_arc_width", "default_hilited_arc_width",
+            "default_font_size"]
+c = gt.Checks()
+
+
+def ends(graph, tail, head):
+    return (tail, head) if graph["directed"] else tuple(sorted((tail, head)))
+
+
+def arcs_of(graph):
+    """The arcs as a sorted list of tuples, ends unordered when undirected."""
+    out = []
+    for a in graph["arcs"]:
+        rest = {k: v for k, v in a.items() if k not in ("tail", "head")}
+        out.append((ends(graph, a["tail"], a["head"]), gt.arc_key(rest)))
+    return sorted(out)
+
+
+def check_read(label, path, graph, gml):
+    """NetworkX reads the export (into `gml`) of `graph`, saved at `path`, as that graph."""
+    gt.run(GRAPHFILE, "export", "--to", "graphml", path, gml)
+    g = nx.read_graphml(gml)
+    c.equal(g.is_directed(), graph["directed"] != 0, f"{label}: directed")
+    c.equal(g.number_of_nodes(), len(graph["nodes"]), f"{label}: nodes")
+    c.equal(g.number_of_edges(), len(graph["arcs"]), f"{label}: edges")
+    c.equal(list(g.nodes), [n["name"] for n in graph["nodes"]], f"{label}: node names in order")
+    c.equal([g.graph[k] for k in DEFAULTS], graph["defaults"], f"{label}: defaults")
+    c.equal(g.graph["directed"], graph["directed"], f"{label}: graph attribute directed")
+    for n in graph["nodes"]:
+        got = g.nodes[n["name"]]
+        for k in INT_NODE:
+            c.true(type(got.get(k)) is int, f"{label}: node {n['name']} {k} is {type(got.get(k))}, not int")
+        c.true(type(got.get("demand")) is float, f"{label}: node {n['name']} demand is not float")
+        c.equal(dict(got), {k: v for k, v in n.items() if k != "name"}, f"{label}: node {n['name']}")
+    got_arcs = []
+    for tail, head, data in g.edges(data=True):
+        for k in INT_ARC:
+            c.true(type(data.get(k)) is int, f"{label}: edge {data.get('name')} {k} is not int")
+        got_arcs.append((ends(graph, tail, head), gt.arc_key(data)))
+    c.equal(sorted(got_arcs), arcs_of(graph), f"{label}: edges and their attributes")
+    c.equal(g.is_multigraph(), len({a[0] for a in arcs_of(graph)}) < len(graph["arcs"]),
+            f"{label}: a multigraph exactly when arcs are parallel")
+    return g
+
+
+with gt.workdir() as work:
+    def at(name):
+        return os.path.join(work, name)
+
+    # 1. What export writes, NetworkX reads.
+    graphs = {}
+    gt.run(GRAPHFILE, "generate", "--nodes", "40", "--arcs", "150", "--seed", "5", at("generated.graph"))
+    gt.run(GRAPHFILE, "generate", "--nodes", "25", "--arcs", "60", "--undirected", at("undirected.graph"))
+    gt.write_graph(at("awkward.graph"), gt.awkward_graph())
+    gt.write_graph(at("awkward0.graph"), gt.awkward_graph(directed=0))
+    for name in ["generated", "undirected", "awkward", "awkward0"]:
+        graphs[name] = gt.read_graph(at(name + ".graph"))
+        check_read(name, at(name + ".graph"), graphs[name], at(name + ".graphml"))
+    sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples", "transport.graph")
+    check_read("transport sample", sample, gt.read_graph(sample), at("transport.graphml"))
+
+    # 2. What NetworkX writes back after reading ours, import takes: the same
+    # nodes in the same order, the same arcs.
+    for name in ["generated", "undirected", "awkward", "awkward0"]:
+        g = nx.read_graphml(at(name + ".graphml"))
+        nx.write_graphml(g, at(name + "-nx.graphml"))
+        gt.run(GRAPHFILE, "import", "--from", "graphml", at(name + "-nx.graphml"), at(name + "-back.graph"))
+        back = gt.read_graph(at(name + "-back.graph"))
+        c.equal(back["directed"], graphs[name]["directed"], f"{name} via NetworkX: directed")
+        c.equal(back["defaults"], graphs[name]["defaults"], f"{name} via NetworkX: defaults")
+        c.equal(back["nodes"], graphs[name]["nodes"], f"{name} via NetworkX: nodes")
+        c.equal(arcs_of(back), arcs_of(graphs[name]), f"{name} via NetworkX: arcs")
+
+    # 3. A graph made in NetworkX, with only some of our attributes, of
+    # NetworkX's own types.
+    d = nx.DiGraph()
+    d.add_node("plant", type=2, x=10, y=20.0, demand=-5)
+    d.add_node("shop", type=1, demand=5.0, color=4, label="not ours")
+    d.add_node("depot")
+    d.add_edge("plant", "depot", name="road", cost=2.5, max_cap=7)
+    d.add_edge("depot", "shop", weight=1.25, capacity=3)
+    nx.write_graphml(d, at("made.graphml"))
+    status, out, err = gt.run(GRAPHFILE, "import", at("made.graphml"), at("made.graph"))
+    c.true("placed on a circle" in err, "made: unplaced nodes are noted")
+    c.true('edge "capacity"' in err and 'node "label"' in err, f"made: left-out attributes are noted: {err}")
+    made = gt.read_graph(at("made.graph"))
+    c.equal(made["directed"], 1, "made: directed")
+    c.equal(made["defaults"], [20, 2, 1, 3, 12], "made: the fixed defaults")
+    c.equal([n["name"] for n in made["nodes"]], ["plant", "shop", "depot"], "made: node names")
+    c.equal([(n["type"], n["color"], n["demand"]) for n in made["nodes"]], [(2, 0, -5.0), (1, 4, 5.0), (0, 0, 0.0)],
+            "made: types, colours and demands")
+    c.equal((made["nodes"][0]["x"], made["nodes"][0]["y"]), (10, 20), "made: a given position")
+    c.true((made["nodes"][1]["x"], made["nodes"][1]["y"]) != (made["nodes"][2]["x"], made["nodes"][2]["y"]),
+           "made: unplaced nodes apart")
+    c.equal([(n["diameter"], n["border"], n["font_size"]) for n in made["nodes"]], [(20, 2, 12)] * 3,
+            "made: node sizes from the defaults")
+    c.equal([(a["name"], a["tail"], a["head"]) for a in made["arcs"]], [("road", "plant", "depot"),
+                                                                        ("a2", "depot", "shop")], "made: arcs")
+    c.equal([(a["cost"], a["max_cap"], a["weight"], a["width"], a["hiwidth"]) for a in made["arcs"]],
+            [(2.5, 7.0, 0.0, 1, 3), (0.0, 0.0, 1.25, 1, 3)], "made: arc values and defaults")
+
+    # An undirected multigraph with a loop, and a node whose attribute
+    # "name" differs from its key: the attribute names the node.
+    m = nx.MultiGraph()
+    m.add_node(1, name="first")
+    m.add_edge(1, 2, name="one")
+    m.add_edge(1, 2, name="two")
+    m.add_edge(2, 2)
+    nx.write_graphml(m, at("multi.graphml"))
+    gt.run(GRAPHFILE, "import", at("multi.graphml"), at("multi.graph"))
+    multi = gt.read_graph(at("multi.graph"))
+    c.equal(multi["directed"], 0, "multi: undirected")
+    c.equal([n["name"] for n in multi["nodes"]], ["first", "2"], "multi: node names")
+    c.equal(sorted((a["name"], a["tail"], a["head"]) for a in multi["arcs"]),
+            [("0", "2", "2"), ("one", "first", "2"), ("two", "first", "2")],
+            "multi: parallel edges and the loop, named by its id")
+
+    # What a .graph file cannot hold is refused.
+    bad = nx.Graph()
+    bad.add_edge("new york", "boston")
+    nx.write_graphml(bad, at("bad.graphml"))
+    status, out, err = gt.run(GRAPHFILE, "import", at("bad.graphml"), at("bad.graph"), check=False)
+    c.equal(status, 1, "white space: exit status")
+    c.true('the node name "new york" holds white space' in err, f"white space: message {err!r}")
+    c.true(not os.path.exists(at("bad.graph")), "white space: nothing written")
+
+c.finish("networkx")
