@@ -35,6 +35,46 @@ FieldResult real_by_strtod(const char *&p, const char *end, double &out) {
   return FieldResult::ok;
 }
 
+constexpr bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The form the writer gives every finite real, "-d.dddddde+dd": seven
+// significant digits and an exponent.  Its value is m * 10^k for a seven-digit
+// integer m, and while |k| <= 22 both m and 10^|k| are exact doubles, so one
+// multiplication or division rounds the exact value once, correctly: the
+// same double std::from_chars gives, much sooner.  Any other text, or an
+// exponent out of that range, returns false and goes the general way.
+bool canonical_real(const char *&p, const char *end, double &out) {
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char *q = p;
+  const bool negative = q < end && *q == '-';
+  if (negative) ++q;
+  // d.dddddde+dd at least: 12 bytes.
+  if (end - q < 12 || !is_digit(q[0]) || q[1] != '.' || q[8] != 'e' || (q[9] != '+' && q[9] != '-')) return false;
+  int mantissa = q[0] - '0';
+  for (int i = 2; i < 8; ++i) {
+    if (!is_digit(q[i])) return false;
+    mantissa = mantissa * 10 + (q[i] - '0');
+  }
+  int exponent = 0;
+  const char *e = q + 10;
+  const char *exponent_end = e;
+  while (exponent_end < end && is_digit(*exponent_end) && exponent_end - e < 3) {
+    exponent = exponent * 10 + (*exponent_end - '0');
+    ++exponent_end;
+  }
+  if (exponent_end - e < 2 || (exponent_end < end && is_digit(*exponent_end))) return false;
+  const int k = (q[9] == '-' ? -exponent : exponent) - 6;
+  if (k < -22 || k > 22) return false;
+  const double m = mantissa;
+  const double value = k >= 0 ? m * powers[k] : m / powers[-k];
+  out = negative ? -value : value;
+  p = exponent_end;
+  return true;
+}
+
 }  // namespace
 
 void Fields::skip_blanks() {
@@ -67,6 +107,7 @@ FieldResult Fields::integer(int &out) {
 
 FieldResult Fields::real(double &out) {
   skip_blanks();
+  if (canonical_real(p_, end_, out)) return FieldResult::ok;
   if (starts_hex(p_, end_)) return real_by_strtod(p_, end_, out);
   const char *start = p_;
   if (start < end_ && *start == '+') {
