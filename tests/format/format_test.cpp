@@ -124,7 +124,9 @@ class Differential {
   std::string first_;
 };
 
-double from_text(const std::string &text) { return std::strtod(text.c_str(), nullptr); }
+double from_text(const std::string &text) {
+  return std::strtod(text.c_str(), nullptr);
+}
 
 class FormatTest : public ::testing::Test {
  protected:
@@ -175,6 +177,29 @@ TEST_F(FormatTest, RandomBitPatternsMatchPrintf) {
   // kinds of payload come up.
   std::mt19937_64 rng(0x6772617068ULL);
   for (int i = 0; i < 2'000'000; ++i) diff_.real(std::bit_cast<double>(rng()));
+  diff_.expect_none();
+}
+
+TEST_F(FormatTest, ValuesReadFromSevenDigitTextsMatchPrintf) {
+  // Every real read from a graph file is the reading of a seven-digit
+  // decimal, and so is every real saved again after a load: at every
+  // exponent, the readings of such texts and their neighbours, which are not.
+  std::mt19937 rng(29);
+  for (int exponent = -330; exponent <= 310; ++exponent) {
+    for (int i = 0; i < 1500; ++i) {
+      const int mantissa = 1000000 + static_cast<int>(rng() % 9000000);
+      char text[40];
+      std::snprintf(text, sizeof text, "%s%d.%06de%d", rng() % 2 ? "-" : "", mantissa / 1000000, mantissa % 1000000,
+                    exponent);
+      diff_.real_around(from_text(text));
+    }
+  }
+  // Short decimals as people write them: money, percentages, coordinates.
+  for (int i = 0; i < 200000; ++i) {
+    diff_.real(i / 100.0);
+    diff_.real(-i / 1000.0);
+    diff_.real(i * 25.0);
+  }
   diff_.expect_none();
 }
 
@@ -252,10 +277,10 @@ TEST_F(FormatTest, SubnormalsAndLimitsMatchPrintf) {
   const std::uint64_t mantissa = (1ULL << 52) - 1;
   for (int i = 0; i < 200'000; ++i) {
     const std::uint64_t bits = rng();
-    diff_.real(std::bit_cast<double>(bits & mantissa));                          // subnormal
-    diff_.real(std::bit_cast<double>((bits & mantissa) | (1ULL << 63)));         // negative subnormal
-    diff_.real(std::bit_cast<double>((bits & mantissa) | (0x7FEULL << 52)));     // top binade
-    diff_.real(std::bit_cast<double>((bits & mantissa) | (0x001ULL << 52)));     // bottom normal binade
+    diff_.real(std::bit_cast<double>(bits & mantissa));                       // subnormal
+    diff_.real(std::bit_cast<double>((bits & mantissa) | (1ULL << 63)));      // negative subnormal
+    diff_.real(std::bit_cast<double>((bits & mantissa) | (0x7FEULL << 52)));  // top binade
+    diff_.real(std::bit_cast<double>((bits & mantissa) | (0x001ULL << 52)));  // bottom normal binade
   }
   diff_.expect_none();
 }
