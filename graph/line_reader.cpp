@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace graphfile {
 namespace {
@@ -11,7 +12,7 @@ constexpr std::size_t block_size = std::size_t{1} << 20;
 
 }  // namespace
 
-LineReader::LineReader(std::FILE *file) : file_(file), buffer_(block_size) {
+LineReader::LineReader(std::FILE *file) : file_(file), buffer_(new char[block_size]), size_(block_size) {
   // The reader keeps its own block: the stream's buffer would only add a copy.
   (void)std::setvbuf(file_, nullptr, _IONBF, 0);
 }
@@ -20,13 +21,18 @@ bool LineReader::fill() {
   if (eof_ || error_ != 0) return false;
   // Keep the unread part; grow only when it fills the whole buffer.
   if (pos_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
     file_offset_ += pos_;
     end_ -= pos_;
     pos_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+  if (end_ == size_) {  // a line longer than the buffer: double it
+    std::unique_ptr<char[]> larger(new char[size_ * 2]);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    size_ *= 2;
+  }
+  const std::size_t n = std::fread(buffer_.get() + end_, 1, size_ - end_, file_);
   end_ += n;
   if (n == 0) {
     if (std::ferror(file_)) {
@@ -48,9 +54,9 @@ int LineReader::next_lines(std::string_view *lines, int count) {
   std::size_t searched = pos_;
   for (;;) {
     while (found < count) {
-      const auto *feed = static_cast<const char *>(std::memchr(buffer_.data() + searched, '\n', end_ - searched));
+      const auto *feed = static_cast<const char *>(std::memchr(buffer_.get() + searched, '\n', end_ - searched));
       if (feed == nullptr) break;
-      ends[found++] = static_cast<std::size_t>(feed - buffer_.data());
+      ends[found++] = static_cast<std::size_t>(feed - buffer_.get());
       searched = ends[found - 1] + 1;
     }
     if (found == count) break;
@@ -66,7 +72,7 @@ int LineReader::next_lines(std::string_view *lines, int count) {
     }
   }
   for (int i = 0; i < found; ++i) {
-    lines[i] = std::string_view(buffer_.data() + pos_, ends[i] - pos_);
+    lines[i] = std::string_view(buffer_.get() + pos_, ends[i] - pos_);
     pos_ = ends[i] < end_ ? ends[i] + 1 : end_;
     ++line_number_;
   }
@@ -76,16 +82,16 @@ int LineReader::next_lines(std::string_view *lines, int count) {
 long long LineReader::count_to_end(long long mark, std::uint64_t &mark_offset) {
   long long lines = 0;
   for (;;) {
-    const char *p = buffer_.data() + pos_;
-    const char *stop = buffer_.data() + end_;
+    const char *p = buffer_.get() + pos_;
+    const char *stop = buffer_.get() + end_;
     while (p < stop) {
-      if (line_number_ + lines + 1 == mark) mark_offset = file_offset_ + static_cast<std::uint64_t>(p - buffer_.data());
+      if (line_number_ + lines + 1 == mark) mark_offset = file_offset_ + static_cast<std::uint64_t>(p - buffer_.get());
       const auto *feed = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
       if (feed == nullptr) break;
       ++lines;
       p = feed + 1;
     }
-    pos_ = static_cast<std::size_t>(p - buffer_.data());
+    pos_ = static_cast<std::size_t>(p - buffer_.get());
     if (!fill()) break;
   }
   if (pos_ < end_) {  // a last line without a line feed

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace graphfile {
 
@@ -46,7 +46,10 @@ class LineReader {
   bool fill();
 
   std::FILE *file_;
-  std::vector<char> buffer_;
+  // Not cleared when made: only the bytes read into it are ever looked at,
+  // so a small file touches only the pages it fills.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_;
   std::size_t pos_ = 0;            // start of the unread part of the buffer
   std::size_t end_ = 0;            // end of the valid bytes
   std::uint64_t file_offset_ = 0;  // file offset of buffer_[0]

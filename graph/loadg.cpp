@@ -34,8 +34,9 @@ File open_for_reading(const std::string &full_name) {
   const host::Block<wchar_t> wide_mode(to_wide_string("r"), unit, __LINE__);
   if (!wide_name || !wide_mode) return nullptr;
   File file(rt::wfopen(wide_name.get(), wide_mode.get()));
-  // A directory opens as a stream on this platform but cannot be read.
-  if (file && rt::is_directory(file.get())) file.reset();
+  // A graph file is a regular file: a directory cannot be read, and a device
+  // or a pipe may never end and cannot be read twice.
+  if (file && !rt::is_regular_file(file.get())) file.reset();
   return file;
 }
 

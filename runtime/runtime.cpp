@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace graphfile::rt {
 
@@ -46,17 +47,16 @@ std::FILE *wfopen(const wchar_t *name, const wchar_t *mode) {
   return std::fopen(narrow_name.c_str(), narrow_mode.c_str());
 }
 
-bool is_directory(std::FILE *file) {
+bool is_regular_file(std::FILE *file) {
   struct stat st {};
-  return ::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool getcwd(std::string &out) {
   // glibc allocates a block of the size the directory needs.
-  char *dir = ::getcwd(nullptr, 0);
+  const std::unique_ptr<char, decltype(&std::free)> dir(::getcwd(nullptr, 0), &std::free);
   if (dir == nullptr) return false;
-  out.assign(dir);
-  std::free(dir);
+  out.assign(dir.get());  // may throw: the block is released all the same
   return true;
 }
 

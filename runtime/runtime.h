@@ -19,9 +19,10 @@ bool wide_to_utf8(const wchar_t *wide, std::string &out);
 // and the mode as ASCII.  Returns nullptr with errno set on failure.
 std::FILE *wfopen(const wchar_t *name, const wchar_t *mode);
 
-// True when the open stream is a directory, which this platform lets one
-// open for reading but not read.
-bool is_directory(std::FILE *file);
+// True when the open stream is a regular file.  This platform lets one open
+// a directory for reading, which cannot be read, and devices and pipes,
+// which may never end or cannot go back to their start.
+bool is_regular_file(std::FILE *file);
 
 // The current working directory, whatever its length.  Returns false with
 // errno set when it cannot be read.
