@@ -43,15 +43,15 @@ char *short_decimal(char *out, double value) {
     m = std::nearbyint(m / 10);
   }
   if (m < 1e6 || m >= 1e7 || scale(m, e - 6) != value) return nullptr;
+  // The digits go straight to their places: gathering them first and
+  // copying them as a block would stall on the copy's wide load.
   auto digits = static_cast<std::uint32_t>(m);
-  char text[7];
-  for (int i = 6; i >= 0; --i) {
-    text[i] = static_cast<char>('0' + digits % 10);
+  for (int i = 7; i >= 2; --i) {
+    out[i] = static_cast<char>('0' + digits % 10);
     digits /= 10;
   }
-  out[0] = text[0];
+  out[0] = static_cast<char>('0' + digits);
   out[1] = '.';
-  std::memcpy(out + 2, text + 1, 6);
   out[8] = 'e';
   out[9] = e < 0 ? '-' : '+';
   if (e < 0) e = -e;
