@@ -12,6 +12,12 @@ namespace {
 constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// "00" to "99", for writing two digits at once.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // m * 10^k rounded once: exact operands while m < 2^53 and |k| <= 22, so the
 // double nearest the decimal, as reading it back gives.
 double scale(double m, int k) {
@@ -43,15 +49,16 @@ char *short_decimal(char *out, double value) {
     m = std::nearbyint(m / 10);
   }
   if (m < 1e6 || m >= 1e7 || scale(m, e - 6) != value) return nullptr;
-  // The digits go straight to their places: gathering them first and
-  // copying them as a block would stall on the copy's wide load.
-  auto digits = static_cast<std::uint32_t>(m);
-  for (int i = 7; i >= 2; --i) {
-    out[i] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
-  out[0] = static_cast<char>('0' + digits);
+  // The digits go straight to their places, two at a time from a table:
+  // gathering them first and copying them as a block would stall on the
+  // copy's wide load.
+  const auto digits = static_cast<std::uint32_t>(m);
+  const std::uint32_t rest = digits % 1000000;
+  out[0] = static_cast<char>('0' + digits / 1000000);
   out[1] = '.';
+  std::memcpy(out + 2, digit_pairs + 2 * (rest / 10000), 2);
+  std::memcpy(out + 4, digit_pairs + 2 * (rest / 100 % 100), 2);
+  std::memcpy(out + 6, digit_pairs + 2 * (rest % 100), 2);
   out[8] = 'e';
   out[9] = e < 0 ? '-' : '+';
   if (e < 0) e = -e;
