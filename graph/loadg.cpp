@@ -97,7 +97,7 @@ class Loader {
     double values[7] = {};
     std::size_t failed = 0;
     FieldResult failure = FieldResult::ok;
-    std::string failed_word;
+    std::string_view failed_at;  // the text where the failed real begins (valid until the next read)
   };
   void read_arc_reals(std::string_view text, SecondLine &second);
   bool report_arc_reals(const SecondLine &second, long long needed);
@@ -433,7 +433,7 @@ void Loader::read_arc_reals(std::string_view text, SecondLine &second) {
     if (result != FieldResult::ok) {
       second.failed = k;
       second.failure = result;
-      second.failed_word = word_at(at);
+      second.failed_at = at;
       return;
     }
   }
@@ -458,7 +458,7 @@ bool Loader::report_arc_reals(const SecondLine &second, long long needed) {
     return false;
   }
   if (second.failure == FieldResult::too_large) {
-    host::report(msg::real_too_large, line_no(), second.failed_word.c_str());
+    host::report(msg::real_too_large, line_no(), word_at(second.failed_at).c_str());
     return false;
   }
   return true;

@@ -14,7 +14,7 @@ NodeIndex::NodeIndex(std::size_t count, const char *const *names) : names_(names
 }
 
 NodeIndex::Key NodeIndex::key(std::string_view name) {
-  Key key{name, std::hash<std::string_view>{}(name), 0, 0};
+  Key key{name, 0, 0, 0};
   // Packed in registers, byte by byte: a copy through memory here would
   // stall the wide loads that compare it.
   const auto *bytes = reinterpret_cast<const unsigned char *>(name.data());
@@ -22,7 +22,18 @@ NodeIndex::Key NodeIndex::key(std::string_view name) {
   if (size <= inline_name) {
     for (std::size_t i = 0; i < size && i < 8; ++i) key.low |= std::uint64_t{bytes[i]} << (8 * i);
     for (std::size_t i = 8; i < size; ++i) key.high |= std::uint32_t{bytes[i]} << (8 * (i - 8));
+    // The packed text is the whole name (it holds no NUL, so the padding
+    // tells its length): its hash is the finaliser of MurmurHash3, which
+    // spreads every input bit over all 64, applied to both words.
+    std::uint64_t h = key.low ^ (std::uint64_t{key.high} * 0x9E3779B97F4A7C15ULL);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    key.hash = h;
   } else {
+    key.hash = std::hash<std::string_view>{}(name);
     // A short name's first byte is never 0 (names are not empty and hold no
     // NUL), so this form cannot meet one.
     key.low = (key.hash & 0xFFFFFFFFu) << 32;

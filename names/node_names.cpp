@@ -25,10 +25,23 @@ bool check_node_names(int count, const char *const *names, const char *unit, boo
   if (known_distinct) return true;
   // Most graphs have no duplicate: an index finds that in one pass, and only
   // a graph that has one pays for the sort that names the smallest.
+  // At millions of names each insert would wait on memory: keys are made a
+  // few names ahead and their slots fetched meanwhile.
   NodeIndex index(static_cast<std::size_t>(count), names);
+  constexpr int ahead = 16;
+  NodeIndex::Key keys[ahead];
+  for (int i = 0; i < count && i < ahead; ++i) {
+    keys[i] = NodeIndex::key(names[i]);
+    index.prefetch(keys[i]);
+  }
   bool distinct = true;
   for (int i = 0; i < count && distinct; ++i) {
-    distinct = index.insert(NodeIndex::key(names[i]), static_cast<std::uint32_t>(i) + 1);
+    const NodeIndex::Key key = keys[i % ahead];
+    if (i + ahead < count) {
+      keys[i % ahead] = NodeIndex::key(names[i + ahead]);
+      index.prefetch(keys[i % ahead]);
+    }
+    distinct = index.insert(key, static_cast<std::uint32_t>(i) + 1);
   }
   if (distinct) return true;
   const char **first = sorted.get();
