@@ -4,11 +4,11 @@
 
 #include <malloc.h>
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <map>
 #include <tuple>
 
@@ -27,8 +27,7 @@ std::vector<char> LoadCall::guarded(const std::string &text, char at_nul) {
   return std::vector<char>(whole.begin(), whole.end());
 }
 
-LoadCall::LoadCall(const std::string &path_text, bool alone)
-    : path_storage(guarded(path_text, 'X')), alone_(alone) {
+LoadCall::LoadCall(const std::string &path_text, bool alone) : path_storage(guarded(path_text, 'X')), alone_(alone) {
   path = path_storage.data() + 1;
   path_length = static_cast<int>(path_text.size());
   const auto m = [](auto *&p) { p = static_cast<std::remove_reference_t<decltype(p)>>(marker()); };
@@ -57,8 +56,8 @@ LoadCall::LoadCall(const std::string &path_text, bool alone)
   m(q_weight);
   m(q_origin);
   m(weight);
-  default_node_diameter = default_node_border = default_arc_width = default_hilited_arc_width =
-      default_font_size = unset;
+  default_node_diameter = default_node_border = default_arc_width = default_hilited_arc_width = default_font_size =
+      unset;
   node_count_copy = arc_count = unset;
 }
 
@@ -71,11 +70,11 @@ void LoadCall::run() {
     minihost::Capture capture;
     minihost::Recorder recorder;
     const long requests_before = minihost::alloc_requests();
-    loadg_(path, &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head, &node_name,
-           &node_type, &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size, &demand,
-           &arc_name, &arc_color, &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap,
-           &q_weight, &q_origin, &weight, &default_node_diameter, &default_node_border, &default_arc_width,
-           &default_hilited_arc_width, &default_font_size, &node_count_copy, &arc_count);
+    loadg_(path, &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head, &node_name, &node_type,
+           &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size, &demand, &arc_name, &arc_color,
+           &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap, &q_weight, &q_origin, &weight,
+           &default_node_diameter, &default_node_border, &default_arc_width, &default_hilited_arc_width,
+           &default_font_size, &node_count_copy, &arc_count);
     requests = minihost::alloc_requests() - requests_before;
     reports = capture.reports();
     events = recorder.events();
@@ -93,9 +92,9 @@ std::vector<std::string> LoadCall::texts() const {
 }
 
 std::array<const void *, 23> LoadCall::arrays() const {
-  return {node_name, node_type, node_x,  node_y,     node_color, node_diameter, node_border, node_font_size,
-          demand,    arc_name,  head,    tail,       arc_color,  arc_width,     arc_hiwidth, arc_font_size,
-          length,    cost,      min_cap, max_cap,    q_weight,   q_origin,      weight};
+  return {node_name, node_type, node_x,  node_y,  node_color, node_diameter, node_border, node_font_size,
+          demand,    arc_name,  head,    tail,    arc_color,  arc_width,     arc_hiwidth, arc_font_size,
+          length,    cost,      min_cap, max_cap, q_weight,   q_origin,      weight};
 }
 
 const std::array<const char *, 23> &LoadCall::array_names() {
@@ -144,9 +143,8 @@ void LoadCall::check_ownership() {
     }
   }
   for (const void *block : handed_out) {
-    EXPECT_EQ(reachable.count(block), 1u)
-        << "a block of " << live.at(block).size << " bytes (line " << live.at(block).line
-        << ") was handed to no output: it is lost";
+    EXPECT_EQ(reachable.count(block), 1u) << "a block of " << live.at(block).size << " bytes (line "
+                                          << live.at(block).line << ") was handed to no output: it is lost";
   }
 
   if (graph_name != nullptr && !untouched(graph_name)) {
@@ -178,41 +176,7 @@ LoadCall::~LoadCall() {
 }
 
 fixture::Graph LoadCall::graph() const {
-  fixture::Graph g;
-  g.directed = directed;
-  g.default_node_diameter = default_node_diameter;
-  g.default_node_border = default_node_border;
-  g.default_arc_width = default_arc_width;
-  g.default_hilited_arc_width = default_hilited_arc_width;
-  g.default_font_size = default_font_size;
-  for (int i = 0; i < node_count_copy; ++i) {
-    g.nodes.push_back({.name = node_name[i] != nullptr ? node_name[i] : "(null)",
-                       .type = node_type[i],
-                       .x = node_x[i],
-                       .y = node_y[i],
-                       .color = node_color[i],
-                       .diameter = node_diameter[i],
-                       .border = node_border[i],
-                       .font_size = node_font_size[i],
-                       .demand = demand[i]});
-  }
-  for (int i = 0; i < arc_count; ++i) {
-    g.arcs.push_back({.name = arc_name[i] != nullptr ? arc_name[i] : "(null)",
-                      .tail = tail[i],
-                      .head = head[i],
-                      .color = arc_color[i],
-                      .width = arc_width[i],
-                      .hiwidth = arc_hiwidth[i],
-                      .font_size = arc_font_size[i],
-                      .cost = cost[i],
-                      .min_cap = min_cap[i],
-                      .max_cap = max_cap[i],
-                      .length = length[i],
-                      .q_weight = q_weight[i],
-                      .q_origin = q_origin[i],
-                      .weight = weight[i]});
-  }
-  return g;
+  return fixture::graph_of(*this);
 }
 
 int open_descriptors() {
@@ -271,10 +235,10 @@ bool same_double(double a, double b) {
 
 void expect_same_graph(const fixture::Graph &e, const fixture::Graph &a) {
   EXPECT_EQ(e.directed, a.directed);
-  EXPECT_EQ(std::tie(e.default_node_diameter, e.default_node_border, e.default_arc_width,
-                     e.default_hilited_arc_width, e.default_font_size),
-            std::tie(a.default_node_diameter, a.default_node_border, a.default_arc_width,
-                     a.default_hilited_arc_width, a.default_font_size));
+  EXPECT_EQ(std::tie(e.default_node_diameter, e.default_node_border, e.default_arc_width, e.default_hilited_arc_width,
+                     e.default_font_size),
+            std::tie(a.default_node_diameter, a.default_node_border, a.default_arc_width, a.default_hilited_arc_width,
+                     a.default_font_size));
   ASSERT_EQ(e.nodes.size(), a.nodes.size());
   ASSERT_EQ(e.arcs.size(), a.arcs.size());
   for (std::size_t i = 0; i < e.nodes.size(); ++i) {

@@ -60,13 +60,13 @@ Graph::Buffers Graph::save(const std::string &path, const std::string &graph_nam
   char **node_name_p = node_name.data();
   char **arc_name_p = arc_name.data();
   int d = directed, nc = static_cast<int>(nodes.size()), ac = static_cast<int>(arcs.size());
-  int dnd = default_node_diameter, dnb = default_node_border, daw = default_arc_width,
-      dhw = default_hilited_arc_width, dfs = default_font_size;
-  saveg_(path_buf.data(), &path_length, name_buf.data(), &name_length, &d, &nc, tail.data(), head.data(),
-         &node_name_p, node_type.data(), node_x.data(), node_y.data(), node_color.data(), node_diameter.data(),
-         node_border.data(), node_font_size.data(), demand.data(), &arc_name_p, arc_color.data(), arc_width.data(),
-         arc_hiwidth.data(), arc_font_size.data(), length.data(), cost.data(), min_cap.data(), max_cap.data(),
-         q_weight.data(), q_origin.data(), weight.data(), &dnd, &dnb, &daw, &dhw, &dfs, &ac);
+  int dnd = default_node_diameter, dnb = default_node_border, daw = default_arc_width, dhw = default_hilited_arc_width,
+      dfs = default_font_size;
+  saveg_(path_buf.data(), &path_length, name_buf.data(), &name_length, &d, &nc, tail.data(), head.data(), &node_name_p,
+         node_type.data(), node_x.data(), node_y.data(), node_color.data(), node_diameter.data(), node_border.data(),
+         node_font_size.data(), demand.data(), &arc_name_p, arc_color.data(), arc_width.data(), arc_hiwidth.data(),
+         arc_font_size.data(), length.data(), cost.data(), min_cap.data(), max_cap.data(), q_weight.data(),
+         q_origin.data(), weight.data(), &dnd, &dnb, &daw, &dhw, &dfs, &ac);
   return {std::string(path_buf.begin(), path_buf.end()), std::string(name_buf.begin(), name_buf.end())};
 }
 
@@ -149,10 +149,10 @@ Loaded::Loaded(const std::string &path) {
   buf.push_back('X');
   int path_length = static_cast<int>(path.size());
   loadg_(buf.data(), &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head, &node_name,
-         &node_type, &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size, &demand,
-         &arc_name, &arc_color, &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap,
-         &q_weight, &q_origin, &weight, &default_node_diameter, &default_node_border, &default_arc_width,
-         &default_hilited_arc_width, &default_font_size, &node_count_copy, &arc_count);
+         &node_type, &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size, &demand, &arc_name,
+         &arc_color, &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap, &q_weight, &q_origin,
+         &weight, &default_node_diameter, &default_node_border, &default_arc_width, &default_hilited_arc_width,
+         &default_font_size, &node_count_copy, &arc_count);
   path_buffer.assign(buf.begin(), buf.end());
 }
 
@@ -166,56 +166,21 @@ Loaded::~Loaded() {
   };
   release_names(node_name, node_count_copy == unset ? 0 : node_count_copy);
   release_names(arc_name, arc_count == unset ? 0 : arc_count);
-  for (void *block : {static_cast<void *>(tail), static_cast<void *>(head), static_cast<void *>(node_type),
-                      static_cast<void *>(node_x), static_cast<void *>(node_y), static_cast<void *>(node_color),
-                      static_cast<void *>(node_diameter), static_cast<void *>(node_border),
-                      static_cast<void *>(node_font_size), static_cast<void *>(demand),
-                      static_cast<void *>(arc_color), static_cast<void *>(arc_width),
-                      static_cast<void *>(arc_hiwidth), static_cast<void *>(arc_font_size),
-                      static_cast<void *>(length), static_cast<void *>(cost), static_cast<void *>(min_cap),
-                      static_cast<void *>(max_cap), static_cast<void *>(q_weight), static_cast<void *>(q_origin),
-                      static_cast<void *>(weight)}) {
+  for (void *block :
+       {static_cast<void *>(tail),          static_cast<void *>(head),          static_cast<void *>(node_type),
+        static_cast<void *>(node_x),        static_cast<void *>(node_y),        static_cast<void *>(node_color),
+        static_cast<void *>(node_diameter), static_cast<void *>(node_border),   static_cast<void *>(node_font_size),
+        static_cast<void *>(demand),        static_cast<void *>(arc_color),     static_cast<void *>(arc_width),
+        static_cast<void *>(arc_hiwidth),   static_cast<void *>(arc_font_size), static_cast<void *>(length),
+        static_cast<void *>(cost),          static_cast<void *>(min_cap),       static_cast<void *>(max_cap),
+        static_cast<void *>(q_weight),      static_cast<void *>(q_origin),      static_cast<void *>(weight)}) {
     if (block != nullptr) MyHeapFree(block, "test", __LINE__);
   }
   std::free(graph_name);
 }
 
 Graph Loaded::graph() const {
-  Graph g;
-  g.directed = directed;
-  g.default_node_diameter = default_node_diameter;
-  g.default_node_border = default_node_border;
-  g.default_arc_width = default_arc_width;
-  g.default_hilited_arc_width = default_hilited_arc_width;
-  g.default_font_size = default_font_size;
-  for (int i = 0; i < node_count_copy; ++i) {
-    g.nodes.push_back({.name = node_name[i],
-                       .type = node_type[i],
-                       .x = node_x[i],
-                       .y = node_y[i],
-                       .color = node_color[i],
-                       .diameter = node_diameter[i],
-                       .border = node_border[i],
-                       .font_size = node_font_size[i],
-                       .demand = demand[i]});
-  }
-  for (int i = 0; i < arc_count; ++i) {
-    g.arcs.push_back({.name = arc_name[i],
-                      .tail = tail[i],
-                      .head = head[i],
-                      .color = arc_color[i],
-                      .width = arc_width[i],
-                      .hiwidth = arc_hiwidth[i],
-                      .font_size = arc_font_size[i],
-                      .cost = cost[i],
-                      .min_cap = min_cap[i],
-                      .max_cap = max_cap[i],
-                      .length = length[i],
-                      .q_weight = q_weight[i],
-                      .q_origin = q_origin[i],
-                      .weight = weight[i]});
-  }
-  return g;
+  return graph_of(*this);
 }
 
 std::string read_file(const std::filesystem::path &path) {
@@ -242,8 +207,8 @@ TempDir::~TempDir() {
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
     if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                   ignored);
     }
   }
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);

@@ -25,8 +25,8 @@ struct Arc {
 
 struct Graph {
   int directed = 1;
-  int default_node_diameter = 20, default_node_border = 2, default_arc_width = 1,
-      default_hilited_arc_width = 3, default_font_size = 12;
+  int default_node_diameter = 20, default_node_border = 2, default_arc_width = 1, default_hilited_arc_width = 3,
+      default_font_size = 12;
   std::vector<Node> nodes;
   std::vector<Arc> arcs;
 
@@ -49,6 +49,48 @@ std::string worked_example_text(bool directed = true);
 // A deterministic graph of `nodes` nodes and `arcs` arcs with every
 // attribute filled.
 Graph generated(int nodes, int arcs, unsigned seed = 1);
+
+// The graph that the outputs of a loadg_ call describe: `o` is any record
+// with the 36 outputs under their own names.  A null name reads "(null)".
+template <class Outputs>
+Graph graph_of(const Outputs &o) {
+  const auto text = [](const char *name) { return std::string(name != nullptr ? name : "(null)"); };
+  Graph g;
+  g.directed = o.directed;
+  g.default_node_diameter = o.default_node_diameter;
+  g.default_node_border = o.default_node_border;
+  g.default_arc_width = o.default_arc_width;
+  g.default_hilited_arc_width = o.default_hilited_arc_width;
+  g.default_font_size = o.default_font_size;
+  for (int i = 0; i < o.node_count_copy; ++i) {
+    g.nodes.push_back({.name = text(o.node_name[i]),
+                       .type = o.node_type[i],
+                       .x = o.node_x[i],
+                       .y = o.node_y[i],
+                       .color = o.node_color[i],
+                       .diameter = o.node_diameter[i],
+                       .border = o.node_border[i],
+                       .font_size = o.node_font_size[i],
+                       .demand = o.demand[i]});
+  }
+  for (int i = 0; i < o.arc_count; ++i) {
+    g.arcs.push_back({.name = text(o.arc_name[i]),
+                      .tail = o.tail[i],
+                      .head = o.head[i],
+                      .color = o.arc_color[i],
+                      .width = o.arc_width[i],
+                      .hiwidth = o.arc_hiwidth[i],
+                      .font_size = o.arc_font_size[i],
+                      .cost = o.cost[i],
+                      .min_cap = o.min_cap[i],
+                      .max_cap = o.max_cap[i],
+                      .length = o.length[i],
+                      .q_weight = o.q_weight[i],
+                      .q_origin = o.q_origin[i],
+                      .weight = o.weight[i]});
+  }
+  return g;
+}
 
 // The outputs of one loadg_ call, owned: every array and name is released
 // when the object goes (names up to the first null entry of each array).
