@@ -6,6 +6,7 @@
 //   graphfile_bench [--min ARCS] [--max ARCS] [--runs N] [--big-runs N]
 //                   [--baseline-big-runs N] [--dir DIR] [--no-memory]
 //                   [--profile] [--keep]
+//   graphfile_bench --load FILE [--runs N]
 //
 // Sizes are the powers of ten from --min to --max arcs (10^4 to 10^7 by
 // default), each graph with a tenth as many nodes.  In each round the
@@ -67,6 +68,7 @@ struct Options {
   bool memory = true;
   bool profile = false;       // one saveg_ and one loadg_ at --max arcs, nothing else
   bool keep = false;          // leave the files in place
+  std::string load_file;      // only load this file --runs times, for a profiler or an A/B comparison
 };
 
 long long parse_count(const char *flag, const char *text) {
@@ -81,6 +83,7 @@ void usage() {
   std::puts(
       "usage: graphfile_bench [--min ARCS] [--max ARCS] [--runs N] [--big-runs N]\n"
       "                       [--baseline-big-runs N] [--dir DIR] [--no-memory] [--profile] [--keep]\n"
+      "       graphfile_bench --load FILE [--runs N]\n"
       "  --min, --max          smallest and largest graph in arcs (powers of ten; 1e4 and 1e7)\n"
       "  --runs N              rounds per size below 10^7 arcs (5)\n"
       "  --big-runs N          rounds per size of 10^7 arcs or more (3)\n"
@@ -88,7 +91,8 @@ void usage() {
       "  --dir DIR             put the files in DIR (default: a new directory under $TMPDIR or /tmp)\n"
       "  --no-memory           skip the memory measurements\n"
       "  --profile             only one saveg_ and one loadg_ of a graph of --max arcs, for a profiler\n"
-      "  --keep                leave the files and their directory in place");
+      "  --keep                leave the files and their directory in place\n"
+      "  --load FILE           only load FILE with loadg_, --runs times, and print each time");
 }
 
 Options parse_options(int argc, char **argv) {
@@ -117,6 +121,8 @@ Options parse_options(int argc, char **argv) {
       o.profile = true;
     } else if (arg == "--keep") {
       o.keep = true;
+    } else if (arg == "--load") {
+      o.load_file = value();
     } else if (arg == "--help" || arg == "-h") {
       usage();
       std::exit(0);
@@ -668,6 +674,18 @@ int profile_once(const Options &o, const std::string &dir) {
   return 0;
 }
 
+// Loads `o.load_file` `o.runs` times, for a profiler or to compare two builds.
+int load_only(const Options &o) {
+  for (int run = 0; run < o.runs; ++run) {
+    HostLoad out;
+    const Sample s = timed([&] { library_load(o.load_file, out); });
+    if (!out.reports.empty()) fail("loadg_: " + out.reports.front());
+    std::printf("load %d: %.4f s (CPU %.4f s), %d nodes, %d arcs\n", run + 1, s.wall, s.cpu, out.a.node_count,
+                out.a.arc_count);
+  }
+  return 0;
+}
+
 // --- report ------------------------------------------------------------------
 
 std::string seconds(double s) {
@@ -844,6 +862,7 @@ int main(int argc, char **argv) {
     return bench::memory_child(argv[2], argv[3], std::atoll(argv[4]), std::atoll(argv[5]));
   }
   const bench::Options options = bench::parse_options(argc, argv);
+  if (!options.load_file.empty()) return bench::load_only(options);
   const bench::WorkDir dir(options.dir, options.keep);
   std::fprintf(stderr, "files in %s\n", dir.path().c_str());
   if (options.profile) return bench::profile_once(options, dir.path());

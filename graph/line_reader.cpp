@@ -5,20 +5,65 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace graphfile {
 namespace {
 
 constexpr std::size_t block_size = std::size_t{1} << 20;
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+// The line feeds in `size` bytes at `p`, sixteen or eight bytes at a time,
+// with counts kept per byte lane and summed before a lane can overflow.
+long long count_feeds(const char *p, std::size_t size) {
+  long long feeds = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  while (i + 16 <= size) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int round = 0; round < 255 && i + 16 <= size; ++round, i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, feed));  // a match is -1
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    feeds += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+#else
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t low7 = ones * 0x7F;
+  while (i + 8 <= size) {
+    std::uint64_t lanes = 0;
+    for (int round = 0; round < 255 && i + 8 <= size; ++round, i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      const std::uint64_t x = w ^ (ones * '\n');  // a feed becomes 0
+      // Bit 7 of each byte of t is clear exactly when that byte of x is 0;
+      // no carry crosses a byte.
+      const std::uint64_t t = ((x & low7) + low7) | x;
+      lanes += (~t & (ones * 0x80)) >> 7;
+    }
+    const std::uint64_t pairs = (lanes & 0x00FF00FF00FF00FFULL) + ((lanes >> 8) & 0x00FF00FF00FF00FFULL);
+    feeds += static_cast<long long>((pairs * 0x0001000100010001ULL) >> 48);
+  }
+#endif
+  for (; i < size; ++i) feeds += p[i] == '\n';
+  return feeds;
+}
 
 }  // namespace
 
-LineReader::LineReader(std::FILE *file) : file_(file), buffer_(new char[block_size]), size_(block_size) {
+LineReader::LineReader(std::FILE *file)
+    : file_(file), buffer_(new char[block_size + padding]), size_(block_size) {
   // The reader keeps its own block: the stream's buffer would only add a copy.
   (void)std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 bool LineReader::fill() {
   if (eof_ || error_ != 0) return false;
+  feeds_known_ = false;
   // Keep the unread part; grow only when it fills the whole buffer.
   if (pos_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
@@ -27,13 +72,14 @@ bool LineReader::fill() {
     pos_ = 0;
   }
   if (end_ == size_) {  // a line longer than the buffer: double it
-    std::unique_ptr<char[]> larger(new char[size_ * 2]);
+    std::unique_ptr<char[]> larger(new char[size_ * 2 + padding]);
     std::memcpy(larger.get(), buffer_.get(), end_);
     buffer_ = std::move(larger);
     size_ *= 2;
   }
   const std::size_t n = std::fread(buffer_.get() + end_, 1, size_ - end_, file_);
   end_ += n;
+  std::memset(buffer_.get() + end_, 0, padding);
   if (n == 0) {
     if (std::ferror(file_)) {
       error_ = errno != 0 ? errno : EIO;
@@ -79,25 +125,55 @@ int LineReader::next_lines(std::string_view *lines, int count) {
   return found;
 }
 
+void LineReader::find_tail_feeds() {
+  int found = 0;
+  if (eof_ && end_ > pos_ && buffer_[end_ - 1] != '\n') {
+    buffer_[end_] = '\n';  // the last line's own, in the padding
+    tail_feeds_[found++] = end_;
+  }
+  for (std::size_t i = end_; i > pos_ && found < 3; --i) {
+    if (buffer_[i - 1] == '\n') tail_feeds_[found++] = i - 1;
+  }
+  for (; found < 3; ++found) tail_feeds_[found] = npos;
+  feeds_known_ = true;
+}
+
+const char *LineReader::whole_lines(int count) {
+  if (count < 1 || count > 3) return nullptr;
+  for (;;) {
+    if (!feeds_known_) find_tail_feeds();
+    const std::size_t feed = tail_feeds_[count - 1];
+    if (feed != npos && feed >= pos_) return buffer_.get() + pos_;
+    if (eof_ || error_ != 0) return nullptr;
+    (void)fill();  // reads more, or marks the end, and the feeds are found again
+  }
+}
+
 long long LineReader::count_to_end(long long mark, std::uint64_t &mark_offset) {
   long long lines = 0;
+  bool marked = false;
+  char last = '\n';  // the last byte counted
   for (;;) {
     const char *p = buffer_.get() + pos_;
-    const char *stop = buffer_.get() + end_;
-    while (p < stop) {
-      if (line_number_ + lines + 1 == mark) mark_offset = file_offset_ + static_cast<std::uint64_t>(p - buffer_.get());
-      const auto *feed = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
-      if (feed == nullptr) break;
-      ++lines;
-      p = feed + 1;
+    const char *const stop = buffer_.get() + end_;
+    if (p < stop) {
+      const long long first = line_number_ + lines + 1;  // the line at p, or going on at p
+      const long long feeds = count_feeds(p, static_cast<std::size_t>(stop - p));
+      if (!marked && mark >= first && mark <= first + feeds) {
+        // Line `mark` starts after the (mark - first)th feed here.
+        for (long long line = first; line < mark; ++line) {
+          p = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p))) + 1;
+        }
+        mark_offset = file_offset_ + static_cast<std::uint64_t>(p - buffer_.get());
+        marked = true;
+      }
+      lines += feeds;
+      last = stop[-1];
+      pos_ = end_;
     }
-    pos_ = static_cast<std::size_t>(p - buffer_.get());
     if (!fill()) break;
   }
-  if (pos_ < end_) {  // a last line without a line feed
-    ++lines;
-    pos_ = end_;
-  }
+  if (last != '\n') ++lines;  // a last line without a line feed
   line_number_ += lines;
   return lines;
 }
@@ -110,6 +186,7 @@ bool LineReader::seek(std::uint64_t offset, long long line_number) {
   }
   file_offset_ = offset;
   pos_ = end_ = 0;
+  feeds_known_ = false;
   eof_ = false;
   line_number_ = line_number - 1;
   return true;

@@ -25,6 +25,24 @@ class LineReader {
   // only at the end of the file or on a read error.  Returns how many.
   int next_lines(std::string_view *lines, int count);
 
+  // Bytes that may be read past the end of the lines `whole_lines` gives.
+  static constexpr std::size_t padding = 64;
+
+  // The start of the next `count` lines (1 to 3), all in the buffer and
+  // each ending in a line feed (a last line without one gets one here),
+  // followed by `padding` readable bytes: a scanner may run over them to the
+  // line feeds without checking for their end.  Null when the file holds
+  // fewer lines or a read fails; nothing is consumed either way.
+  const char *whole_lines(int count);
+
+  // Consumes the `count` lines that end just before `next`, which
+  // `whole_lines` gave.
+  void consume(const char *next, int count) {
+    const auto at = static_cast<std::size_t>(next - buffer_.get());
+    pos_ = at < end_ ? at : end_;
+    line_number_ += count;
+  }
+
   // Skips lines up to the end of the file and returns how many there were.
   // When line `mark` (a line number) is among them, `mark_offset` is set to
   // the file offset at which it begins.
@@ -44,10 +62,12 @@ class LineReader {
 
  private:
   bool fill();
+  void find_tail_feeds();
 
   std::FILE *file_;
-  // Not cleared when made: only the bytes read into it are ever looked at,
-  // so a small file touches only the pages it fills.
+  // Not cleared when made: only the bytes read into it (and the padding
+  // after them, cleared) are ever looked at, so a small file touches only
+  // the pages it fills.
   std::unique_ptr<char[]> buffer_;
   std::size_t size_;
   std::size_t pos_ = 0;            // start of the unread part of the buffer
@@ -56,6 +76,11 @@ class LineReader {
   long long line_number_ = 0;
   bool eof_ = false;
   int error_ = 0;
+  // The buffer offsets of its last three line feeds (a missing one: npos),
+  // found again after each read; feed k-1 at or after pos_ means k whole
+  // lines are there.
+  std::size_t tail_feeds_[3] = {};
+  bool feeds_known_ = false;
 };
 
 }  // namespace graphfile

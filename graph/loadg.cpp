@@ -13,6 +13,7 @@
 #include "../names/node_names.h"
 #include "../names/paths.h"
 #include "../runtime/runtime.h"
+#include "fast_fields.h"
 #include "fields.h"
 #include "format.h"
 #include "line_reader.h"
@@ -106,6 +107,15 @@ class Loader {
   bool allocate();
   bool nodes();
   bool arcs();
+
+  // A node or an arc read the quick way (fast_fields.h), when its lines are
+  // all in the writer's forms; `declined` leaves the position, the outputs
+  // and the heap as they were, for the line-by-line way.
+  enum class Quick { done, declined, failed };
+  Quick quick_node(int i);
+  Quick quick_arc(int i);
+  bool node(int i, long long needed);
+  bool arc(int i, long long needed);
 
   void report_read_error() { host::report(msg::open_failed, directory_.c_str(), *out_.graph_name); }
   // The line that reports name: the one being parsed.
@@ -301,46 +311,96 @@ bool Loader::nodes() {
     report_read_error();
     return false;
   }
-  std::string_view text;
   for (int i = 0; i < node_count_; ++i) {
-    // First line: the name and, when not a plain node, the type.
-    if (!parsed_line(text, needed)) return false;
-    Fields first(text);
-    std::string_view name;
-    if (!first.token(name)) {
-      host::report(msg::node_name_missing, line_no());
-      return false;
+    switch (quick_node(i)) {
+      case Quick::done:
+        continue;
+      case Quick::failed:
+        return false;
+      case Quick::declined:
+        if (!node(i, needed)) return false;
     }
-    // The index slot is fetched while the rest of the node is read.
-    const NodeIndex::Key key = NodeIndex::key(name);
-    node_index_->prefetch(key);
-    (*o.node_type)[i] = 0;
-    if (!optional_ints(first, {&(*o.node_type)[i]})) return false;
-    if (!store_name((*o.node_name)[i], name, __LINE__)) {
-      host::report_out_of_memory();
-      return false;
-    }
-
-    // Second line: position, colour, diameter, border and font size.
-    if (!parsed_line(text, needed)) return false;
-    int *const display[] = {&(*o.node_x)[i],        &(*o.node_y)[i],      &(*o.node_color)[i],
-                            &(*o.node_diameter)[i], &(*o.node_border)[i], &(*o.node_font_size)[i]};
-    for (int *value : display) *value = 0;
-    Fields second(text);
-    if (!optional_ints(second, {display[0], display[1], display[2], display[3], display[4], display[5]})) {
-      return false;
-    }
-
-    // Third line: the demand.
-    if (!parsed_line(text, needed)) return false;
-    Fields third(text);
-    if (!required_real(third, (*o.demand)[i], "DEMAND")) return false;
-
-    // The line's text has moved on: the key now names the stored copy.
-    NodeIndex::Key stored = key;
-    stored.name = std::string_view((*o.node_name)[i], key.name.size());
-    if (!node_index_->insert(stored, static_cast<std::uint32_t>(i) + 1)) names_distinct_ = false;
   }
+  return true;
+}
+
+Loader::Quick Loader::quick_node(int i) {
+  const char *p = in_.whole_lines(format::lines_per_node);
+  if (p == nullptr) return Quick::declined;
+  std::string_view name;
+  int type = 0;
+  p = fast::names_then_ints(p, &name, 1, &type, 1);
+  if (p == nullptr) return Quick::declined;
+  const NodeIndex::Key key = NodeIndex::key_of_padded(name);
+  node_index_->prefetch(key);
+  int display[6] = {};
+  p = fast::optional_ints(p, display, 6);
+  if (p == nullptr) return Quick::declined;
+  double demand = 0;
+  p = fast::reals(p, &demand, 1);
+  if (p == nullptr) return Quick::declined;
+
+  // Stored in the order the line-by-line way stores them.
+  const LoadTargets &o = out_;
+  (*o.node_type)[i] = type;
+  if (!store_name((*o.node_name)[i], name, __LINE__)) {
+    host::report_out_of_memory();
+    return Quick::failed;
+  }
+  (*o.node_x)[i] = display[0];
+  (*o.node_y)[i] = display[1];
+  (*o.node_color)[i] = display[2];
+  (*o.node_diameter)[i] = display[3];
+  (*o.node_border)[i] = display[4];
+  (*o.node_font_size)[i] = display[5];
+  (*o.demand)[i] = demand;
+  NodeIndex::Key stored = key;
+  stored.name = std::string_view((*o.node_name)[i], key.name.size());
+  if (!node_index_->insert(stored, static_cast<std::uint32_t>(i) + 1)) names_distinct_ = false;
+  in_.consume(p, format::lines_per_node);
+  return Quick::done;
+}
+
+bool Loader::node(int i, long long needed) {
+  const LoadTargets &o = out_;
+  std::string_view text;
+  // First line: the name and, when not a plain node, the type.
+  if (!parsed_line(text, needed)) return false;
+  Fields first(text);
+  std::string_view name;
+  if (!first.token(name)) {
+    host::report(msg::node_name_missing, line_no());
+    return false;
+  }
+  // The index slot is fetched while the rest of the node is read.
+  const NodeIndex::Key key = NodeIndex::key(name);
+  node_index_->prefetch(key);
+  (*o.node_type)[i] = 0;
+  if (!optional_ints(first, {&(*o.node_type)[i]})) return false;
+  if (!store_name((*o.node_name)[i], name, __LINE__)) {
+    host::report_out_of_memory();
+    return false;
+  }
+
+  // Second line: position, colour, diameter, border and font size.
+  if (!parsed_line(text, needed)) return false;
+  int *const display[] = {&(*o.node_x)[i],        &(*o.node_y)[i],      &(*o.node_color)[i],
+                          &(*o.node_diameter)[i], &(*o.node_border)[i], &(*o.node_font_size)[i]};
+  for (int *value : display) *value = 0;
+  Fields second(text);
+  if (!optional_ints(second, {display[0], display[1], display[2], display[3], display[4], display[5]})) {
+    return false;
+  }
+
+  // Third line: the demand.
+  if (!parsed_line(text, needed)) return false;
+  Fields third(text);
+  if (!required_real(third, (*o.demand)[i], "DEMAND")) return false;
+
+  // The line's text has moved on: the key now names the stored copy.
+  NodeIndex::Key stored = key;
+  stored.name = std::string_view((*o.node_name)[i], key.name.size());
+  if (!node_index_->insert(stored, static_cast<std::uint32_t>(i) + 1)) names_distinct_ = false;
   return true;
 }
 
@@ -351,74 +411,128 @@ bool Loader::arcs() {
     report_read_error();
     return false;
   }
+  for (int i = 0; i < arc_count_; ++i) {
+    switch (quick_arc(i)) {
+      case Quick::done:
+        continue;
+      case Quick::failed:
+        return false;
+      case Quick::declined:
+        if (!arc(i, needed)) return false;
+    }
+  }
+  return true;
+}
+
+Loader::Quick Loader::quick_arc(int i) {
+  const char *p = in_.whole_lines(format::lines_per_arc);
+  if (p == nullptr) return Quick::declined;
+  std::string_view names[3];  // the arc, its tail, its head
+  int display[4] = {};
+  p = fast::names_then_ints(p, names, 3, display, 4);
+  if (p == nullptr) return Quick::declined;
+  // The ends' slots are fetched while the second line is read.
+  const NodeIndex::Key tail_key = NodeIndex::key_of_padded(names[1]);
+  const NodeIndex::Key head_key = NodeIndex::key_of_padded(names[2]);
+  node_index_->prefetch(head_key);
+  node_index_->prefetch(tail_key);
+  double values[7];
+  p = fast::reals(p, values, 7);
+  if (p == nullptr) return Quick::declined;
+  const std::uint32_t head = node_index_->find(head_key);
+  const std::uint32_t tail = node_index_->find(tail_key);
+  if (head == 0 || tail == 0) return Quick::declined;
+
+  // Stored in the order the line-by-line way stores them.
+  const LoadTargets &o = out_;
+  (*o.arc_color)[i] = display[0];
+  (*o.arc_width)[i] = display[1];
+  (*o.arc_hiwidth)[i] = display[2];
+  (*o.arc_font_size)[i] = display[3];
+  if (!store_name((*o.arc_name)[i], names[0], __LINE__)) {
+    host::report_out_of_memory();
+    return Quick::failed;
+  }
+  (*o.head)[i] = static_cast<int>(head);
+  (*o.tail)[i] = static_cast<int>(tail);
+  (*o.cost)[i] = values[0];
+  (*o.min_cap)[i] = values[1];
+  (*o.max_cap)[i] = values[2];
+  (*o.length)[i] = values[3];
+  (*o.q_weight)[i] = values[4];
+  (*o.q_origin)[i] = values[5];
+  (*o.weight)[i] = values[6];
+  in_.consume(p, format::lines_per_arc);
+  return Quick::done;
+}
+
+bool Loader::arc(int i, long long needed) {
   const LoadTargets &o = out_;
   std::string_view text;
-  for (int i = 0; i < arc_count_; ++i) {
-    // Both lines at once: the second is parsed while the ends' index slots
-    // are fetched, and the first's names are still needed then.
-    std::string_view lines[2];
-    const int got = in_.next_lines(lines, 2);
-    if (got == 0) {
-      if (in_.error() != 0) {
-        report_read_error();
-      } else {
-        host::report(msg::file_too_short, in_.line_number() + 1, needed);
-      }
-      return false;
+  // Both lines at once: the second is parsed while the ends' index slots
+  // are fetched, and the first's names are still needed then.
+  std::string_view lines[2];
+  const int got = in_.next_lines(lines, 2);
+  if (got == 0) {
+    if (in_.error() != 0) {
+      report_read_error();
+    } else {
+      host::report(msg::file_too_short, in_.line_number() + 1, needed);
     }
-    text = lines[0];
-    parsing_ = in_.line_number() - (got - 1);
-    if (text.find('\0') != std::string_view::npos) {
-      host::report(msg::nul_byte, line_no());
-      return false;
-    }
-    int *const display[] = {&(*o.arc_color)[i], &(*o.arc_width)[i], &(*o.arc_hiwidth)[i], &(*o.arc_font_size)[i]};
-    for (int *value : display) *value = 0;
-    Fields first(text);
-    std::string_view name, tail_name, head_name;
-    if (!first.token(name)) {
-      host::report(msg::arc_name_missing, line_no());
-      return false;
-    }
-    if (!first.token(tail_name)) {
-      host::report(msg::tail_name_missing, line_no());
-      return false;
-    }
-    if (!first.token(head_name)) {
-      host::report(msg::head_name_missing, line_no());
-      return false;
-    }
-    if (!optional_ints(first, {display[0], display[1], display[2], display[3]})) return false;
-    if (!store_name((*o.arc_name)[i], name, __LINE__)) {
-      host::report_out_of_memory();
-      return false;
-    }
-    const NodeIndex::Key head_key = NodeIndex::key(head_name);
-    const NodeIndex::Key tail_key = NodeIndex::key(tail_name);
-    node_index_->prefetch(head_key);
-    node_index_->prefetch(tail_key);
-    SecondLine second;
-    if (got == 2) read_arc_reals(lines[1], second);
-
-    // The head is resolved first, so an arc missing both ends names its head.
-    for (const auto &[key, target] : {std::pair{head_key, &(*o.head)[i]}, std::pair{tail_key, &(*o.tail)[i]}}) {
-      const std::uint32_t number = node_index_->find(key);
-      if (number == 0) {
-        host::report(msg::node_not_found, std::string(key.name).c_str(), (*o.arc_name)[i]);
-        return false;
-      }
-      *target = static_cast<int>(number);
-    }
-
-    if (!report_arc_reals(second, needed)) return false;
-    (*o.cost)[i] = second.values[0];
-    (*o.min_cap)[i] = second.values[1];
-    (*o.max_cap)[i] = second.values[2];
-    (*o.length)[i] = second.values[3];
-    (*o.q_weight)[i] = second.values[4];
-    (*o.q_origin)[i] = second.values[5];
-    (*o.weight)[i] = second.values[6];
+    return false;
   }
+  text = lines[0];
+  parsing_ = in_.line_number() - (got - 1);
+  if (text.find('\0') != std::string_view::npos) {
+    host::report(msg::nul_byte, line_no());
+    return false;
+  }
+  int *const display[] = {&(*o.arc_color)[i], &(*o.arc_width)[i], &(*o.arc_hiwidth)[i], &(*o.arc_font_size)[i]};
+  for (int *value : display) *value = 0;
+  Fields first(text);
+  std::string_view name, tail_name, head_name;
+  if (!first.token(name)) {
+    host::report(msg::arc_name_missing, line_no());
+    return false;
+  }
+  if (!first.token(tail_name)) {
+    host::report(msg::tail_name_missing, line_no());
+    return false;
+  }
+  if (!first.token(head_name)) {
+    host::report(msg::head_name_missing, line_no());
+    return false;
+  }
+  if (!optional_ints(first, {display[0], display[1], display[2], display[3]})) return false;
+  if (!store_name((*o.arc_name)[i], name, __LINE__)) {
+    host::report_out_of_memory();
+    return false;
+  }
+  const NodeIndex::Key head_key = NodeIndex::key(head_name);
+  const NodeIndex::Key tail_key = NodeIndex::key(tail_name);
+  node_index_->prefetch(head_key);
+  node_index_->prefetch(tail_key);
+  SecondLine second;
+  if (got == 2) read_arc_reals(lines[1], second);
+
+  // The head is resolved first, so an arc missing both ends names its head.
+  for (const auto &[key, target] : {std::pair{head_key, &(*o.head)[i]}, std::pair{tail_key, &(*o.tail)[i]}}) {
+    const std::uint32_t number = node_index_->find(key);
+    if (number == 0) {
+      host::report(msg::node_not_found, std::string(key.name).c_str(), (*o.arc_name)[i]);
+      return false;
+    }
+    *target = static_cast<int>(number);
+  }
+
+  if (!report_arc_reals(second, needed)) return false;
+  (*o.cost)[i] = second.values[0];
+  (*o.min_cap)[i] = second.values[1];
+  (*o.max_cap)[i] = second.values[2];
+  (*o.length)[i] = second.values[3];
+  (*o.q_weight)[i] = second.values[4];
+  (*o.q_origin)[i] = second.values[5];
+  (*o.weight)[i] = second.values[6];
   return true;
 }
 

@@ -1,6 +1,5 @@
 #include "node_index.h"
 
-#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -22,16 +21,7 @@ NodeIndex::Key NodeIndex::key(std::string_view name) {
   if (size <= inline_name) {
     for (std::size_t i = 0; i < size && i < 8; ++i) key.low |= std::uint64_t{bytes[i]} << (8 * i);
     for (std::size_t i = 8; i < size; ++i) key.high |= std::uint32_t{bytes[i]} << (8 * (i - 8));
-    // The packed text is the whole name (it holds no NUL, so the padding
-    // tells its length): its hash is the finaliser of MurmurHash3, which
-    // spreads every input bit over all 64, applied to both words.
-    std::uint64_t h = key.low ^ (std::uint64_t{key.high} * 0x9E3779B97F4A7C15ULL);
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    key.hash = h;
+    key.hash = short_hash(key.low, key.high);
   } else {
     key.hash = std::hash<std::string_view>{}(name);
     // A short name's first byte is never 0 (names are not empty and hold no

@@ -10,7 +10,9 @@
 #ifndef GRAPHFILE_NAMES_NODE_INDEX_H
 #define GRAPHFILE_NAMES_NODE_INDEX_H
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +35,26 @@ class NodeIndex {
 
   static Key key(std::string_view name);
 
+  // The same key for a name that has at least 16 readable bytes from its
+  // start (it may be followed by anything): packed with two loads.
+  static Key key_of_padded(std::string_view name) {
+    if (name.size() > inline_name) return key(name);
+    Key k{name, 0, 0, 0};
+    const std::size_t size = name.size();
+    std::uint64_t low;
+    std::uint32_t high;
+    std::memcpy(&low, name.data(), sizeof low);
+    std::memcpy(&high, name.data() + 8, sizeof high);
+    if constexpr (std::endian::native == std::endian::big) {
+      low = __builtin_bswap64(low);
+      high = __builtin_bswap32(high);
+    }
+    k.low = size >= 8 ? low : low & ((std::uint64_t{1} << (8 * size)) - 1);
+    k.high = size <= 8 ? 0 : high & static_cast<std::uint32_t>((std::uint64_t{1} << (8 * (size - 8))) - 1);
+    k.hash = short_hash(k.low, k.high);
+    return k;
+  }
+
   // Starts loading the slot where `key`'s search begins.
   void prefetch(const Key &key) const { __builtin_prefetch(&slots_[key.hash & mask_]); }
 
@@ -54,6 +76,19 @@ class NodeIndex {
   static_assert(sizeof(Slot) == 16);
 
   bool matches(const Slot &slot, const Key &key) const;
+
+  // The hash of a packed short name (it holds no NUL, so the padding tells
+  // its length): the finaliser of MurmurHash3, which spreads every input
+  // bit over all 64, applied to both words.
+  static std::uint64_t short_hash(std::uint64_t low, std::uint32_t high) {
+    std::uint64_t h = low ^ (std::uint64_t{high} * 0x9E3779B97F4A7C15ULL);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+  }
 
   std::vector<Slot> slots_;
   std::size_t mask_;
