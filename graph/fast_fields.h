@@ -3,16 +3,20 @@
 //
 // Every function here takes a position in whole lines as
 // LineReader::whole_lines gives them (each ends in a line feed and readable
-// padding follows), reads one field or one line, and returns the position
-// after it, or null for anything it does not take: another form of a
-// number, a number that may not fit, a NUL or control byte, a missing field,
-// text after the last field.  What it takes it reads exactly as Fields does;
-// on null the caller reads the line again with Fields, which takes every
-// form and reports every fault.  So this path decides nothing on its own.
+// padding follows).  A field's function reads one field and returns the
+// position right after it, where the line's function checks for the one
+// space or the line feed that must follow; either returns null for anything
+// it does not take: another form of a number, a number that may not fit, a
+// NUL or control byte, a missing field, text after the last field, blanks
+// other than one space between fields.  What they take they read exactly
+// as Fields does; on null the caller reads the line again with Fields,
+// which takes every form and reports every fault.  So this path decides
+// nothing on its own.
 //
-// Fields are found eight bytes at a time: in a word of the line, the first
+// Fields are taken eight bytes at a time: in a word of the line, the first
 // byte at or below ' ' ends a field (it is a blank, the line feed, or a byte
-// this path leaves to Fields).
+// this path leaves to Fields), and digits are checked and converted in the
+// word's lanes.
 #ifndef GRAPHFILE_GRAPH_FAST_FIELDS_H
 #define GRAPHFILE_GRAPH_FAST_FIELDS_H
 
@@ -20,8 +24,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-
-#include "fields.h"
 
 namespace graphfile::fast {
 
@@ -41,25 +43,21 @@ constexpr std::uint64_t low_bytes(std::uint64_t word) {
   return (word - ones * 0x21) & ~word & (ones * 0x80);
 }
 
-// True when the eight bytes of `word` are all ASCII digits.
-constexpr bool all_digits(std::uint64_t word) {
-  return (((word + ones * 0x46) | (word - ones * 0x30)) & (ones * 0x80)) == 0;
+// ASCII digits xor '0' are their values, 0 to 9, and no other byte gives
+// one of those.  Nonzero when a byte of `values` (so made) is above 9: the
+// lowest such byte cannot be hidden by a carry from below.
+constexpr std::uint64_t non_digits(std::uint64_t values) {
+  return ((values + ones * 0x76) | values) & (ones * 0x80);
 }
 
-// The value of eight ASCII digits, the first in the lowest byte: pairs of
-// digits, then pairs of pairs, combined in the word's lanes.
-constexpr std::uint32_t eight_digits(std::uint64_t word) {
-  word -= ones * '0';
-  word = word * 10 + (word >> 8);  // two-digit values in bytes 0, 2, 4, 6
-  const std::uint64_t pairs = word & 0x000000FF000000FFULL;          // bytes 0 and 4
-  const std::uint64_t next_pairs = (word >> 16) & 0x000000FF000000FFULL;  // bytes 2 and 6
-  return static_cast<std::uint32_t>((pairs * (100 + (1000000ULL << 32)) + next_pairs * (1 + (10000ULL << 32))) >> 32);
-}
-
-// Blanks other than the line feed, which ends the line.
-inline const char *skip_blanks(const char *p) {
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r' && *p != '\n')) ++p;
-  return p;
+// The number that eight digit values spell, the first in the lowest byte:
+// pairs of digits, then pairs of pairs, combined in the word's lanes.
+constexpr std::uint32_t eight_digit_value(std::uint64_t values) {
+  values = values * 10 + (values >> 8);  // two-digit values in bytes 0, 2, 4, 6
+  const std::uint64_t pairs = values & 0x000000FF000000FFULL;              // bytes 0 and 4
+  const std::uint64_t next_pairs = (values >> 16) & 0x000000FF000000FFULL;  // bytes 2 and 6
+  return static_cast<std::uint32_t>((pairs * (100 + (1000000ULL << 32)) + next_pairs * (1 + (10000ULL << 32))) >>
+                                    32);
 }
 
 // The first byte at or below ' ' from `p` on.
@@ -71,98 +69,114 @@ inline const char *field_end(const char *p) {
   }
 }
 
-// A non-empty run of bytes above ' ' (and of bytes from 0x7F up), ended by
-// a blank or the line feed.
+// A non-empty run of bytes above ' ' (and of bytes from 0x7F up).
 inline const char *token(const char *p, std::string_view &out) {
   const char *end = field_end(p);
-  if (end == p || !is_blank(*end)) return nullptr;
+  if (end == p) return nullptr;
   out = std::string_view(p, static_cast<std::size_t>(end - p));
   return end;
 }
 
-// The value of `count` (1 to 8) bytes at `p` when they are all digits.
-inline bool digits(const char *p, std::size_t count, std::uint32_t &value) {
-  // The digits move to the top of the word and '0's fill the bytes below.
-  const unsigned shift = 8 * (8 - static_cast<unsigned>(count));
-  const std::uint64_t word = (load8(p) << shift) | ((ones * '0') & ((std::uint64_t{1} << shift) - 1));
-  if (!all_digits(word)) return false;
-  value = eight_digits(word);
-  return true;
+// Integers of eight or nine digits, which do not end in the first word.
+inline const char *long_integer(const char *first, bool negative, int &out) {
+  const char *end = field_end(first);
+  const auto count = end - first;
+  if (count > 9) return nullptr;
+  // The last eight digits, and the one before them if there are nine.
+  const std::uint64_t last = load8(end - 8) ^ (ones * '0');
+  const std::uint64_t lead = count == 9 ? static_cast<std::uint64_t>(static_cast<unsigned char>(first[0]) ^ '0') : 0;
+  if (non_digits(last) != 0 || lead > 9) return nullptr;
+  const std::uint32_t value = eight_digit_value(last) + static_cast<std::uint32_t>(lead) * 100000000U;
+  out = negative ? -static_cast<int>(value) : static_cast<int>(value);
+  return end;
 }
 
 // An integer of one to nine digits, with or without a '-'.
-inline const char *integer(const char *p, int &out) {
+[[gnu::always_inline]] inline const char *integer(const char *p, int &out) {
   const bool negative = *p == '-';
   const char *first = p + (negative ? 1 : 0);
-  const char *end = field_end(first);
-  if (!is_blank(*end)) return nullptr;
-  const auto count = static_cast<std::size_t>(end - first);
-  std::uint32_t value = 0;
-  if (count == 9) {
-    if (first[0] < '0' || first[0] > '9' || !digits(first + 1, 8, value)) return nullptr;
-    value += static_cast<std::uint32_t>(first[0] - '0') * 100000000U;
-  } else if (count == 0 || count > 9 || !digits(first, count, value)) {
-    return nullptr;
-  }
-  out = negative ? -static_cast<int>(value) : static_cast<int>(value);
-  return end;
+  const std::uint64_t word = load8(first);
+  const std::uint64_t marks = low_bytes(word);
+  if (marks == 0) return long_integer(first, negative, out);
+  const int count = std::countr_zero(marks) >> 3;
+  if (count == 0) return nullptr;
+  // The digits' values at the top of the word, zeros below: the same number.
+  const std::uint64_t values = (word ^ (ones * '0')) << (64 - 8 * count);
+  if (non_digits(values) != 0) return nullptr;
+  const auto value = static_cast<int>(eight_digit_value(values));
+  out = negative ? -value : value;
+  return first + count;
 }
 
 // A real in the writer's form, "-d.dddddde+dd" with a two-digit exponent,
 // whose value is m * 10^k for a seven-digit integer m and |k| <= 22: both
 // are exact doubles, so one multiplication or division rounds the exact
 // value once, correctly, as Fields does for the same text.
-inline const char *real(const char *p, double &out) {
+[[gnu::always_inline]] inline const char *real(const char *p, double &out) {
   static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const bool negative = *p == '-';
   const char *q = p + (negative ? 1 : 0);
-  const std::uint64_t word = load8(q);  // "d.dddddd"
-  if (((word >> 8) & 0xFF) != '.') return nullptr;
-  // '0', the digit before the point, the six after it.
-  const std::uint64_t mantissa_digits = ((word & 0xFF) << 8) | (word & ~std::uint64_t{0xFFFF}) | '0';
-  if (!all_digits(mantissa_digits)) return nullptr;
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (q[8] != 'e' || (q[9] != '+' && q[9] != '-') || !is_digit(q[10]) || !is_digit(q[11]) || !is_blank(q[12])) {
-    return nullptr;
-  }
-  const int exponent = (q[10] - '0') * 10 + (q[11] - '0');
-  const int k = (q[9] == '-' ? -exponent : exponent) - 6;
+  // "d.dddddd": the digits to their values and the point to 0.
+  const std::uint64_t mantissa = load8(q) ^ 0x3030303030302E30ULL;
+  // "e+dd" or "e-dd": 'e' to 0, the sign to 0 or 6, the digits to values.
+  const std::uint64_t tail = (load8(q + 8) ^ 0x30302B65ULL) & 0xFFFFFFFFULL;
+  const auto sign = static_cast<unsigned>(tail >> 8) & 0xFF;
+  const std::uint64_t exponent_digits = tail >> 16;
+  const bool form = (non_digits(mantissa) == 0) & ((mantissa & 0xFF00) == 0) & ((tail & 0xFF) == 0) &
+                    ((sign == 0) | (sign == ('-' ^ '+'))) & (non_digits(exponent_digits) == 0);
+  if (!form) return nullptr;
+  const int exponent = static_cast<int>(exponent_digits & 0xFF) * 10 + static_cast<int>(exponent_digits >> 8);
+  const int k = (sign != 0 ? -exponent : exponent) - 6;
   if (k < -22 || k > 22) return nullptr;
-  const double m = eight_digits(mantissa_digits);
+  // The digit before the point moves next to the six after it.
+  const double m = eight_digit_value((mantissa & ~std::uint64_t{0xFFFF}) | ((mantissa & 0xFF) << 8));
   const double value = k >= 0 ? m * powers[k] : m / powers[-k];
   out = negative ? -value : value;
   return q + 12;
 }
 
-// Up to `count` optional integers into `out` (left as they are from the
-// first one the line lacks), then the line's end.
-inline const char *optional_ints(const char *p, int *out, int count) {
-  for (int k = 0; k < count; ++k) {
-    p = skip_blanks(p);
-    if (*p == '\n') return p + 1;
-    p = integer(p, out[k]);
-    if (p == nullptr) return nullptr;
-  }
-  p = skip_blanks(p);
+// The end of a line at `p`, right after its last field: the next line's
+// start, or null.
+inline const char *line_end(const char *p) {
   return *p == '\n' ? p + 1 : nullptr;
 }
 
-// `count` reals into `out`, then the line's end.
+// Up to `count` optional integers into `out` (left as they are from the
+// first one the line lacks), each after one space, then the line's end.
+inline const char *optional_ints(const char *p, int *out, int count) {
+  for (int k = 0; k < count && *p != '\n'; ++k) {
+    if (*p != ' ') return nullptr;
+    p = integer(p + 1, out[k]);
+    if (p == nullptr) return nullptr;
+  }
+  return line_end(p);
+}
+
+// A line of up to `count` optional integers into `out` (which may be
+// empty), one space between them.
+inline const char *int_line(const char *p, int *out, int count) {
+  if (*p == '\n') return p + 1;
+  p = integer(p, out[0]);
+  return p == nullptr ? nullptr : optional_ints(p, out + 1, count - 1);
+}
+
+// A line of `count` reals into `out`, one space between them.
 inline const char *reals(const char *p, double *out, int count) {
   for (int k = 0; k < count; ++k) {
-    p = real(skip_blanks(p), out[k]);
+    if (k > 0 && *p++ != ' ') return nullptr;
+    p = real(p, out[k]);
     if (p == nullptr) return nullptr;
   }
-  p = skip_blanks(p);
-  return *p == '\n' ? p + 1 : nullptr;
+  return line_end(p);
 }
 
-// A line of `count` tokens into `names`, then up to `int_count` optional
-// integers into `ints`, then the line's end.
+// A line of `count` tokens into `names`, one space between them, then up
+// to `int_count` optional integers into `ints`.
 inline const char *names_then_ints(const char *p, std::string_view *names, int count, int *ints, int int_count) {
   for (int k = 0; k < count; ++k) {
-    p = token(skip_blanks(p), names[k]);
+    if (k > 0 && *p++ != ' ') return nullptr;
+    p = token(p, names[k]);
     if (p == nullptr) return nullptr;
   }
   return optional_ints(p, ints, int_count);

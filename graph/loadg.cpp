@@ -42,12 +42,28 @@ File open_for_reading(const std::string &full_name) {
 }
 
 // Stores a host-heap copy of `text` into `slot`; false (slot null) when the
-// heap has none.
+// heap has none.  A name of 4 to 16 bytes, as most are, is copied with two
+// overlapping moves instead of a call.
 bool store_name(char *&slot, std::string_view text, int line) {
-  slot = host::allocate<char>(text.size() + 1, unit, line);
+  const std::size_t size = text.size();
+  slot = host::allocate<char>(size + 1, unit, line);
   if (slot == nullptr) return false;
-  std::memcpy(slot, text.data(), text.size());
-  slot[text.size()] = '\0';
+  if (size >= 8 && size <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + size - 8, 8);
+    std::memcpy(slot, &head, 8);
+    std::memcpy(slot + size - 8, &tail, 8);
+  } else if (size >= 4 && size < 8) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, text.data(), 4);
+    std::memcpy(&tail, text.data() + size - 4, 4);
+    std::memcpy(slot, &head, 4);
+    std::memcpy(slot + size - 4, &tail, 4);
+  } else {
+    std::memcpy(slot, text.data(), size);
+  }
+  slot[size] = '\0';
   return true;
 }
 
@@ -112,8 +128,20 @@ class Loader {
   // all in the writer's forms; `declined` leaves the position, the outputs
   // and the heap as they were, for the line-by-line way.
   enum class Quick { done, declined, failed };
-  Quick quick_node(int i);
-  Quick quick_arc(int i);
+  // The output arrays, read once from the caller's variables for the quick
+  // loops (which call into the host, so a compiler could not keep them).
+  struct NodeArrays {
+    char **name;
+    int *type, *x, *y, *color, *diameter, *border, *font_size;
+    double *demand;
+  };
+  struct ArcArrays {
+    char **name;
+    int *tail, *head, *color, *width, *hiwidth, *font_size;
+    double *cost, *min_cap, *max_cap, *length, *q_weight, *q_origin, *weight;
+  };
+  Quick quick_node(int i, const NodeArrays &a);
+  Quick quick_arc(int i, const ArcArrays &a);
   bool node(int i, long long needed);
   bool arc(int i, long long needed);
 
@@ -311,8 +339,10 @@ bool Loader::nodes() {
     report_read_error();
     return false;
   }
+  const NodeArrays arrays{*o.node_name,     *o.node_type,   *o.node_x,         *o.node_y, *o.node_color,
+                          *o.node_diameter, *o.node_border, *o.node_font_size, *o.demand};
   for (int i = 0; i < node_count_; ++i) {
-    switch (quick_node(i)) {
+    switch (quick_node(i, arrays)) {
       case Quick::done:
         continue;
       case Quick::failed:
@@ -324,7 +354,7 @@ bool Loader::nodes() {
   return true;
 }
 
-Loader::Quick Loader::quick_node(int i) {
+inline Loader::Quick Loader::quick_node(int i, const NodeArrays &a) {
   const char *p = in_.whole_lines(format::lines_per_node);
   if (p == nullptr) return Quick::declined;
   std::string_view name;
@@ -334,28 +364,27 @@ Loader::Quick Loader::quick_node(int i) {
   const NodeIndex::Key key = NodeIndex::key_of_padded(name);
   node_index_->prefetch(key);
   int display[6] = {};
-  p = fast::optional_ints(p, display, 6);
+  p = fast::int_line(p, display, 6);
   if (p == nullptr) return Quick::declined;
   double demand = 0;
   p = fast::reals(p, &demand, 1);
   if (p == nullptr) return Quick::declined;
 
   // Stored in the order the line-by-line way stores them.
-  const LoadTargets &o = out_;
-  (*o.node_type)[i] = type;
-  if (!store_name((*o.node_name)[i], name, __LINE__)) {
+  a.type[i] = type;
+  if (!store_name(a.name[i], name, __LINE__)) {
     host::report_out_of_memory();
     return Quick::failed;
   }
-  (*o.node_x)[i] = display[0];
-  (*o.node_y)[i] = display[1];
-  (*o.node_color)[i] = display[2];
-  (*o.node_diameter)[i] = display[3];
-  (*o.node_border)[i] = display[4];
-  (*o.node_font_size)[i] = display[5];
-  (*o.demand)[i] = demand;
+  a.x[i] = display[0];
+  a.y[i] = display[1];
+  a.color[i] = display[2];
+  a.diameter[i] = display[3];
+  a.border[i] = display[4];
+  a.font_size[i] = display[5];
+  a.demand[i] = demand;
   NodeIndex::Key stored = key;
-  stored.name = std::string_view((*o.node_name)[i], key.name.size());
+  stored.name = std::string_view(a.name[i], key.name.size());
   if (!node_index_->insert(stored, static_cast<std::uint32_t>(i) + 1)) names_distinct_ = false;
   in_.consume(p, format::lines_per_node);
   return Quick::done;
@@ -411,8 +440,12 @@ bool Loader::arcs() {
     report_read_error();
     return false;
   }
+  const LoadTargets &o = out_;
+  const ArcArrays arrays{*o.arc_name, *o.tail,    *o.head,     *o.arc_color, *o.arc_width,
+                         *o.arc_hiwidth, *o.arc_font_size, *o.cost, *o.min_cap, *o.max_cap,
+                         *o.length,   *o.q_weight, *o.q_origin, *o.weight};
   for (int i = 0; i < arc_count_; ++i) {
-    switch (quick_arc(i)) {
+    switch (quick_arc(i, arrays)) {
       case Quick::done:
         continue;
       case Quick::failed:
@@ -424,7 +457,7 @@ bool Loader::arcs() {
   return true;
 }
 
-Loader::Quick Loader::quick_arc(int i) {
+inline Loader::Quick Loader::quick_arc(int i, const ArcArrays &a) {
   const char *p = in_.whole_lines(format::lines_per_arc);
   if (p == nullptr) return Quick::declined;
   std::string_view names[3];  // the arc, its tail, its head
@@ -444,24 +477,23 @@ Loader::Quick Loader::quick_arc(int i) {
   if (head == 0 || tail == 0) return Quick::declined;
 
   // Stored in the order the line-by-line way stores them.
-  const LoadTargets &o = out_;
-  (*o.arc_color)[i] = display[0];
-  (*o.arc_width)[i] = display[1];
-  (*o.arc_hiwidth)[i] = display[2];
-  (*o.arc_font_size)[i] = display[3];
-  if (!store_name((*o.arc_name)[i], names[0], __LINE__)) {
+  a.color[i] = display[0];
+  a.width[i] = display[1];
+  a.hiwidth[i] = display[2];
+  a.font_size[i] = display[3];
+  if (!store_name(a.name[i], names[0], __LINE__)) {
     host::report_out_of_memory();
     return Quick::failed;
   }
-  (*o.head)[i] = static_cast<int>(head);
-  (*o.tail)[i] = static_cast<int>(tail);
-  (*o.cost)[i] = values[0];
-  (*o.min_cap)[i] = values[1];
-  (*o.max_cap)[i] = values[2];
-  (*o.length)[i] = values[3];
-  (*o.q_weight)[i] = values[4];
-  (*o.q_origin)[i] = values[5];
-  (*o.weight)[i] = values[6];
+  a.head[i] = static_cast<int>(head);
+  a.tail[i] = static_cast<int>(tail);
+  a.cost[i] = values[0];
+  a.min_cap[i] = values[1];
+  a.max_cap[i] = values[2];
+  a.length[i] = values[3];
+  a.q_weight[i] = values[4];
+  a.q_origin[i] = values[5];
+  a.weight[i] = values[6];
   in_.consume(p, format::lines_per_arc);
   return Quick::done;
 }

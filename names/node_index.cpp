@@ -32,9 +32,7 @@ NodeIndex::Key NodeIndex::key(std::string_view name) {
   return key;
 }
 
-bool NodeIndex::matches(const Slot &slot, const Key &key) const {
-  if (slot.low != key.low || slot.high != key.high) return false;
-  if (key.name.size() <= inline_name) return true;
+bool NodeIndex::matches_long(const Slot &slot, const Key &key) const {
   const char *stored = names_[slot.number - 1];
   return std::memcmp(stored, key.name.data(), key.name.size()) == 0 && stored[key.name.size()] == '\0';
 }
@@ -47,14 +45,6 @@ bool NodeIndex::insert(const Key &key, std::uint32_t number) {
       return true;
     }
     if (matches(slot, key)) return false;
-  }
-}
-
-std::uint32_t NodeIndex::find(const Key &key) const {
-  for (std::size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
-    const Slot &slot = slots_[i];
-    if (slot.number == 0) return 0;
-    if (matches(slot, key)) return slot.number;
   }
 }
 

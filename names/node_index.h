@@ -63,7 +63,13 @@ class NodeIndex {
   bool insert(const Key &key, std::uint32_t number);
 
   // The number of the node named `key`, or 0.
-  std::uint32_t find(const Key &key) const;
+  std::uint32_t find(const Key &key) const {
+    for (std::size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
+      const Slot &slot = slots_[i];
+      if (slot.number == 0) return 0;
+      if (matches(slot, key)) return slot.number;
+    }
+  }
 
  private:
   static constexpr std::size_t inline_name = 12;
@@ -75,7 +81,11 @@ class NodeIndex {
   };
   static_assert(sizeof(Slot) == 16);
 
-  bool matches(const Slot &slot, const Key &key) const;
+  bool matches(const Slot &slot, const Key &key) const {
+    if (slot.low != key.low || slot.high != key.high) return false;
+    return key.name.size() <= inline_name || matches_long(slot, key);
+  }
+  bool matches_long(const Slot &slot, const Key &key) const;
 
   // The hash of a packed short name (it holds no NUL, so the padding tells
   // its length): the finaliser of MurmurHash3, which spreads every input
