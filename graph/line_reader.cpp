@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(GRAPHFILE_NO_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -17,10 +17,11 @@ constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 // The line feeds in `size` bytes at `p`, sixteen or eight bytes at a time,
 // with counts kept per byte lane and summed before a lane can overflow.
+// GRAPHFILE_NO_SSE2 takes the word-at-a-time way on x86 as well, for tests.
 long long count_feeds(const char *p, std::size_t size) {
   long long feeds = 0;
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(GRAPHFILE_NO_SSE2)
   const __m128i feed = _mm_set1_epi8('\n');
   while (i + 16 <= size) {
     __m128i lanes = _mm_setzero_si128();
