@@ -13,7 +13,6 @@ namespace graphfile {
 namespace {
 
 constexpr std::size_t block_size = std::size_t{1} << 20;
-constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 // The line feeds in `size` bytes at `p`, sixteen or eight bytes at a time,
 // with counts kept per byte lane and summed before a lane can overflow.

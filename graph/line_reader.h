@@ -35,6 +35,14 @@ class LineReader {
   // fewer lines or a read fails; nothing is consumed either way.
   const char *whole_lines(int count);
 
+  // True when `count` (1 to 3) whole lines start at `p`, a line start in
+  // what `whole_lines` gave last, without reading more: they keep to its
+  // promise, and what it gave stays valid.
+  bool holds_whole_lines(const char *p, int count) const {
+    const std::size_t feed = tail_feeds_[count - 1];
+    return feeds_known_ && feed != npos && feed >= static_cast<std::size_t>(p - buffer_.get());
+  }
+
   // Consumes the `count` lines that end just before `next`, which
   // `whole_lines` gave.
   void consume(const char *next, int count) {
@@ -79,6 +87,7 @@ class LineReader {
   // The buffer offsets of its last three line feeds (a missing one: npos),
   // found again after each read; feed k-1 at or after pos_ means k whole
   // lines are there.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::size_t tail_feeds_[3] = {};
   bool feeds_known_ = false;
 };

@@ -140,8 +140,18 @@ class Loader {
     int *tail, *head, *color, *width, *hiwidth, *font_size;
     double *cost, *min_cap, *max_cap, *length, *q_weight, *q_origin, *weight;
   };
+  // An arc read the quick way and not yet stored: views into the reader's
+  // block, valid until it reads more.
+  struct QuickArc {
+    std::string_view name;
+    NodeIndex::Key tail, head;
+    int display[4];
+    double values[7];
+    const char *next;  // the start of the next arc
+  };
   Quick quick_node(int i, const NodeArrays &a);
-  Quick quick_arc(int i, const ArcArrays &a);
+  bool read_quick_arc(const char *p, QuickArc &arc) const;
+  Quick store_quick_arc(int i, const QuickArc &arc, const ArcArrays &a);
   bool node(int i, long long needed);
   bool arc(int i, long long needed);
 
@@ -441,60 +451,96 @@ bool Loader::arcs() {
     return false;
   }
   const LoadTargets &o = out_;
-  const ArcArrays arrays{*o.arc_name, *o.tail,    *o.head,     *o.arc_color, *o.arc_width,
-                         *o.arc_hiwidth, *o.arc_font_size, *o.cost, *o.min_cap, *o.max_cap,
-                         *o.length,   *o.q_weight, *o.q_origin, *o.weight};
+  const ArcArrays arrays{*o.arc_name,    *o.tail,          *o.head, *o.arc_color, *o.arc_width,
+                         *o.arc_hiwidth, *o.arc_font_size, *o.cost, *o.min_cap,   *o.max_cap,
+                         *o.length,      *o.q_weight,      *o.q_origin, *o.weight};
+  // Arcs are read a few ahead of the one being stored, so that the index
+  // slots of their ends, fetched when they are read, have arrived when
+  // they are looked up: at millions of nodes each is a miss to memory.
+  // Only stored arcs are consumed; the ones ahead stay in the reader's
+  // block and are dropped, unstored, when the stored one declines.
+  constexpr int ahead = 8;
+  QuickArc queue[ahead];
+  int queued = 0;     // arcs read ahead, from arc i on
+  const char *next = nullptr;  // where the arc after the queued ones begins
+  bool stalled = false;        // the arc at `next` does not take the quick path
   for (int i = 0; i < arc_count_; ++i) {
-    switch (quick_arc(i, arrays)) {
-      case Quick::done:
+    if (queued == 0) {
+      stalled = false;
+      const char *start = in_.whole_lines(format::lines_per_arc);
+      if (start == nullptr || !read_quick_arc(start, queue[i % ahead])) {
+        if (!arc(i, needed)) return false;
         continue;
+      }
+      queued = 1;
+      next = queue[i % ahead].next;
+    }
+    while (!stalled && queued < ahead && i + queued < arc_count_ &&
+           in_.holds_whole_lines(next, format::lines_per_arc)) {
+      QuickArc &later = queue[(i + queued) % ahead];
+      if (!read_quick_arc(next, later)) {
+        stalled = true;
+        break;
+      }
+      next = later.next;
+      ++queued;
+    }
+    const QuickArc &current = queue[i % ahead];
+    --queued;
+    switch (store_quick_arc(i, current, arrays)) {
+      case Quick::done:
+        in_.consume(current.next, format::lines_per_arc);
+        break;
       case Quick::failed:
         return false;
       case Quick::declined:
+        queued = 0;
         if (!arc(i, needed)) return false;
+        break;
     }
   }
   return true;
 }
 
-inline Loader::Quick Loader::quick_arc(int i, const ArcArrays &a) {
-  const char *p = in_.whole_lines(format::lines_per_arc);
-  if (p == nullptr) return Quick::declined;
+inline bool Loader::read_quick_arc(const char *p, QuickArc &arc) const {
   std::string_view names[3];  // the arc, its tail, its head
-  int display[4] = {};
-  p = fast::names_then_ints(p, names, 3, display, 4);
-  if (p == nullptr) return Quick::declined;
-  // The ends' slots are fetched while the second line is read.
-  const NodeIndex::Key tail_key = NodeIndex::key_of_padded(names[1]);
-  const NodeIndex::Key head_key = NodeIndex::key_of_padded(names[2]);
-  node_index_->prefetch(head_key);
-  node_index_->prefetch(tail_key);
-  double values[7];
-  p = fast::reals(p, values, 7);
-  if (p == nullptr) return Quick::declined;
-  const std::uint32_t head = node_index_->find(head_key);
-  const std::uint32_t tail = node_index_->find(tail_key);
+  arc.display[0] = arc.display[1] = arc.display[2] = arc.display[3] = 0;
+  p = fast::names_then_ints(p, names, 3, arc.display, 4);
+  if (p == nullptr) return false;
+  arc.name = names[0];
+  arc.tail = NodeIndex::key_of_padded(names[1]);
+  arc.head = NodeIndex::key_of_padded(names[2]);
+  node_index_->prefetch(arc.head);
+  node_index_->prefetch(arc.tail);
+  p = fast::reals(p, arc.values, 7);
+  if (p == nullptr) return false;
+  arc.next = p;
+  return true;
+}
+
+inline Loader::Quick Loader::store_quick_arc(int i, const QuickArc &arc, const ArcArrays &a) {
+  const std::uint32_t head = node_index_->find(arc.head);
+  const std::uint32_t tail = node_index_->find(arc.tail);
   if (head == 0 || tail == 0) return Quick::declined;
 
   // Stored in the order the line-by-line way stores them.
-  a.color[i] = display[0];
-  a.width[i] = display[1];
-  a.hiwidth[i] = display[2];
-  a.font_size[i] = display[3];
-  if (!store_name(a.name[i], names[0], __LINE__)) {
+  a.color[i] = arc.display[0];
+  a.width[i] = arc.display[1];
+  a.hiwidth[i] = arc.display[2];
+  a.font_size[i] = arc.display[3];
+  if (!store_name(a.name[i], arc.name, __LINE__)) {
     host::report_out_of_memory();
     return Quick::failed;
   }
   a.head[i] = static_cast<int>(head);
   a.tail[i] = static_cast<int>(tail);
-  a.cost[i] = values[0];
-  a.min_cap[i] = values[1];
-  a.max_cap[i] = values[2];
-  a.length[i] = values[3];
-  a.q_weight[i] = values[4];
-  a.q_origin[i] = values[5];
-  a.weight[i] = values[6];
-  in_.consume(p, format::lines_per_arc);
+  a.cost[i] = arc.values[0];
+  a.min_cap[i] = arc.values[1];
+  a.max_cap[i] = arc.values[2];
+  a.length[i] = arc.values[3];
+  a.q_weight[i] = arc.values[4];
+  a.q_origin[i] = arc.values[5];
+  a.weight[i] = arc.values[6];
   return Quick::done;
 }
 
