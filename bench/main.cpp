@@ -7,6 +7,7 @@
 //                   [--baseline-big-runs N] [--dir DIR] [--no-memory]
 //                   [--profile] [--keep]
 //   graphfile_bench --load FILE [--runs N]
+//   graphfile_bench --save FILE [--runs N]
 //
 // Sizes are the powers of ten from --min to --max arcs (10^4 to 10^7 by
 // default), each graph with a tenth as many nodes.  In each round the
@@ -69,6 +70,7 @@ struct Options {
   bool profile = false;       // one saveg_ and one loadg_ at --max arcs, nothing else
   bool keep = false;          // leave the files in place
   std::string load_file;      // only load this file --runs times, for a profiler or an A/B comparison
+  std::string save_file;      // only load this file once and save it --runs times beside itself
 };
 
 long long parse_count(const char *flag, const char *text) {
@@ -84,6 +86,7 @@ void usage() {
       "usage: graphfile_bench [--min ARCS] [--max ARCS] [--runs N] [--big-runs N]\n"
       "                       [--baseline-big-runs N] [--dir DIR] [--no-memory] [--profile] [--keep]\n"
       "       graphfile_bench --load FILE [--runs N]\n"
+      "       graphfile_bench --save FILE [--runs N]\n"
       "  --min, --max          smallest and largest graph in arcs (powers of ten; 1e4 and 1e7)\n"
       "  --runs N              rounds per size below 10^7 arcs (5)\n"
       "  --big-runs N          rounds per size of 10^7 arcs or more (3)\n"
@@ -92,7 +95,8 @@ void usage() {
       "  --no-memory           skip the memory measurements\n"
       "  --profile             only one saveg_ and one loadg_ of a graph of --max arcs, for a profiler\n"
       "  --keep                leave the files and their directory in place\n"
-      "  --load FILE           only load FILE with loadg_, --runs times, and print each time");
+      "  --load FILE           only load FILE with loadg_, --runs times, and print each time\n"
+      "  --save FILE           only load FILE once, then save it with saveg_ as FILE.saved, --runs times");
 }
 
 Options parse_options(int argc, char **argv) {
@@ -123,6 +127,8 @@ Options parse_options(int argc, char **argv) {
       o.keep = true;
     } else if (arg == "--load") {
       o.load_file = value();
+    } else if (arg == "--save") {
+      o.save_file = value();
     } else if (arg == "--help" || arg == "-h") {
       usage();
       std::exit(0);
@@ -666,11 +672,14 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
 int profile_once(const Options &o, const std::string &dir) {
   const Source source(o.max_arcs);
   const std::string file = dir + "/g" + std::to_string(o.max_arcs) + ".graph";
-  if (const auto reports = library_save(source.view, file); !reports.empty()) fail("saveg_: " + reports.front());
+  std::vector<std::string> reports;
+  const Sample save = timed([&] { reports = library_save(source.view, file); });
+  if (!reports.empty()) fail("saveg_: " + reports.front());
   HostLoad out;
-  library_load(file, out);
+  const Sample load = timed([&] { library_load(file, out); });
   if (!out.reports.empty()) fail("loadg_: " + out.reports.front());
-  std::fprintf(stderr, "saved and loaded %s: %d nodes, %d arcs\n", file.c_str(), out.a.node_count, out.a.arc_count);
+  std::fprintf(stderr, "saved (%.3f s, CPU %.3f s) and loaded (%.3f s, CPU %.3f s) %s: %d nodes, %d arcs\n", save.wall,
+               save.cpu, load.wall, load.cpu, file.c_str(), out.a.node_count, out.a.arc_count);
   return 0;
 }
 
@@ -683,6 +692,22 @@ int load_only(const Options &o) {
     std::printf("load %d: %.4f s (CPU %.4f s), %d nodes, %d arcs\n", run + 1, s.wall, s.cpu, out.a.node_count,
                 out.a.arc_count);
   }
+  return 0;
+}
+
+// Loads `o.save_file` once and saves it `o.runs` times beside itself.
+int save_only(const Options &o) {
+  HostLoad in;
+  library_load(o.save_file, in);
+  if (!in.reports.empty()) fail("loadg_: " + in.reports.front());
+  const std::string out = o.save_file + ".saved";
+  for (int run = 0; run < o.runs; ++run) {
+    std::vector<std::string> reports;
+    const Sample s = timed([&] { reports = library_save(in.a, out); });
+    if (!reports.empty()) fail("saveg_: " + reports.front());
+    std::printf("save %d: %.4f s (CPU %.4f s)\n", run + 1, s.wall, s.cpu);
+  }
+  std::filesystem::remove(out);
   return 0;
 }
 
@@ -863,6 +888,7 @@ int main(int argc, char **argv) {
   }
   const bench::Options options = bench::parse_options(argc, argv);
   if (!options.load_file.empty()) return bench::load_only(options);
+  if (!options.save_file.empty()) return bench::save_only(options);
   const bench::WorkDir dir(options.dir, options.keep);
   std::fprintf(stderr, "files in %s\n", dir.path().c_str());
   if (options.profile) return bench::profile_once(options, dir.path());
