@@ -120,15 +120,14 @@ inline const char *long_integer(const char *first, bool negative, int &out) {
   // "d.dddddd": the digits to their values and the point to 0.
   const std::uint64_t mantissa = load8(q) ^ 0x3030303030302E30ULL;
   // "e+dd" or "e-dd": 'e' to 0, the sign to 0 or 6, the digits to values.
-  const std::uint64_t tail = (load8(q + 8) ^ 0x30302B65ULL) & 0xFFFFFFFFULL;
-  const auto sign = static_cast<unsigned>(tail >> 8) & 0xFF;
-  const std::uint64_t exponent_digits = tail >> 16;
-  const bool form = (non_digits(mantissa) == 0) & ((mantissa & 0xFF00) == 0) & ((tail & 0xFF) == 0) &
-                    ((sign == 0) | (sign == ('-' ^ '+'))) & (non_digits(exponent_digits) == 0);
-  if (!form) return nullptr;
-  const int exponent = static_cast<int>(exponent_digits & 0xFF) * 10 + static_cast<int>(exponent_digits >> 8);
+  const auto tail = static_cast<std::uint32_t>(load8(q + 8)) ^ 0x30302B65U;
+  const std::uint32_t sign = tail & 0xFF00;
+  const std::uint64_t faults = non_digits(mantissa) | (mantissa & 0xFF00) | (tail & 0xFF) |
+                               non_digits(tail & 0xFFFF0000U) | ((sign != 0) & (sign != 0x0600));
+  if (faults != 0) return nullptr;
+  const auto exponent = static_cast<int>(((tail >> 16) & 0xFF) * 10 + (tail >> 24));
   const int k = (sign != 0 ? -exponent : exponent) - 6;
-  if (k < -22 || k > 22) return nullptr;
+  if (static_cast<unsigned>(k + 22) > 44) return nullptr;  // |k| > 22
   // The digit before the point moves next to the six after it.
   const double m = eight_digit_value((mantissa & ~std::uint64_t{0xFFFF}) | ((mantissa & 0xFF) << 8));
   const double value = k >= 0 ? m * powers[k] : m / powers[-k];

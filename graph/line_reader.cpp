@@ -22,12 +22,16 @@ long long count_feeds(const char *p, std::size_t size) {
   std::size_t i = 0;
 #if defined(__SSE2__) && !defined(GRAPHFILE_NO_SSE2)
   const __m128i feed = _mm_set1_epi8('\n');
+  const auto at = [p, feed](std::size_t offset) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + offset)), feed);  // a match is -1
+  };
   while (i + 16 <= size) {
     __m128i lanes = _mm_setzero_si128();
-    for (int round = 0; round < 255 && i + 16 <= size; ++round, i += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, feed));  // a match is -1
+    // Up to 255 matches per lane: 63 rounds of four blocks, then single ones.
+    for (int round = 0; round < 63 && i + 64 <= size; ++round, i += 64) {
+      lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(at(i), at(i + 16)), _mm_add_epi8(at(i + 32), at(i + 48))));
     }
+    for (int round = 0; round < 3 && i + 16 <= size; ++round, i += 16) lanes = _mm_sub_epi8(lanes, at(i));
     const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
     feeds += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
   }
