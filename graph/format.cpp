@@ -18,6 +18,15 @@ constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The integer nearest x, for 0 <= x < 2^52: adding 2^52 leaves no bits for
+// the fraction, so the addition rounds it away (to even on a tie).  Only a
+// candidate below, checked before it is used, so inline and cheap beats
+// the library call.
+double round_to_integer(double x) {
+  constexpr double shift = 4503599627370496.0;  // 2^52
+  return (x + shift) - shift;
+}
+
 // m * 10^k rounded once: exact operands while m < 2^53 and |k| <= 22, so the
 // double nearest the decimal, as reading it back gives.
 double scale(double m, int k) {
@@ -43,10 +52,10 @@ char *short_decimal(char *out, double value) {
   int e = (binary_exponent * 78913) >> 18;
   const int k = e - 6;
   if (k < -22 || k > 21) return nullptr;
-  double m = std::nearbyint(k >= 0 ? value / powers_of_ten[k] : value * powers_of_ten[-k]);
+  double m = round_to_integer(k >= 0 ? value / powers_of_ten[k] : value * powers_of_ten[-k]);
   if (m >= 1e7) {  // the estimate was one low
     ++e;
-    m = std::nearbyint(m / 10);
+    m = round_to_integer(m / 10);
   }
   if (m < 1e6 || m >= 1e7 || scale(m, e - 6) != value) return nullptr;
   // The digits go straight to their places, two at a time from a table:
@@ -70,6 +79,16 @@ char *short_decimal(char *out, double value) {
 }  // namespace
 
 char *put_int(char *out, int value) {
+  // Most integers in a graph file (colours, widths, font sizes) have one or
+  // two digits.
+  if (value >= 0 && value < 100) {
+    if (value < 10) {
+      *out = static_cast<char>('0' + value);
+      return out + 1;
+    }
+    std::memcpy(out, digit_pairs + 2 * value, 2);
+    return out + 2;
+  }
   return std::to_chars(out, out + max_int_chars, value).ptr;
 }
 
