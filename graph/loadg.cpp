@@ -124,7 +124,7 @@ class Loader {
   bool nodes();
   bool arcs();
 
-  // A node or an arc read the quick way (fast_fields.h), when its lines are
+  // Nodes and arcs read the quick way (fast_fields.h), when their lines are
   // all in the writer's forms; `declined` leaves the position, the outputs
   // and the heap as they were, for the line-by-line way.
   enum class Quick { done, declined, failed };
@@ -149,7 +149,18 @@ class Loader {
     double values[7];
     const char *next;  // the start of the next arc
   };
-  Quick quick_node(int i, const NodeArrays &a);
+  struct QuickNode {
+    std::string_view name;
+    NodeIndex::Key key;
+    int type;
+    int display[6];
+    double demand;
+    const char *next;  // the start of the next node
+  };
+  template <class Record, int lines, class Read, class Store, class Slow>
+  bool read_ahead(int count, const Read &read, const Store &store, const Slow &slow);
+  bool read_quick_node(const char *p, QuickNode &node) const;
+  Quick store_quick_node(int i, const QuickNode &node, const NodeArrays &a);
   bool read_quick_arc(const char *p, QuickArc &arc) const;
   Quick store_quick_arc(int i, const QuickArc &arc, const ArcArrays &a);
   bool node(int i, long long needed);
@@ -339,6 +350,57 @@ bool Loader::allocate() {
   return ok;
 }
 
+// Records are read a few ahead of the one being stored, so that the index
+// slots they need, fetched when they are read, have arrived when they are
+// entered or looked up: at millions of nodes each is a miss to memory.
+// Only stored records are consumed; the ones ahead stay in the reader's
+// block, and when the stored one declines they are dropped, unstored, and
+// it is read the line-by-line way, so reports and outputs stay as a reading
+// line by line gives them.
+template <class Record, int lines, class Read, class Store, class Slow>
+bool Loader::read_ahead(int count, const Read &read, const Store &store, const Slow &slow) {
+  constexpr int ahead = 8;
+  Record queue[ahead];
+  int queued = 0;              // records read ahead, from record i on
+  const char *next = nullptr;  // where the record after the queued ones begins
+  bool stalled = false;        // the record at `next` does not take the quick path
+  for (int i = 0; i < count; ++i) {
+    if (queued == 0) {
+      stalled = false;
+      const char *start = in_.whole_lines(lines);
+      if (start == nullptr || !read(start, queue[i % ahead])) {
+        if (!slow(i)) return false;
+        continue;
+      }
+      queued = 1;
+      next = queue[i % ahead].next;
+    }
+    while (!stalled && queued < ahead && i + queued < count && in_.holds_whole_lines(next, lines)) {
+      Record &later = queue[(i + queued) % ahead];
+      if (!read(next, later)) {
+        stalled = true;
+        break;
+      }
+      next = later.next;
+      ++queued;
+    }
+    const Record &current = queue[i % ahead];
+    --queued;
+    switch (store(i, current)) {
+      case Quick::done:
+        in_.consume(current.next, lines);
+        break;
+      case Quick::failed:
+        return false;
+      case Quick::declined:
+        queued = 0;
+        if (!slow(i)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
 bool Loader::nodes() {
   const long long needed = format::line_count(arc_count_, node_count_);
   const LoadTargets &o = out_;
@@ -351,52 +413,44 @@ bool Loader::nodes() {
   }
   const NodeArrays arrays{*o.node_name,     *o.node_type,   *o.node_x,         *o.node_y, *o.node_color,
                           *o.node_diameter, *o.node_border, *o.node_font_size, *o.demand};
-  for (int i = 0; i < node_count_; ++i) {
-    switch (quick_node(i, arrays)) {
-      case Quick::done:
-        continue;
-      case Quick::failed:
-        return false;
-      case Quick::declined:
-        if (!node(i, needed)) return false;
-    }
-  }
+  return read_ahead<QuickNode, format::lines_per_node>(
+      node_count_, [this](const char *p, QuickNode &node) { return read_quick_node(p, node); },
+      [this, &arrays](int i, const QuickNode &node) { return store_quick_node(i, node, arrays); },
+      [this, needed](int i) { return this->node(i, needed); });
+}
+
+inline bool Loader::read_quick_node(const char *p, QuickNode &node) const {
+  node.type = 0;
+  p = fast::names_then_ints(p, &node.name, 1, &node.type, 1);
+  if (p == nullptr) return false;
+  node.key = NodeIndex::key_of_padded(node.name);
+  node_index_->prefetch(node.key);
+  for (int &value : node.display) value = 0;
+  p = fast::int_line(p, node.display, 6);
+  if (p == nullptr) return false;
+  p = fast::reals(p, &node.demand, 1);
+  if (p == nullptr) return false;
+  node.next = p;
   return true;
 }
 
-inline Loader::Quick Loader::quick_node(int i, const NodeArrays &a) {
-  const char *p = in_.whole_lines(format::lines_per_node);
-  if (p == nullptr) return Quick::declined;
-  std::string_view name;
-  int type = 0;
-  p = fast::names_then_ints(p, &name, 1, &type, 1);
-  if (p == nullptr) return Quick::declined;
-  const NodeIndex::Key key = NodeIndex::key_of_padded(name);
-  node_index_->prefetch(key);
-  int display[6] = {};
-  p = fast::int_line(p, display, 6);
-  if (p == nullptr) return Quick::declined;
-  double demand = 0;
-  p = fast::reals(p, &demand, 1);
-  if (p == nullptr) return Quick::declined;
-
+inline Loader::Quick Loader::store_quick_node(int i, const QuickNode &node, const NodeArrays &a) {
   // Stored in the order the line-by-line way stores them.
-  a.type[i] = type;
-  if (!store_name(a.name[i], name, __LINE__)) {
+  a.type[i] = node.type;
+  if (!store_name(a.name[i], node.name, __LINE__)) {
     host::report_out_of_memory();
     return Quick::failed;
   }
-  a.x[i] = display[0];
-  a.y[i] = display[1];
-  a.color[i] = display[2];
-  a.diameter[i] = display[3];
-  a.border[i] = display[4];
-  a.font_size[i] = display[5];
-  a.demand[i] = demand;
-  NodeIndex::Key stored = key;
-  stored.name = std::string_view(a.name[i], key.name.size());
+  a.x[i] = node.display[0];
+  a.y[i] = node.display[1];
+  a.color[i] = node.display[2];
+  a.diameter[i] = node.display[3];
+  a.border[i] = node.display[4];
+  a.font_size[i] = node.display[5];
+  a.demand[i] = node.demand;
+  NodeIndex::Key stored = node.key;
+  stored.name = std::string_view(a.name[i], node.key.name.size());
   if (!node_index_->insert(stored, static_cast<std::uint32_t>(i) + 1)) names_distinct_ = false;
-  in_.consume(p, format::lines_per_node);
   return Quick::done;
 }
 
@@ -454,52 +508,10 @@ bool Loader::arcs() {
   const ArcArrays arrays{*o.arc_name,    *o.tail,          *o.head, *o.arc_color, *o.arc_width,
                          *o.arc_hiwidth, *o.arc_font_size, *o.cost, *o.min_cap,   *o.max_cap,
                          *o.length,      *o.q_weight,      *o.q_origin, *o.weight};
-  // Arcs are read a few ahead of the one being stored, so that the index
-  // slots of their ends, fetched when they are read, have arrived when
-  // they are looked up: at millions of nodes each is a miss to memory.
-  // Only stored arcs are consumed; the ones ahead stay in the reader's
-  // block and are dropped, unstored, when the stored one declines.
-  constexpr int ahead = 8;
-  QuickArc queue[ahead];
-  int queued = 0;     // arcs read ahead, from arc i on
-  const char *next = nullptr;  // where the arc after the queued ones begins
-  bool stalled = false;        // the arc at `next` does not take the quick path
-  for (int i = 0; i < arc_count_; ++i) {
-    if (queued == 0) {
-      stalled = false;
-      const char *start = in_.whole_lines(format::lines_per_arc);
-      if (start == nullptr || !read_quick_arc(start, queue[i % ahead])) {
-        if (!arc(i, needed)) return false;
-        continue;
-      }
-      queued = 1;
-      next = queue[i % ahead].next;
-    }
-    while (!stalled && queued < ahead && i + queued < arc_count_ &&
-           in_.holds_whole_lines(next, format::lines_per_arc)) {
-      QuickArc &later = queue[(i + queued) % ahead];
-      if (!read_quick_arc(next, later)) {
-        stalled = true;
-        break;
-      }
-      next = later.next;
-      ++queued;
-    }
-    const QuickArc &current = queue[i % ahead];
-    --queued;
-    switch (store_quick_arc(i, current, arrays)) {
-      case Quick::done:
-        in_.consume(current.next, format::lines_per_arc);
-        break;
-      case Quick::failed:
-        return false;
-      case Quick::declined:
-        queued = 0;
-        if (!arc(i, needed)) return false;
-        break;
-    }
-  }
-  return true;
+  return read_ahead<QuickArc, format::lines_per_arc>(
+      arc_count_, [this](const char *p, QuickArc &arc) { return read_quick_arc(p, arc); },
+      [this, &arrays](int i, const QuickArc &arc) { return store_quick_arc(i, arc, arrays); },
+      [this, needed](int i) { return this->arc(i, needed); });
 }
 
 inline bool Loader::read_quick_arc(const char *p, QuickArc &arc) const {
