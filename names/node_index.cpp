@@ -5,12 +5,20 @@
 
 namespace graphfile {
 
-NodeIndex::NodeIndex(std::size_t count, const char *const *names) : names_(names) {
-  // At most half full, so a search ends after a slot or two.
-  const std::size_t size = std::bit_ceil(count < 8 ? std::size_t{16} : 2 * count);
-  slots_.assign(size, Slot{});
-  mask_ = size - 1;
+namespace {
+
+// At most half full, so a search ends after a slot or two.
+std::size_t slots_for(std::size_t count) {
+  return std::bit_ceil(count < 8 ? std::size_t{16} : 2 * count);
 }
+
+}  // namespace
+
+NodeIndex::NodeIndex(std::size_t count, const char *const *names)
+    : table_(slots_for(count) * sizeof(Slot)),
+      slots_(static_cast<Slot *>(table_.get())),  // zero bytes: every slot empty
+      mask_(slots_for(count) - 1),
+      names_(names) {}
 
 NodeIndex::Key NodeIndex::key(std::string_view name) {
   Key key{name, 0, 0, 0};

@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
+
+#include "../runtime/runtime.h"
 
 namespace graphfile {
 
@@ -100,7 +101,8 @@ class NodeIndex {
     return h;
   }
 
-  std::vector<Slot> slots_;
+  rt::ZeroedBlock table_;
+  Slot *slots_;
   std::size_t mask_;
   const char *const *names_;
 };

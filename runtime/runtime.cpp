@@ -1,6 +1,7 @@
 #include "runtime.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace graphfile::rt {
 
@@ -83,6 +85,42 @@ std::string error_text(int errnum) {
     const char *text = ::strerror_r(errnum, buf.data(), buf.size());
     if (text != buf.data() || std::strlen(text) + 1 < buf.size()) return text;
     buf.assign(buf.size() * 2, '\0');
+  }
+}
+
+namespace {
+
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+// Below this a table's pages fit the TLB anyway.
+constexpr std::size_t huge_table = std::size_t{8} << 20;
+
+}  // namespace
+
+ZeroedBlock::ZeroedBlock(std::size_t bytes) {
+  if (bytes < huge_table) {
+    data_ = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (data_ == nullptr) throw std::bad_alloc();
+    return;
+  }
+  // One huge page more than needed, so the table can start on a boundary
+  // of one; the pages never touched cost nothing.
+  const std::size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
+  mapped_ = rounded + huge_page;
+  void *mapping = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  mapping_ = mapping;
+  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(mapping) + huge_page - 1) & ~(huge_page - 1);
+  data_ = reinterpret_cast<void *>(start);
+#ifdef MADV_HUGEPAGE
+  (void)::madvise(data_, rounded, MADV_HUGEPAGE);  // only a hint: without it the table still works
+#endif
+}
+
+ZeroedBlock::~ZeroedBlock() {
+  if (mapping_ != nullptr) {
+    (void)::munmap(mapping_, mapped_);
+  } else {
+    std::free(data_);
   }
 }
 

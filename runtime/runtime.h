@@ -5,6 +5,7 @@
 #ifndef GRAPHFILE_RUNTIME_H
 #define GRAPHFILE_RUNTIME_H
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -39,6 +40,26 @@ char *strdup(std::string_view text);
 
 // The system's text for an error number, safe to call from several threads.
 std::string error_text(int errnum);
+
+// Zero-filled memory for a large table that is read at random, released
+// with the object.  It comes straight from the system with a hint to back
+// it with huge pages: at millions of entries nearly every read lands on a
+// page of its own, and with small pages most of them would miss the TLB as
+// well as the cache.  Throws std::bad_alloc when there is no memory.
+class ZeroedBlock {
+ public:
+  explicit ZeroedBlock(std::size_t bytes);
+  ~ZeroedBlock();
+  ZeroedBlock(const ZeroedBlock &) = delete;
+  ZeroedBlock &operator=(const ZeroedBlock &) = delete;
+
+  void *get() const { return data_; }
+
+ private:
+  void *mapping_ = nullptr;
+  std::size_t mapped_ = 0;
+  void *data_ = nullptr;
+};
 
 }  // namespace graphfile::rt
 
