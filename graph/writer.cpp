@@ -52,6 +52,14 @@ class TextBuffer {
     cursor_ = format::put_real(cursor_, v);
   }
 
+  // Room for `n` bytes written straight at the returned position; `done`
+  // takes the end of what was written.
+  char *reserve(std::size_t n) {
+    make_room(n);
+    return cursor_;
+  }
+  void done(char *end) { cursor_ = end; }
+
  private:
   static constexpr std::size_t block_size = std::size_t{1} << 18;
 
@@ -68,6 +76,12 @@ class TextBuffer {
 };
 
 constexpr int prefetch_distance = 8;
+
+// An arc's numbers: four integers and seven reals with their blanks, and
+// the two line feeds.
+constexpr std::size_t arc_numbers_room = 4 * (1 + format::max_int_chars) + 7 * (1 + format::max_real_chars) + 2;
+// A node's: the type, six integers and the demand, and three line feeds.
+constexpr std::size_t node_numbers_room = 7 * (1 + format::max_int_chars) + format::max_real_chars + 3;
 
 void ints_line(TextBuffer &out, std::initializer_list<int> values) {
   bool first = true;
@@ -112,33 +126,40 @@ bool write_graph_text(const GraphView &g, Sink &sink) {
     out.text(g.node_name[g.tail[i] - 1]);
     out.ch(' ');
     out.text(g.node_name[g.head[i] - 1]);
+    // The numbers have a bounded length: room for all of them at once.
+    char *p = out.reserve(arc_numbers_room);
     for (const int v : {g.arc_color[i], g.arc_width[i], g.arc_hiwidth[i], g.arc_font_size[i]}) {
-      out.ch(' ');
-      out.integer(v);
+      *p++ = ' ';
+      p = format::put_int(p, v);
     }
-    out.ch('\n');
-    bool first = true;
-    for (const double v :
-         {g.cost[i], g.min_cap[i], g.max_cap[i], g.length[i], g.q_weight[i], g.q_origin[i], g.weight[i]}) {
-      if (!first) out.ch(' ');
-      out.real(v);
-      first = false;
+    *p++ = '\n';
+    p = format::put_real(p, g.cost[i]);
+    for (const double v : {g.min_cap[i], g.max_cap[i], g.length[i], g.q_weight[i], g.q_origin[i], g.weight[i]}) {
+      *p++ = ' ';
+      p = format::put_real(p, v);
     }
-    out.ch('\n');
+    *p++ = '\n';
+    out.done(p);
   }
 
   out.text(format::nodes_header);
   for (int i = 0; i < g.node_count && out.ok(); ++i) {
     out.text(g.node_name[i]);
+    char *p = out.reserve(node_numbers_room);
     if (g.node_type[i] != 0) {
-      out.ch(' ');
-      out.integer(g.node_type[i]);
+      *p++ = ' ';
+      p = format::put_int(p, g.node_type[i]);
     }
-    out.ch('\n');
-    ints_line(out,
-              {g.node_x[i], g.node_y[i], g.node_color[i], g.node_diameter[i], g.node_border[i], g.node_font_size[i]});
-    out.real(g.demand[i]);
-    out.ch('\n');
+    *p++ = '\n';
+    p = format::put_int(p, g.node_x[i]);
+    for (const int v : {g.node_y[i], g.node_color[i], g.node_diameter[i], g.node_border[i], g.node_font_size[i]}) {
+      *p++ = ' ';
+      p = format::put_int(p, v);
+    }
+    *p++ = '\n';
+    p = format::put_real(p, g.demand[i]);
+    *p++ = '\n';
+    out.done(p);
   }
   return out.flush();
 }
