@@ -2,12 +2,17 @@
 // bookkeeping, failure injection, capture and recording for tests.
 #include "minihost.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <map>
@@ -42,18 +47,35 @@ struct Heap {
   std::size_t bad_frees = 0;
 };
 
-// The plain heap: each block carries its size in a header in front of it,
-// and only atomic totals are kept.
+// The plain heap: only atomic totals are kept, so each block must carry its
+// size.  With glibc it goes in the last bytes of the room malloc gives the
+// block anyway (a block of 9 bytes and its size take malloc's smallest
+// chunk, as the block alone would); elsewhere in a header before it.
 std::atomic<bool> plain_heap{false};
 std::atomic<std::size_t> plain_blocks{0};
 std::atomic<std::size_t> plain_bytes{0};
 std::atomic<std::size_t> plain_peak{0};
+
+#if defined(__GLIBC__)
+constexpr std::size_t plain_header = 0;
+constexpr std::size_t plain_trailer = sizeof(std::size_t);
+
+std::size_t *plain_size_slot(unsigned char *raw) {
+  return reinterpret_cast<std::size_t *>(raw + malloc_usable_size(raw) - plain_trailer);
+}
+#else
 constexpr std::size_t plain_header = alignof(std::max_align_t);
+constexpr std::size_t plain_trailer = 0;
+
+std::size_t *plain_size_slot(unsigned char *raw) {
+  return reinterpret_cast<std::size_t *>(raw);
+}
+#endif
 
 void *plain_allocate(std::size_t size) {
-  auto *raw = static_cast<unsigned char *>(std::malloc(size + plain_header));
+  auto *raw = static_cast<unsigned char *>(std::malloc(size + plain_header + plain_trailer));
   if (raw == nullptr) return nullptr;
-  *reinterpret_cast<std::size_t *>(raw) = size;
+  std::memcpy(plain_size_slot(raw), &size, sizeof size);
   plain_blocks.fetch_add(1, std::memory_order_relaxed);
   const std::size_t now = plain_bytes.fetch_add(size, std::memory_order_relaxed) + size;
   std::size_t peak = plain_peak.load(std::memory_order_relaxed);
@@ -65,8 +87,10 @@ void *plain_allocate(std::size_t size) {
 void plain_release(void *block) {
   if (block == nullptr) return;
   unsigned char *raw = static_cast<unsigned char *>(block) - plain_header;
+  std::size_t size = 0;
+  std::memcpy(&size, plain_size_slot(raw), sizeof size);
   plain_blocks.fetch_sub(1, std::memory_order_relaxed);
-  plain_bytes.fetch_sub(*reinterpret_cast<std::size_t *>(raw), std::memory_order_relaxed);
+  plain_bytes.fetch_sub(size, std::memory_order_relaxed);
   std::free(raw);
 }
 
