@@ -17,6 +17,7 @@
 // of the rounds.  Each size's memory figures come from fresh processes.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,20 +356,30 @@ std::string check_against_source(const Arrays &loaded, const Arrays &saved) {
 // --- timing ------------------------------------------------------------------
 
 struct Sample {
-  double wall = 0;  // seconds
-  double cpu = 0;   // seconds of this process's CPU time
+  double wall = 0;    // seconds
+  double cpu = 0;     // seconds of this process's CPU time
+  double kernel = 0;  // of it, seconds in the kernel (page faults, copies into and out of the page cache)
 };
+
+double kernel_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+}
 
 Sample timed(const std::function<void()> &work) {
   timespec c0{}, c1{};
+  const double k0 = kernel_seconds();
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
   const auto t0 = std::chrono::steady_clock::now();
   work();
   const auto t1 = std::chrono::steady_clock::now();
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+  const double k1 = kernel_seconds();
   Sample s;
   s.wall = std::chrono::duration<double>(t1 - t0).count();
   s.cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) + static_cast<double>(c1.tv_nsec - c0.tv_nsec) * 1e-9;
+  s.kernel = k1 - k0;
   return s;
 }
 
@@ -380,13 +391,15 @@ double median(std::vector<double> v) {
 }
 
 struct Series {
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, kernel;
   void add(const Sample &s) {
     wall.push_back(s.wall);
     cpu.push_back(s.cpu);
+    kernel.push_back(s.kernel);
   }
   double med() const { return median(wall); }
   double med_cpu() const { return median(cpu); }
+  double med_kernel() const { return median(kernel); }
 };
 
 // --- memory, measured in a fresh process per figure --------------------------
@@ -645,8 +658,8 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
       if (!same_bytes(lib_output, base_output)) fail("saveg_ and the baseline save wrote different files");
       std::fprintf(stderr, "   saveg_ and the baseline save wrote the same bytes\n");
     }
-    std::fprintf(stderr, "   round %d: load %.4f s, save %.4f s%s\n", round + 1, r.load.wall.back(),
-                 r.save.wall.back(),
+    std::fprintf(stderr, "   round %d: load %.4f s (kernel %.4f s), save %.4f s (kernel %.4f s)%s\n", round + 1,
+                 r.load.wall.back(), r.load.kernel.back(), r.save.wall.back(), r.save.kernel.back(),
                  with_baseline ? (", baseline load " + std::to_string(r.base_load.wall.back()) + " s, save " +
                                   std::to_string(r.base_save.wall.back()) + " s")
                                      .c_str()
@@ -689,8 +702,8 @@ int load_only(const Options &o) {
     HostLoad out;
     const Sample s = timed([&] { library_load(o.load_file, out); });
     if (!out.reports.empty()) fail("loadg_: " + out.reports.front());
-    std::printf("load %d: %.4f s (CPU %.4f s), %d nodes, %d arcs\n", run + 1, s.wall, s.cpu, out.a.node_count,
-                out.a.arc_count);
+    std::printf("load %d: %.4f s (CPU %.4f s, kernel %.4f s), %d nodes, %d arcs\n", run + 1, s.wall, s.cpu, s.kernel,
+                out.a.node_count, out.a.arc_count);
   }
   return 0;
 }
@@ -705,7 +718,7 @@ int save_only(const Options &o) {
     std::vector<std::string> reports;
     const Sample s = timed([&] { reports = library_save(in.a, out); });
     if (!reports.empty()) fail("saveg_: " + reports.front());
-    std::printf("save %d: %.4f s (CPU %.4f s)\n", run + 1, s.wall, s.cpu);
+    std::printf("save %d: %.4f s (CPU %.4f s, kernel %.4f s)\n", run + 1, s.wall, s.cpu, s.kernel);
   }
   std::filesystem::remove(out);
   return 0;
@@ -805,13 +818,19 @@ void print_report(const Options &o, const std::vector<Result> &results) {
   }
   std::printf("\n");
 
-  std::printf("CPU time (the rest of the wall-clock time is waiting, e.g. for saveg_'s flush to disk):\n\n");
-  std::printf("| arcs | loadg_ CPU | baseline load CPU | saveg_ CPU | baseline save CPU | save speed-up in CPU |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|\n");
+  std::printf(
+      "CPU time (the rest of the wall-clock time is waiting, e.g. for saveg_'s flush to disk), and of it the time "
+      "in the kernel (page faults of new memory, copies from and into the page cache):\n\n");
+  std::printf(
+      "| arcs | loadg_ CPU | of it kernel | baseline load CPU | saveg_ CPU | of it kernel | baseline save CPU | of it "
+      "kernel | save speed-up in CPU |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Result &r : results) {
-    std::printf("| %s | %s | %s | %s | %s | %s× |\n", power_of_ten(r.arcs).c_str(), seconds(r.load.med_cpu()).c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s× |\n", power_of_ten(r.arcs).c_str(),
+                seconds(r.load.med_cpu()).c_str(), seconds(r.load.med_kernel()).c_str(),
                 seconds(r.base_load.med_cpu()).c_str(), seconds(r.save.med_cpu()).c_str(),
-                seconds(r.base_save.med_cpu()).c_str(), ratio(r.base_save.med_cpu() / r.save.med_cpu()).c_str());
+                seconds(r.save.med_kernel()).c_str(), seconds(r.base_save.med_cpu()).c_str(),
+                seconds(r.base_save.med_kernel()).c_str(), ratio(r.base_save.med_cpu() / r.save.med_cpu()).c_str());
   }
 
   if (o.memory) {
