@@ -47,7 +47,14 @@ class LineReader {
   // `whole_lines` gave.
   void consume(const char *next, int count) {
     const auto at = static_cast<std::size_t>(next - buffer_.get());
-    pos_ = at < end_ ? at : end_;
+    if (at < end_) {
+      pos_ = at;
+    } else {
+      // The block is used up, perhaps with the line feed given to a last
+      // line without one: no feed it knows of starts another line.
+      pos_ = end_;
+      feeds_known_ = false;
+    }
     line_number_ += count;
   }
 

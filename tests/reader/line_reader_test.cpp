@@ -344,7 +344,6 @@ TEST(LineReaderWholeLines, NothingAfterTheLastLine) {
 }
 
 TEST(LineReaderWholeLines, NothingAfterALastLineWithoutItsLineFeed) {
-  GTEST_SKIP() << "whole_lines(1) gives one more, empty line once a last line without a line feed is consumed";
   TextFile file("a");
   LineReader reader(file.get());
   const char *p = reader.whole_lines(1);
