@@ -1,6 +1,8 @@
 #include "writer.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -75,6 +77,49 @@ class TextBuffer {
   bool ok_ = true;
 };
 
+// The nodes' names, each after its blank, packed in one block for the arcs'
+// ends.  Those are read in any order, and at a million nodes the names'
+// own blocks and the pointers to them spread over more memory than the
+// caches and the TLB cover; packed, the names take a fraction of it, and
+// each length is known.  Empty when the names would not fit 32-bit
+// offsets: then the arcs read the names where they are.
+class PackedNames {
+ public:
+  explicit PackedNames(const GraphView &g) {
+    const auto n = static_cast<std::size_t>(g.node_count);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      total += 1 + std::strlen(g.node_name[i]);
+      if (total > UINT32_MAX) return;
+    }
+    starts_.reset(new std::uint32_t[n + 1]);
+    text_.reset(new char[total]);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      starts_[i] = static_cast<std::uint32_t>(at);
+      text_[at++] = ' ';
+      const std::size_t size = std::strlen(g.node_name[i]);
+      std::memcpy(&text_[at], g.node_name[i], size);
+      at += size;
+    }
+    starts_[n] = static_cast<std::uint32_t>(at);
+  }
+
+  bool packed() const { return starts_ != nullptr; }
+
+  // Node `number`'s name (from 1) with the blank before it.
+  std::string_view operator[](int number) const {
+    const std::uint32_t start = starts_[number - 1];
+    return {&text_[start], starts_[number] - start};
+  }
+  void prefetch_start(int number) const { __builtin_prefetch(&starts_[number - 1]); }
+  void prefetch_text(int number) const { __builtin_prefetch(&text_[starts_[number - 1]]); }
+
+ private:
+  std::unique_ptr<std::uint32_t[]> starts_;
+  std::unique_ptr<char[]> text_;
+};
+
 constexpr int prefetch_distance = 8;
 
 // An arc's numbers: four integers and seven reals with their blanks, and
@@ -110,22 +155,28 @@ bool write_graph_text(const GraphView &g, Sink &sink) {
   out.text(directed ? format::arcs_directed : format::arcs_undirected);
   out.text(format::arc_reals);
 
+  const PackedNames names(g);
   for (int i = 0; i < g.arc_count && out.ok(); ++i) {
-    // Arcs reach their nodes' names in any order: fetch them some arcs ahead,
-    // the name pointers first and the names once the pointers are in.
-    if (i + 2 * prefetch_distance < g.arc_count) {
-      __builtin_prefetch(&g.node_name[g.tail[i + 2 * prefetch_distance] - 1]);
-      __builtin_prefetch(&g.node_name[g.head[i + 2 * prefetch_distance] - 1]);
-    }
-    if (i + prefetch_distance < g.arc_count) {
-      __builtin_prefetch(g.node_name[g.tail[i + prefetch_distance] - 1]);
-      __builtin_prefetch(g.node_name[g.head[i + prefetch_distance] - 1]);
-    }
     out.text(g.arc_name[i]);
-    out.ch(' ');
-    out.text(g.node_name[g.tail[i] - 1]);
-    out.ch(' ');
-    out.text(g.node_name[g.head[i] - 1]);
+    if (names.packed()) {
+      // Fetched some arcs ahead: the starts first, and the names once the
+      // starts are in.
+      if (i + 2 * prefetch_distance < g.arc_count) {
+        names.prefetch_start(g.tail[i + 2 * prefetch_distance]);
+        names.prefetch_start(g.head[i + 2 * prefetch_distance]);
+      }
+      if (i + prefetch_distance < g.arc_count) {
+        names.prefetch_text(g.tail[i + prefetch_distance]);
+        names.prefetch_text(g.head[i + prefetch_distance]);
+      }
+      out.text(names[g.tail[i]]);
+      out.text(names[g.head[i]]);
+    } else {
+      out.ch(' ');
+      out.text(g.node_name[g.tail[i] - 1]);
+      out.ch(' ');
+      out.text(g.node_name[g.head[i] - 1]);
+    }
     // The numbers have a bounded length: room for all of them at once.
     char *p = out.reserve(arc_numbers_room);
     for (const int v : {g.arc_color[i], g.arc_width[i], g.arc_hiwidth[i], g.arc_font_size[i]}) {
