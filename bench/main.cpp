@@ -638,14 +638,20 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
       r.raw.add(timed([&] { lines = count_lines(input, block); }));
       if (lines != expected_lines) fail("the file has " + std::to_string(lines) + " lines");
     });
+    // Every save writes a new file: the file of the round before is removed
+    // first, untimed.  Otherwise saveg_, which runs in every round, would also
+    // pay for dropping the old file's pages from the page cache, and the
+    // baseline, which runs in the first round only at 10^7 arcs, would not.
     steps.push_back([&] {
       std::vector<std::string> reports;
+      std::filesystem::remove(lib_output);
       r.save.add(timed([&] { reports = library_save(source.view, lib_output); }));
       if (!reports.empty()) fail("saveg_: " + reports.front());
     });
     if (with_baseline) {
       steps.push_back([&] {
         std::string error;
+        std::filesystem::remove(base_output);
         r.base_save.add(timed([&] { error = baseline_save(source.view, base_output); }));
         if (!error.empty()) fail("baseline save: " + error);
         settle(base_output);

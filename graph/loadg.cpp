@@ -140,8 +140,8 @@ class Loader {
     int *tail, *head, *color, *width, *hiwidth, *font_size;
     double *cost, *min_cap, *max_cap, *length, *q_weight, *q_origin, *weight;
   };
-  // An arc read the quick way and not yet stored: views into the reader's
-  // block, valid until it reads more.
+  // A node or an arc read the quick way and not yet stored: views into the
+  // reader's block, valid until it reads more.
   struct QuickArc {
     std::string_view name;
     NodeIndex::Key tail, head;
@@ -157,12 +157,15 @@ class Loader {
     double demand;
     const char *next;  // the start of the next node
   };
+  // `count` records of `lines` lines each, the quick way where they allow
+  // it and by `slow` where not.
   template <class Record, int lines, class Read, class Store, class Slow>
   bool read_ahead(int count, const Read &read, const Store &store, const Slow &slow);
   bool read_quick_node(const char *p, QuickNode &node) const;
   Quick store_quick_node(int i, const QuickNode &node, const NodeArrays &a);
   bool read_quick_arc(const char *p, QuickArc &arc) const;
   Quick store_quick_arc(int i, const QuickArc &arc, const ArcArrays &a);
+  // Node or arc `i` read line by line: every form, every report.
   bool node(int i, long long needed);
   bool arc(int i, long long needed);
 
