@@ -65,9 +65,9 @@ char *short_decimal(char *out, double value) {
   const std::uint32_t rest = digits % 1000000;
   out[0] = static_cast<char>('0' + digits / 1000000);
   out[1] = '.';
-  std::memcpy(out + 2, digit_pairs + 2 * (rest / 10000), 2);
-  std::memcpy(out + 4, digit_pairs + 2 * (rest / 100 % 100), 2);
-  std::memcpy(out + 6, digit_pairs + 2 * (rest % 100), 2);
+  std::memcpy(out + 2, digit_pairs + std::size_t{2} * (rest / 10000), 2);
+  std::memcpy(out + 4, digit_pairs + std::size_t{2} * (rest / 100 % 100), 2);
+  std::memcpy(out + 6, digit_pairs + std::size_t{2} * (rest % 100), 2);
   out[8] = 'e';
   out[9] = e < 0 ? '-' : '+';
   if (e < 0) e = -e;
@@ -86,7 +86,7 @@ char *put_int(char *out, int value) {
       *out = static_cast<char>('0' + value);
       return out + 1;
     }
-    std::memcpy(out, digit_pairs + 2 * value, 2);
+    std::memcpy(out, digit_pairs + std::size_t{2} * static_cast<unsigned>(value), 2);
     return out + 2;
   }
   return std::to_chars(out, out + max_int_chars, value).ptr;

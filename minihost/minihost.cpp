@@ -294,14 +294,14 @@ std::string format_text(const char *format, std::va_list args) {
   if (length < 0) return std::string(format);  // unformattable: show it raw
   std::string text(static_cast<std::size_t>(length), '\0');
   // Writes the terminating NUL over the string's own terminator.
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  (void)std::vsnprintf(text.data(), text.size() + 1, format, args);
   return text;
 }
 
 // One write per message, so lines of different threads do not interleave.
 void write_stderr(const std::string &line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  (void)std::fwrite(line.data(), 1, line.size(), stderr);
+  (void)std::fflush(stderr);
 }
 
 }  // namespace
@@ -408,7 +408,7 @@ MINIHOST_API int Krelerror(int number, const char *format, ...) {
   }
   va_end(args);
   if (!formatted) {
-    std::fputs("error: message lost (out of memory)\n", stderr);
+    (void)std::fputs("error: message lost (out of memory)\n", stderr);
     return 0;
   }
   try {
@@ -420,7 +420,7 @@ MINIHOST_API int Krelerror(int number, const char *format, ...) {
     }
   } catch (const std::exception &) {
     // No memory to format or keep the message: say at least that much.
-    std::fputs("error: message lost (out of memory)\n", stderr);
+    (void)std::fputs("error: message lost (out of memory)\n", stderr);
   }
   return 0;
 }
@@ -434,7 +434,7 @@ MINIHOST_API int cerro(const char *message) {
       minihost::write_stderr(text);
     }
   } catch (const std::exception &) {
-    std::fputs("error: message lost (out of memory)\n", stderr);
+    (void)std::fputs("error: message lost (out of memory)\n", stderr);
   }
   return 0;
 }

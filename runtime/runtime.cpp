@@ -109,8 +109,9 @@ ZeroedBlock::ZeroedBlock(std::size_t bytes) {
   void *mapping = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) throw std::bad_alloc();
   mapping_ = mapping;
-  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(mapping) + huge_page - 1) & ~(huge_page - 1);
-  data_ = reinterpret_cast<void *>(start);
+  const auto address = reinterpret_cast<std::uintptr_t>(mapping);
+  const std::uintptr_t start = (address + huge_page - 1) & ~(huge_page - 1);
+  data_ = static_cast<char *>(mapping) + (start - address);
 #ifdef MADV_HUGEPAGE
   (void)::madvise(data_, rounded, MADV_HUGEPAGE);  // only a hint: without it the table still works
 #endif
