@@ -17,12 +17,16 @@
 // of the rounds.  Each size's memory figures come from fresh processes.
 #include <fcntl.h>
 #include <spawn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -64,7 +68,7 @@ struct Options {
   long long min_arcs = 10'000;
   long long max_arcs = 10'000'000;
   int runs = 5;               // rounds per size below 10^7 arcs
-  int big_runs = 3;           // rounds per size of 10^7 arcs and more
+  int big_runs = 5;           // rounds per size of 10^7 arcs and more
   int baseline_big_runs = 1;  // of those, rounds that also run the baseline
   std::string dir;            // where the files go; a new temporary directory by default
   bool memory = true;
@@ -90,7 +94,7 @@ void usage() {
       "       graphfile_bench --save FILE [--runs N]\n"
       "  --min, --max          smallest and largest graph in arcs (powers of ten; 1e4 and 1e7)\n"
       "  --runs N              rounds per size below 10^7 arcs (5)\n"
-      "  --big-runs N          rounds per size of 10^7 arcs or more (3)\n"
+      "  --big-runs N          rounds per size of 10^7 arcs or more (5)\n"
       "  --baseline-big-runs N of those, rounds that also time the baseline (1)\n"
       "  --dir DIR             put the files in DIR (default: a new directory under $TMPDIR or /tmp)\n"
       "  --no-memory           skip the memory measurements\n"
@@ -730,6 +734,22 @@ int save_only(const Options &o) {
   return 0;
 }
 
+// The C heap keeps what is freed for the next round, at every size.  glibc
+// already does so on its own for blocks below 32 MiB, which it takes from
+// its heap; larger ones (every double array at 10^7 arcs, none at 10^6) it
+// maps afresh each time, so each round at 10^7 alone would also pay the
+// kernel's first-touch faults of a gigabyte of new pages, and the growth
+// from 10^6 to 10^7 would measure those.  Loads and saves, the library's and
+// the baseline's, see the same heap; the first round of each size still
+// meets new pages (its times are in the progress log), and the memory
+// figures come from fresh processes with the heap as it is.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  (void)mallopt(M_MMAP_MAX, 0);
+  (void)mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
+}
+
 // --- report ------------------------------------------------------------------
 
 std::string seconds(double s) {
@@ -912,6 +932,7 @@ int main(int argc, char **argv) {
     return bench::memory_child(argv[2], argv[3], std::atoll(argv[4]), std::atoll(argv[5]));
   }
   const bench::Options options = bench::parse_options(argc, argv);
+  bench::keep_freed_memory();
   if (!options.load_file.empty()) return bench::load_only(options);
   if (!options.save_file.empty()) return bench::save_only(options);
   const bench::WorkDir dir(options.dir, options.keep);
