@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "../runtime/runtime.h"
 #include "format.h"
 
 namespace graphfile {
@@ -92,8 +93,10 @@ class PackedNames {
       total += 1 + std::strlen(g.node_name[i]);
       if (total > UINT32_MAX) return;
     }
-    starts_.reset(new std::uint32_t[n + 1]);
-    text_.reset(new char[total]);
+    // One block for both, on huge pages when large, as the node index is.
+    block_.emplace((n + 1) * sizeof(std::uint32_t) + total);
+    starts_ = static_cast<std::uint32_t *>(block_->get());
+    text_ = reinterpret_cast<char *>(starts_ + n + 1);
     std::size_t at = 0;
     for (std::size_t i = 0; i < n; ++i) {
       starts_[i] = static_cast<std::uint32_t>(at);
@@ -116,8 +119,9 @@ class PackedNames {
   void prefetch_text(int number) const { __builtin_prefetch(&text_[starts_[number - 1]]); }
 
  private:
-  std::unique_ptr<std::uint32_t[]> starts_;
-  std::unique_ptr<char[]> text_;
+  std::optional<rt::ZeroedBlock> block_;
+  std::uint32_t *starts_ = nullptr;
+  char *text_ = nullptr;
 };
 
 constexpr int prefetch_distance = 8;
