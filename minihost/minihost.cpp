@@ -2,6 +2,7 @@
 // bookkeeping, failure injection, capture and recording for tests.
 #include "minihost.h"
 
+#include <sys/mman.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +50,8 @@ struct Heap {
 };
 
 // The plain heap: only atomic totals are kept, so each block must carry its
-// size.  With glibc it goes in the last bytes of the room malloc gives the
-// block anyway (a block of 9 bytes and its size take malloc's smallest
-// chunk, as the block alone would); elsewhere in a header before it.
+// size.  A block from malloc keeps it, with glibc, in the last bytes of the
+// room malloc gives the block anyway; elsewhere in a header before it.
 std::atomic<bool> plain_heap{false};
 std::atomic<std::size_t> plain_blocks{0};
 std::atomic<std::size_t> plain_bytes{0};
@@ -72,26 +73,131 @@ std::size_t *plain_size_slot(unsigned char *raw) {
 }
 #endif
 
-void *plain_allocate(std::size_t size) {
-  auto *raw = static_cast<unsigned char *>(std::malloc(size + plain_header + plain_trailer));
-  if (raw == nullptr) return nullptr;
-  std::memcpy(plain_size_slot(raw), &size, sizeof size);
+// Small blocks (up to 63 bytes: names, mostly) come from arenas of one size
+// class each, 16, 32, 48 or 64 bytes a block, and the requested size is the
+// block's last byte.  malloc would give each its smallest chunk of 32 bytes
+// or more, and at ten million names that is most of what the host holds
+// beside the arrays.  The arenas are carved in turn from one reserved range
+// of address space, so a pointer tells by its address whether it is a small
+// block and of which arena; each thread fills arenas of its own, counting
+// every arena's live blocks, and an arena is given back to the system when
+// its last block is freed after its thread has moved on to a new one.  An
+// arena is never used twice: when the range runs out, small blocks go to
+// malloc like the rest.
+constexpr std::size_t arena_size = std::size_t{1} << 20;
+constexpr std::size_t arena_count = std::size_t{1} << 16;  // 64 GiB of address space
+constexpr std::size_t small_classes = 4;
+constexpr std::size_t largest_small = 16 * small_classes - 1;
+
+struct Arena {
+  std::atomic<std::uint32_t> live{0};
+  std::atomic<bool> retired{false};
+  std::size_t granule = 0;
+};
+
+struct SmallRange {
+  unsigned char *base = nullptr;  // null: no small blocks
+  std::atomic<std::size_t> next_arena{0};
+  Arena arenas[arena_count];
+};
+
+SmallRange &small_range() {
+  static SmallRange *const range = [] {
+    auto *r = new SmallRange;
+    void *base = ::mmap(nullptr, arena_size * arena_count, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base != MAP_FAILED) r->base = static_cast<unsigned char *>(base);
+    return r;
+  }();
+  return *range;
+}
+
+// The arena a thread fills for each size class.
+struct SmallCursor {
+  unsigned char *next = nullptr;
+  unsigned char *end = nullptr;
+  std::size_t arena = 0;
+};
+__attribute__((tls_model("initial-exec"))) thread_local SmallCursor small_cursors[small_classes];
+
+void release_arena(SmallRange &range, std::size_t index) {
+  unsigned char *start = range.base + index * arena_size;
+  (void)::madvise(start, arena_size, MADV_DONTNEED);
+  (void)::mprotect(start, arena_size, PROT_NONE);  // a late access faults
+}
+
+void retire(SmallRange &range, std::size_t index) {
+  Arena &arena = range.arenas[index];
+  arena.retired.store(true);
+  if (arena.live.load() == 0) release_arena(range, index);
+}
+
+// A small block of `size` bytes, or null when there is none to be had.
+unsigned char *small_allocate(std::size_t size) {
+  SmallRange &range = small_range();
+  if (range.base == nullptr) return nullptr;
+  const std::size_t cls = (size + 1 + 15) / 16 - 1;
+  const std::size_t granule = 16 * (cls + 1);
+  SmallCursor &cursor = small_cursors[cls];
+  if (static_cast<std::size_t>(cursor.end - cursor.next) < granule) {
+    const std::size_t index = range.next_arena.fetch_add(1);
+    if (index >= arena_count) return nullptr;
+    unsigned char *start = range.base + index * arena_size;
+    if (::mprotect(start, arena_size, PROT_READ | PROT_WRITE) != 0) return nullptr;
+    range.arenas[index].granule = granule;
+    if (cursor.end != nullptr) retire(range, cursor.arena);
+    cursor = SmallCursor{start, start + arena_size, index};
+  }
+  unsigned char *block = cursor.next;
+  cursor.next += granule;
+  range.arenas[cursor.arena].live.fetch_add(1, std::memory_order_relaxed);
+  block[granule - 1] = static_cast<unsigned char>(size);
+  return block;
+}
+
+// When `block` is a small block: its size, and it is freed.
+bool small_release(void *block, std::size_t &size) {
+  SmallRange &range = small_range();
+  auto *p = static_cast<unsigned char *>(block);
+  if (range.base == nullptr || p < range.base || p >= range.base + arena_size * arena_count) return false;
+  const auto index = static_cast<std::size_t>(p - range.base) / arena_size;
+  Arena &arena = range.arenas[index];
+  size = p[arena.granule - 1];
+  if (arena.live.fetch_sub(1) == 1 && arena.retired.load()) release_arena(range, index);
+  return true;
+}
+
+void count_plain_allocation(std::size_t size) {
   plain_blocks.fetch_add(1, std::memory_order_relaxed);
   const std::size_t now = plain_bytes.fetch_add(size, std::memory_order_relaxed) + size;
   std::size_t peak = plain_peak.load(std::memory_order_relaxed);
   while (now > peak && !plain_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
   }
+}
+
+void *plain_allocate(std::size_t size) {
+  if (size <= largest_small) {
+    if (unsigned char *block = small_allocate(size)) {
+      count_plain_allocation(size);
+      return block;
+    }
+  }
+  auto *raw = static_cast<unsigned char *>(std::malloc(size + plain_header + plain_trailer));
+  if (raw == nullptr) return nullptr;
+  std::memcpy(plain_size_slot(raw), &size, sizeof size);
+  count_plain_allocation(size);
   return raw + plain_header;
 }
 
 void plain_release(void *block) {
   if (block == nullptr) return;
-  unsigned char *raw = static_cast<unsigned char *>(block) - plain_header;
   std::size_t size = 0;
-  std::memcpy(&size, plain_size_slot(raw), sizeof size);
+  if (!small_release(block, size)) {
+    unsigned char *raw = static_cast<unsigned char *>(block) - plain_header;
+    std::memcpy(&size, plain_size_slot(raw), sizeof size);
+    std::free(raw);
+  }
   plain_blocks.fetch_sub(1, std::memory_order_relaxed);
   plain_bytes.fetch_sub(size, std::memory_order_relaxed);
-  std::free(raw);
 }
 
 // Made on first use and never destroyed: services may be called from static

@@ -70,11 +70,13 @@ MINIHOST_API Usage live_total();
 MINIHOST_API std::size_t peak_total_bytes();
 MINIHOST_API void reset_peak();
 
-// Switches the heap, for the rest of the process, to plain malloc with only
+// Switches the heap, for the rest of the process, to a plain one with only
 // the total counts and the peak kept: no registry of live blocks, so no
 // per-unit counts, no bad-free detection and no recorded events, but no lock
-// either.  For programs that measure speed.  Takes effect only while no
-// block is live (call it first thing); returns whether it did.
+// either.  Blocks of up to 63 bytes come from arenas in 16-byte steps, larger
+// ones from malloc.  For programs that measure speed and memory.  Takes
+// effect only while no block is live (call it first thing); returns whether
+// it did.
 MINIHOST_API bool use_plain_heap();
 
 // MyHeapFree calls given NULL or a pointer that is not a live block.  Such a
