@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 static_assert(sizeof(wchar_t) == 4,
@@ -80,24 +81,30 @@ std::size_t *plain_size_slot(unsigned char *raw) {
 // beside the arrays.  The arenas are carved in turn from one reserved range
 // of address space, so a pointer tells by its address whether it is a small
 // block and of which arena; each thread fills arenas of its own, counting
-// every arena's live blocks, and an arena is given back to the system when
-// its last block is freed after its thread has moved on to a new one.  An
-// arena is never used twice: when the range runs out, small blocks go to
-// malloc like the rest.
+// every arena's live blocks, and an arena whose last block is freed after
+// its thread has moved on is kept for the next one needed, as malloc keeps
+// freed memory.  When the range runs out, small blocks go to malloc like
+// the rest.
 constexpr std::size_t arena_size = std::size_t{1} << 20;
 constexpr std::size_t arena_count = std::size_t{1} << 16;  // 64 GiB of address space
 constexpr std::size_t small_classes = 4;
 constexpr std::size_t largest_small = 16 * small_classes - 1;
 
+// An arena's live blocks, and whether its thread has moved on: in one word,
+// so that exactly one of that thread and the one freeing the last block
+// sees both at once and hands the arena on.
+constexpr std::uint32_t arena_retired = std::uint32_t{1} << 31;
+
 struct Arena {
-  std::atomic<std::uint32_t> live{0};
-  std::atomic<bool> retired{false};
+  std::atomic<std::uint32_t> state{0};
   std::size_t granule = 0;
 };
 
 struct SmallRange {
   unsigned char *base = nullptr;  // null: no small blocks
   std::atomic<std::size_t> next_arena{0};
+  std::mutex free_mutex;
+  std::vector<std::size_t> free_arenas;  // emptied arenas, for reuse
   Arena arenas[arena_count];
 };
 
@@ -120,15 +127,35 @@ struct SmallCursor {
 __attribute__((tls_model("initial-exec"))) thread_local SmallCursor small_cursors[small_classes];
 
 void release_arena(SmallRange &range, std::size_t index) {
-  unsigned char *start = range.base + index * arena_size;
-  (void)::madvise(start, arena_size, MADV_DONTNEED);
-  (void)::mprotect(start, arena_size, PROT_NONE);  // a late access faults
+  const std::lock_guard<std::mutex> lock(range.free_mutex);
+  range.free_arenas.push_back(index);
 }
 
 void retire(SmallRange &range, std::size_t index) {
+  if (range.arenas[index].state.fetch_or(arena_retired) == 0) release_arena(range, index);
+}
+
+// An arena to fill: an emptied one, or the next one of the range made
+// usable.  False when there is none.
+bool take_arena(SmallRange &range, std::size_t granule, std::size_t &index) {
+  bool found = false;
+  {
+    const std::lock_guard<std::mutex> lock(range.free_mutex);
+    if (!range.free_arenas.empty()) {
+      index = range.free_arenas.back();
+      range.free_arenas.pop_back();
+      found = true;
+    }
+  }
+  if (!found) {
+    index = range.next_arena.fetch_add(1);
+    if (index >= arena_count) return false;
+    if (::mprotect(range.base + index * arena_size, arena_size, PROT_READ | PROT_WRITE) != 0) return false;
+  }
   Arena &arena = range.arenas[index];
-  arena.retired.store(true);
-  if (arena.live.load() == 0) release_arena(range, index);
+  arena.granule = granule;
+  arena.state.store(0);
+  return true;
 }
 
 // A small block of `size` bytes, or null when there is none to be had.
@@ -139,17 +166,15 @@ unsigned char *small_allocate(std::size_t size) {
   const std::size_t granule = 16 * (cls + 1);
   SmallCursor &cursor = small_cursors[cls];
   if (static_cast<std::size_t>(cursor.end - cursor.next) < granule) {
-    const std::size_t index = range.next_arena.fetch_add(1);
-    if (index >= arena_count) return nullptr;
-    unsigned char *start = range.base + index * arena_size;
-    if (::mprotect(start, arena_size, PROT_READ | PROT_WRITE) != 0) return nullptr;
-    range.arenas[index].granule = granule;
+    std::size_t index = 0;
+    if (!take_arena(range, granule, index)) return nullptr;
     if (cursor.end != nullptr) retire(range, cursor.arena);
+    unsigned char *start = range.base + index * arena_size;
     cursor = SmallCursor{start, start + arena_size, index};
   }
   unsigned char *block = cursor.next;
   cursor.next += granule;
-  range.arenas[cursor.arena].live.fetch_add(1, std::memory_order_relaxed);
+  range.arenas[cursor.arena].state.fetch_add(1, std::memory_order_relaxed);
   block[granule - 1] = static_cast<unsigned char>(size);
   return block;
 }
@@ -162,7 +187,7 @@ bool small_release(void *block, std::size_t &size) {
   const auto index = static_cast<std::size_t>(p - range.base) / arena_size;
   Arena &arena = range.arenas[index];
   size = p[arena.granule - 1];
-  if (arena.live.fetch_sub(1) == 1 && arena.retired.load()) release_arena(range, index);
+  if (arena.state.fetch_sub(1) == (arena_retired | 1)) release_arena(range, index);
   return true;
 }
 
