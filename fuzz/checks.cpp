@@ -1,5 +1,6 @@
 #include "checks.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "graphfile.h"
 #include "minihost.h"
@@ -41,7 +41,7 @@ class Workspace {
       std::abort();
     }
     root_ = pattern;
-    for (const char *sub : {"load", "again", "save"}) fs::create_directory(root_ / sub);
+    for (const char *sub : {"load", "again", "save", "quick", "spread"}) fs::create_directory(root_ / sub);
   }
   ~Workspace() {
     std::error_code ignored;
@@ -145,12 +145,15 @@ std::string real_text(double v) {
 // Adds one finding per difference, the first few only.
 class Differences {
  public:
-  Differences(Findings &findings, std::string what) : findings_(findings), what_(std::move(what)) {}
+  // `exact`: reals must have the same bits, not only the same seven digits.
+  Differences(Findings &findings, std::string what, bool exact = false)
+      : findings_(findings), what_(std::move(what)), exact_(exact) {}
   void integer(const std::string &field, long long want, long long got) {
     if (want != got) add(field + " is " + std::to_string(got) + ", expected " + std::to_string(want));
   }
   void real(const std::string &field, double want, double got) {
-    if (!same_real(want, got)) add(field + " is " + real_text(got) + ", expected " + real_text(want));
+    const bool same = exact_ ? std::memcmp(&want, &got, sizeof want) == 0 : same_real(want, got);
+    if (!same) add(field + " is " + real_text(got) + ", expected " + real_text(want));
   }
   void text(const std::string &field, const std::string &want, const std::string &got) {
     if (want != got) add(field + " is " + shown(got) + ", expected " + shown(want));
@@ -162,11 +165,12 @@ class Differences {
   }
   Findings &findings_;
   std::string what_;
+  bool exact_;
   int count_ = 0;
 };
 
-void compare(const Record &want, const Record &got, const std::string &what, Findings &findings) {
-  Differences d(findings, what);
+void compare(const Record &want, const Record &got, const std::string &what, Findings &findings, bool exact = false) {
+  Differences d(findings, what, exact);
   d.integer("directed", want.directed, got.directed);
   for (int k = 0; k < 5; ++k) d.integer(default_names[k], want.defaults[k], got.defaults[k]);
   d.integer("node count", static_cast<long long>(want.nodes.size()), static_cast<long long>(got.nodes.size()));
@@ -256,9 +260,9 @@ struct Loaded {
     int path_length = static_cast<int>(path.size());
     loadg_(path_buffer.data(), &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head,
            &node_name, &node_type, &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size,
-           &demand, &arc_name, &arc_color, &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap,
-           &max_cap, &q_weight, &q_origin, &weight, &defaults[0], &defaults[1], &defaults[2], &defaults[3],
-           &defaults[4], &node_count_copy, &arc_count);
+           &demand, &arc_name, &arc_color, &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap,
+           &q_weight, &q_origin, &weight, &defaults[0], &defaults[1], &defaults[2], &defaults[3], &defaults[4],
+           &node_count_copy, &arc_count);
   }
 
   void release() {
@@ -313,17 +317,17 @@ struct Loaded {
       flaw("negative counts " + std::to_string(node_count_copy) + " and " + std::to_string(arc_count));
       return false;
     }
-    for (const void *array : {static_cast<const void *>(tail), static_cast<const void *>(head),
-                              static_cast<const void *>(node_name), static_cast<const void *>(node_type),
-                              static_cast<const void *>(node_x), static_cast<const void *>(node_y),
-                              static_cast<const void *>(node_color), static_cast<const void *>(node_diameter),
+    for (const void *array : {static_cast<const void *>(tail),        static_cast<const void *>(head),
+                              static_cast<const void *>(node_name),   static_cast<const void *>(node_type),
+                              static_cast<const void *>(node_x),      static_cast<const void *>(node_y),
+                              static_cast<const void *>(node_color),  static_cast<const void *>(node_diameter),
                               static_cast<const void *>(node_border), static_cast<const void *>(node_font_size),
-                              static_cast<const void *>(demand), static_cast<const void *>(arc_name),
-                              static_cast<const void *>(arc_color), static_cast<const void *>(arc_width),
+                              static_cast<const void *>(demand),      static_cast<const void *>(arc_name),
+                              static_cast<const void *>(arc_color),   static_cast<const void *>(arc_width),
                               static_cast<const void *>(arc_hiwidth), static_cast<const void *>(arc_font_size),
-                              static_cast<const void *>(length), static_cast<const void *>(cost),
-                              static_cast<const void *>(min_cap), static_cast<const void *>(max_cap),
-                              static_cast<const void *>(q_weight), static_cast<const void *>(q_origin),
+                              static_cast<const void *>(length),      static_cast<const void *>(cost),
+                              static_cast<const void *>(min_cap),     static_cast<const void *>(max_cap),
+                              static_cast<const void *>(q_weight),    static_cast<const void *>(q_origin),
                               static_cast<const void *>(weight)}) {
       if (array == nullptr) {
         flaw("an output array is null after a load without a report");
@@ -381,9 +385,8 @@ struct Loaded {
 // The 23 arrays in the order of saveg_'s arguments, and whether each has an
 // element per arc (else per node).
 constexpr int array_count = 23;
-constexpr bool per_arc[array_count] = {true,  true,  false, false, false, false, false, false,
-                                       false, false, false, true,  true,  true,  true,  true,
-                                       true,  true,  true,  true,  true,  true,  true};
+constexpr bool per_arc[array_count] = {true, true, false, false, false, false, false, false, false, false, false, true,
+                                       true, true, true,  true,  true,  true,  true,  true,  true,  true,  true};
 
 // How a call departs from the plain form of a record: a count that is not
 // the number of elements, or one array passed as null.
@@ -401,8 +404,9 @@ struct Saved {
 
 Saved save(const Record &r, const std::string &path, const std::string &graph_name, const Shape &shape = {}) {
   std::vector<std::string> node_texts, arc_texts;
-  std::vector<int> node_ints[7], arc_ints[6];  // type x y color diameter border font; tail head color width hiwidth font
-  std::vector<double> demand, arc_reals[7];    // cost min_cap max_cap length q_weight q_origin weight
+  std::vector<int> node_ints[7],
+      arc_ints[6];                           // type x y color diameter border font; tail head color width hiwidth font
+  std::vector<double> demand, arc_reals[7];  // cost min_cap max_cap length q_weight q_origin weight
   for (const Node &n : r.nodes) {
     node_texts.push_back(n.name);
     int k = 0;
@@ -478,11 +482,10 @@ Saved save(const Record &r, const std::string &path, const std::string &graph_na
 
   {
     minihost::Capture capture;
-    saveg_(out.path_after.data(), &path_length, out.name_after.data(), &name_length, &directed, &node_count, tail,
-           head, node_name, node_type, node_x, node_y, node_color, node_diameter, node_border, node_font_size,
-           demand_array, arc_name, arc_color, arc_width, arc_hiwidth, arc_font_size, length, cost, min_cap, max_cap,
-           q_weight, q_origin, weight, &defaults[0], &defaults[1], &defaults[2], &defaults[3], &defaults[4],
-           &arc_count);
+    saveg_(out.path_after.data(), &path_length, out.name_after.data(), &name_length, &directed, &node_count, tail, head,
+           node_name, node_type, node_x, node_y, node_color, node_diameter, node_border, node_font_size, demand_array,
+           arc_name, arc_color, arc_width, arc_hiwidth, arc_font_size, length, cost, min_cap, max_cap, q_weight,
+           q_origin, weight, &defaults[0], &defaults[1], &defaults[2], &defaults[3], &defaults[4], &arc_count);
     out.reports = capture.reports();
   }
 
@@ -500,10 +503,9 @@ Saved save(const Record &r, const std::string &path, const std::string &graph_na
     return true;
   };
   out.inputs_changed = node_texts != node_texts_before || arc_texts != arc_texts_before ||
-                       node_names != node_names_before || arc_names != arc_names_before ||
-                       ints_after != ints_before || !same_bits(reals_after, reals_before) ||
-                       node_name_array != node_names.data() || arc_name_array != arc_names.data() ||
-                       null_names != nullptr;
+                       node_names != node_names_before || arc_names != arc_names_before || ints_after != ints_before ||
+                       !same_bits(reals_after, reals_before) || node_name_array != node_names.data() ||
+                       arc_name_array != arc_names.data() || null_names != nullptr;
   return out;
 }
 
@@ -671,7 +673,9 @@ std::string unreadable(const Decoded &d) {
   if (d.shape.node_count_given && d.shape.node_count < 0) return "negative node count";
   if (d.shape.arc_count_given && d.shape.arc_count < 0) return "negative arc count";
   if (d.shape.null_array >= 0 && (per_arc[d.shape.null_array] ? arcs : nodes) > 0) return "a null array";
-  const auto bad_name = [](const std::string &name) { return name.empty() || name.find_first_of(white_space) != std::string::npos; };
+  const auto bad_name = [](const std::string &name) {
+    return name.empty() || name.find_first_of(white_space) != std::string::npos;
+  };
   std::set<std::string> seen;
   for (const Node &n : r.nodes) {
     if (bad_name(n.name)) return "node name " + shown(n.name);
@@ -729,7 +733,9 @@ void save_and_reload(const Record &record, const fs::path &dir, const std::strin
 // Name exports
 // ---------------------------------------------------------------------------
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // A result of my_dirname or StripGraph must be the one block its call took,
 // tagged "files", of exactly `length` plus one bytes: my_dirname's holds its
@@ -766,7 +772,8 @@ void check_strip_graph(char *name, const std::string &what, Findings &findings) 
     const bool strip = text.size() > suffix.size() && text.ends_with(suffix);
     const std::string want = strip ? text.substr(0, text.size() - suffix.size()) : text;
     if (want != result) {
-      findings.push_back(what + ": StripGraph of " + shown(text) + " is " + shown(result) + ", expected " + shown(want));
+      findings.push_back(what + ": StripGraph of " + shown(text) + " is " + shown(result) + ", expected " +
+                         shown(want));
     }
   }
   check_result_block(recorder, result, text.size(), what + ": StripGraph", findings);
@@ -791,7 +798,8 @@ Findings check_load(const std::uint8_t *data, std::size_t size) {
     const std::string path = (dir / "g").string();
     out.load(path);
     const auto &reports = capture.reports();
-    if (reports.size() > 1) findings.push_back("load: " + std::to_string(reports.size()) + " reports: " + reports_text(reports));
+    if (reports.size() > 1)
+      findings.push_back("load: " + std::to_string(reports.size()) + " reports: " + reports_text(reports));
     for (const minihost::Report &r : reports) {
       if (r.via != minihost::Report::Via::cerro || !r.text.starts_with("Bad graph file.")) {
         findings.push_back("load: a file that opens is reported as " + shown(r.text) + ", not as a bad graph file");
@@ -805,6 +813,50 @@ Findings check_load(const std::uint8_t *data, std::size_t size) {
   }
   heap.check("load", findings);
   if (loaded) save_and_reload(*loaded, workspace().dir("again"), "load, save and load again", findings);
+  return findings;
+}
+
+namespace {
+
+// What one load of `bytes` gave: its reports, and the record when it made none.
+struct Outcome {
+  std::vector<std::string> reports;
+  std::optional<Record> record;
+};
+
+Outcome load_outcome(const fs::path &dir, std::string_view bytes, Findings &findings) {
+  write_bytes(dir / "g.graph", reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+  Outcome outcome;
+  minihost::Capture capture;
+  Loaded out;
+  out.load((dir / "g").string());
+  for (const minihost::Report &r : capture.reports()) outcome.reports.push_back(r.text);
+  if (outcome.reports.empty() && out.valid("g", findings)) outcome.record = out.record();
+  return outcome;
+}
+
+}  // namespace
+
+Findings check_quick(const std::uint8_t *data, std::size_t size) {
+  Findings findings;
+  const std::string_view as_given(reinterpret_cast<const char *>(data), size);
+  std::string spread;
+  for (const char c : as_given) {
+    spread.push_back(c);
+    if (c == ' ') spread.push_back(' ');
+  }
+  const HeapGuard heap;
+  const Outcome quick = load_outcome(workspace().dir("quick"), as_given, findings);
+  const Outcome line_by_line = load_outcome(workspace().dir("spread"), spread, findings);
+  heap.check("quick", findings);
+  if (quick.reports != line_by_line.reports) {
+    findings.push_back("quick: the file as given is reported as " +
+                       (quick.reports.empty() ? std::string("nothing") : shown(quick.reports.front())) +
+                       ", with its blanks doubled as " +
+                       (line_by_line.reports.empty() ? std::string("nothing") : shown(line_by_line.reports.front())));
+  } else if (quick.record && line_by_line.record) {
+    compare(*line_by_line.record, *quick.record, "quick: the file as given against its blanks doubled", findings, true);
+  }
   return findings;
 }
 
@@ -830,8 +882,8 @@ Findings check_names(const std::uint8_t *data, std::size_t size) {
     findings.push_back("my_basename of " + shown(text) + ": the result is not inside the argument");
     base = nullptr;
   } else if (static_cast<std::size_t>(base - start) != want_base) {
-    findings.push_back("my_basename of " + shown(text) + " begins at " + std::to_string(base - start) +
-                       ", expected " + std::to_string(want_base));
+    findings.push_back("my_basename of " + shown(text) + " begins at " + std::to_string(base - start) + ", expected " +
+                       std::to_string(want_base));
   }
   if (my_basename(nullptr) != nullptr) findings.push_back("my_basename of null is not null");
 
@@ -917,11 +969,12 @@ Check check_named(std::string_view target) {
   if (target == "load") return check_load;
   if (target == "names") return check_names;
   if (target == "roundtrip") return check_roundtrip;
+  if (target == "quick") return check_quick;
   return nullptr;
 }
 
 const std::vector<std::string> &target_names() {
-  static const std::vector<std::string> names = {"load", "names", "roundtrip"};
+  static const std::vector<std::string> names = {"load", "names", "roundtrip", "quick"};
   return names;
 }
 

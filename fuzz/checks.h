@@ -42,10 +42,17 @@ Findings check_names(const std::uint8_t *data, std::size_t size);
 // digits the file keeps.
 Findings check_roundtrip(const std::uint8_t *data, std::size_t size);
 
+// The bytes as a ".graph" file loaded twice: as they are, and with every
+// space doubled.  The line-by-line reading takes both the same way, while
+// the loader's quick way declines every record of the second (it takes one
+// space between fields only), so the two loads compare the quick way with
+// the line-by-line one: the same reports, and the same record bit for bit.
+Findings check_quick(const std::uint8_t *data, std::size_t size);
+
 using Check = Findings (*)(const std::uint8_t *data, std::size_t size);
 
-// The check of the target with this name ("load", "names" or "roundtrip"),
-// or null.
+// The check of the target with this name ("load", "names", "roundtrip" or
+// "quick"), or null.
 Check check_named(std::string_view target);
 
 // The names of all targets, for replaying every input kept for each.
