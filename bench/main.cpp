@@ -26,8 +26,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,10 +72,10 @@ struct Options {
   int baseline_big_runs = 1;  // of those, rounds that also run the baseline
   std::string dir;            // where the files go; a new temporary directory by default
   bool memory = true;
-  bool profile = false;       // one saveg_ and one loadg_ at --max arcs, nothing else
-  bool keep = false;          // leave the files in place
-  std::string load_file;      // only load this file --runs times, for a profiler or an A/B comparison
-  std::string save_file;      // only load this file once and save it --runs times beside itself
+  bool profile = false;   // one saveg_ and one loadg_ at --max arcs, nothing else
+  bool keep = false;      // leave the files in place
+  std::string load_file;  // only load this file --runs times, for a profiler or an A/B comparison
+  std::string save_file;  // only load this file once and save it --runs times beside itself
 };
 
 long long parse_count(const char *flag, const char *text) {
@@ -266,12 +266,11 @@ std::vector<std::string> library_save(const Arrays &g, const std::string &file) 
   std::string name = "generated";
   int name_length = static_cast<int>(name.size());
   Arrays v = g;  // saveg_ takes every scalar by address
-  saveg_(path.data(), &path_length, name.data(), &name_length, &v.directed, &v.node_count, v.tail, v.head,
-         &v.node_name, v.node_type, v.node_x, v.node_y, v.node_color, v.node_diameter, v.node_border,
-         v.node_font_size, v.demand, &v.arc_name, v.arc_color, v.arc_width, v.arc_hiwidth, v.arc_font_size, v.length,
-         v.cost, v.min_cap, v.max_cap, v.q_weight, v.q_origin, v.weight, &v.default_node_diameter,
-         &v.default_node_border, &v.default_arc_width, &v.default_hilited_arc_width, &v.default_font_size,
-         &v.arc_count);
+  saveg_(path.data(), &path_length, name.data(), &name_length, &v.directed, &v.node_count, v.tail, v.head, &v.node_name,
+         v.node_type, v.node_x, v.node_y, v.node_color, v.node_diameter, v.node_border, v.node_font_size, v.demand,
+         &v.arc_name, v.arc_color, v.arc_width, v.arc_hiwidth, v.arc_font_size, v.length, v.cost, v.min_cap, v.max_cap,
+         v.q_weight, v.q_origin, v.weight, &v.default_node_diameter, &v.default_node_border, &v.default_arc_width,
+         &v.default_hilited_arc_width, &v.default_font_size, &v.arc_count);
   return capture.texts();
 }
 
@@ -445,9 +444,29 @@ template <class Kept, class Passing>
 void load_blocks(long long nodes, long long arcs, Kept kept, Passing passing) {
   const auto n = static_cast<std::size_t>(nodes);
   const auto m = static_cast<std::size_t>(arcs);
-  const std::size_t arrays[] = {n * sizeof(char *), n * 4, n * 4, n * 4, n * 4, n * 4, n * 4, n * 4, n * 8,
-                                m * sizeof(char *), m * 4, m * 4, m * 4, m * 4, m * 4, m * 4, m * 8, m * 8,
-                                m * 8, m * 8, m * 8, m * 8, m * 8};
+  const std::size_t arrays[] = {n * sizeof(char *),
+                                n * 4,
+                                n * 4,
+                                n * 4,
+                                n * 4,
+                                n * 4,
+                                n * 4,
+                                n * 4,
+                                n * 8,
+                                m * sizeof(char *),
+                                m * 4,
+                                m * 4,
+                                m * 4,
+                                m * 4,
+                                m * 4,
+                                m * 4,
+                                m * 8,
+                                m * 8,
+                                m * 8,
+                                m * 8,
+                                m * 8,
+                                m * 8,
+                                m * 8};
   for (const std::size_t size : arrays) kept(size);
   for (long long i = 1; i <= nodes; ++i) kept(name_size(i));
   passing(n * sizeof(char *));
@@ -513,8 +532,8 @@ std::optional<MemoryFigure> measure_memory(const std::string &mode, const std::s
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-  std::vector<std::string> args = {"graphfile_bench", "--memory-child", mode, file, std::to_string(nodes),
-                                   std::to_string(arcs)};
+  std::vector<std::string> args = {"graphfile_bench",     "--memory-child",    mode, file,
+                                   std::to_string(nodes), std::to_string(arcs)};
   std::vector<char *> argv;
   for (std::string &s : args) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -568,9 +587,9 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
   r.generate_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - g0).count();
 
   const std::string stem = dir + "/g" + std::to_string(arcs);
-  const std::string input = stem + ".graph";              // what the loads read
-  const std::string lib_output = stem + "-saved.graph";   // what saveg_ writes
-  const std::string base_output = stem + "-base.graph";   // what the baseline writes
+  const std::string input = stem + ".graph";             // what the loads read
+  const std::string lib_output = stem + "-saved.graph";  // what saveg_ writes
+  const std::string base_output = stem + "-base.graph";  // what the baseline writes
   if (const auto reports = library_save(source.view, input); !reports.empty()) fail("saveg_: " + reports.front());
   settle(input);
   r.file_bytes = static_cast<double>(std::filesystem::file_size(input));

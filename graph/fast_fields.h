@@ -53,11 +53,10 @@ constexpr std::uint64_t non_digits(std::uint64_t values) {
 // The number that eight digit values spell, the first in the lowest byte:
 // pairs of digits, then pairs of pairs, combined in the word's lanes.
 constexpr std::uint32_t eight_digit_value(std::uint64_t values) {
-  values = values * 10 + (values >> 8);  // two-digit values in bytes 0, 2, 4, 6
-  const std::uint64_t pairs = values & 0x000000FF000000FFULL;              // bytes 0 and 4
+  values = values * 10 + (values >> 8);                                     // two-digit values in bytes 0, 2, 4, 6
+  const std::uint64_t pairs = values & 0x000000FF000000FFULL;               // bytes 0 and 4
   const std::uint64_t next_pairs = (values >> 16) & 0x000000FF000000FFULL;  // bytes 2 and 6
-  return static_cast<std::uint32_t>((pairs * (100 + (1000000ULL << 32)) + next_pairs * (1 + (10000ULL << 32))) >>
-                                    32);
+  return static_cast<std::uint32_t>((pairs * (100 + (1000000ULL << 32)) + next_pairs * (1 + (10000ULL << 32))) >> 32);
 }
 
 // The first byte at or below ' ' from `p` on.

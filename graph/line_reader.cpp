@@ -59,8 +59,7 @@ long long count_feeds(const char *p, std::size_t size) {
 
 }  // namespace
 
-LineReader::LineReader(std::FILE *file)
-    : file_(file), buffer_(new char[block_size + padding]), size_(block_size) {
+LineReader::LineReader(std::FILE *file) : file_(file), buffer_(new char[block_size + padding]), size_(block_size) {
   // The reader keeps its own block: the stream's buffer would only add a copy.
   (void)std::setvbuf(file_, nullptr, _IONBF, 0);
 }

@@ -508,8 +508,8 @@ bool Loader::arcs() {
     return false;
   }
   const LoadTargets &o = out_;
-  const ArcArrays arrays{*o.arc_name,    *o.tail,          *o.head, *o.arc_color, *o.arc_width,
-                         *o.arc_hiwidth, *o.arc_font_size, *o.cost, *o.min_cap,   *o.max_cap,
+  const ArcArrays arrays{*o.arc_name,    *o.tail,          *o.head,     *o.arc_color, *o.arc_width,
+                         *o.arc_hiwidth, *o.arc_font_size, *o.cost,     *o.min_cap,   *o.max_cap,
                          *o.length,      *o.q_weight,      *o.q_origin, *o.weight};
   return read_ahead<QuickArc, format::lines_per_arc>(
       arc_count_, [this](const char *p, QuickArc &arc) { return read_quick_arc(p, arc); },

@@ -20,11 +20,10 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
-#include <vector>
 #include <utility>
+#include <vector>
 
-static_assert(sizeof(wchar_t) == 4,
-              "to_wide_string stores one code point per wchar_t");
+static_assert(sizeof(wchar_t) == 4, "to_wide_string stores one code point per wchar_t");
 
 namespace minihost {
 
@@ -111,7 +110,8 @@ struct SmallRange {
 SmallRange &small_range() {
   static SmallRange *const range = [] {
     auto *r = new SmallRange;
-    void *base = ::mmap(nullptr, arena_size * arena_count, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void *base =
+        ::mmap(nullptr, arena_size * arena_count, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base != MAP_FAILED) r->base = static_cast<unsigned char *>(base);
     return r;
   }();
@@ -254,7 +254,9 @@ bool fires(long &countdown) {
   return countdown > 0 && --countdown == 0;
 }
 
-const char *tag_or_empty(const char *unit) { return unit ? unit : ""; }
+const char *tag_or_empty(const char *unit) {
+  return unit ? unit : "";
+}
 
 }  // namespace
 
@@ -290,13 +292,11 @@ struct Stacks {
     return true;
   }
 
-  static void record(HeapEvent::Kind kind, const void *block,
-                     std::size_t size, const char *unit, int line,
+  static void record(HeapEvent::Kind kind, const void *block, std::size_t size, const char *unit, int line,
                      const std::string &alloc_unit) {
     for (Recorder *r = this_thread.recorder_top; r != nullptr; r = r->below_) {
       try {
-        r->events_.push_back(
-            HeapEvent{kind, block, size, unit, line, alloc_unit});
+        r->events_.push_back(HeapEvent{kind, block, size, unit, line, alloc_unit});
       } catch (const std::exception &) {
         // Out of memory while logging: the heap service itself must not
         // fail because of it.
@@ -336,8 +336,7 @@ void *allocate(std::size_t size, const char *unit, int line) {
     return nullptr;
   }
   if (this_thread.recorder_top != nullptr) {
-    detail::Stacks::record(HeapEvent::Kind::alloc, block, size, tag, line,
-                           *alloc_unit);
+    detail::Stacks::record(HeapEvent::Kind::alloc, block, size, tag, line, *alloc_unit);
   }
   return block;
 }
@@ -366,8 +365,7 @@ void release(void *block, const char *unit, int line) {
   // Logged while the memory is still ours: once free() returns, the address
   // may be handed out again, even to another thread.
   if (this_thread.recorder_top != nullptr) {
-    detail::Stacks::record(HeapEvent::Kind::free, block, info.size,
-                           tag_or_empty(unit), line, info.unit->first);
+    detail::Stacks::record(HeapEvent::Kind::free, block, info.size, tag_or_empty(unit), line, info.unit->first);
   }
   std::free(block);
 }
@@ -487,15 +485,25 @@ std::size_t bad_frees() {
   return h.bad_frees;
 }
 
-void fail_nth_alloc(long n) { this_thread.alloc_countdown = n > 0 ? n : 0; }
+void fail_nth_alloc(long n) {
+  this_thread.alloc_countdown = n > 0 ? n : 0;
+}
 
-void fail_nth_wide(long n) { this_thread.wide_countdown = n > 0 ? n : 0; }
+void fail_nth_wide(long n) {
+  this_thread.wide_countdown = n > 0 ? n : 0;
+}
 
-long alloc_requests() { return this_thread.requests; }
+long alloc_requests() {
+  return this_thread.requests;
+}
 
-Capture::Capture() { detail::Stacks::push(this, this_thread.capture_top); }
+Capture::Capture() {
+  detail::Stacks::push(this, this_thread.capture_top);
+}
 
-Capture::~Capture() { detail::Stacks::remove(this, this_thread.capture_top); }
+Capture::~Capture() {
+  detail::Stacks::remove(this, this_thread.capture_top);
+}
 
 std::vector<std::string> Capture::texts() const {
   std::vector<std::string> out;
@@ -504,7 +512,9 @@ std::vector<std::string> Capture::texts() const {
   return out;
 }
 
-Recorder::Recorder() { detail::Stacks::push(this, this_thread.recorder_top); }
+Recorder::Recorder() {
+  detail::Stacks::push(this, this_thread.recorder_top);
+}
 
 Recorder::~Recorder() {
   detail::Stacks::remove(this, this_thread.recorder_top);
@@ -543,8 +553,7 @@ MINIHOST_API int Krelerror(int number, const char *format, ...) {
     return 0;
   }
   try {
-    if (!minihost::detail::Stacks::deliver(minihost::Report::Via::krelerror,
-                                           number, text)) {
+    if (!minihost::detail::Stacks::deliver(minihost::Report::Via::krelerror, number, text)) {
       std::string line = "error " + std::to_string(number) + ": " + text;
       if (line.back() != '\n') line.push_back('\n');
       minihost::write_stderr(line);
@@ -559,8 +568,7 @@ MINIHOST_API int Krelerror(int number, const char *format, ...) {
 MINIHOST_API int cerro(const char *message) {
   try {
     std::string text = message != nullptr ? message : "";
-    if (!minihost::detail::Stacks::deliver(minihost::Report::Via::cerro, 0,
-                                           text)) {
+    if (!minihost::detail::Stacks::deliver(minihost::Report::Via::cerro, 0, text)) {
       text.push_back('\n');
       minihost::write_stderr(text);
     }
@@ -590,8 +598,7 @@ MINIHOST_API wchar_t *to_wide_string(const char *text) {
   const bool fail_wide = minihost::fires(state.wide_countdown);
   if (fail_any || fail_wide) return nullptr;
 
-  auto *wide = static_cast<wchar_t *>(
-      minihost::allocate((count + 1) * sizeof(wchar_t), "to_wide_string", 0));
+  auto *wide = static_cast<wchar_t *>(minihost::allocate((count + 1) * sizeof(wchar_t), "to_wide_string", 0));
   if (wide == nullptr) return nullptr;
   std::size_t out = 0;
   for (std::size_t at = 0; bytes[at] != 0; ++out) {
