@@ -153,6 +153,17 @@ TEST(ReadErrors, APipeIsReadWholeOrReportedAsAnOpenFailure) {
   const fs::path fifo = dir / "x.graph";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const std::string text = fixture::worked_example_text();
+  // A loader that refuses the pipe closes it, perhaps while the writer still
+  // writes: the write must then fail, not end the test process.
+  struct IgnorePipeSignal {
+    struct sigaction old {};
+    IgnorePipeSignal() {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGPIPE, &ignore, &old);
+    }
+    ~IgnorePipeSignal() { ::sigaction(SIGPIPE, &old, nullptr); }
+  } const ignore_pipe_signal;
   std::thread writer([&] {
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the loader to open it
     if (fd < 0) return;
