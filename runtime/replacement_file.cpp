@@ -12,6 +12,11 @@ namespace {
 
 constexpr int max_link_hops = 40;  // as the kernel's own limit on symlink chains
 
+// How much text is written before its writeback to disk is started.  The
+// save ends with fsync; started early, most of that writeback runs while
+// the rest of the graph is being formatted, instead of all of it after.
+constexpr std::uint64_t writeback_step = std::uint64_t{8} << 20;
+
 std::string directory_of(const std::string &path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -122,8 +127,19 @@ bool ReplacementFile::write(const char *data, std::size_t size) {
     }
     data += n;
     size -= static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
   }
+  if (written_ - started_ >= writeback_step) start_writeback();
   return true;
+}
+
+void ReplacementFile::start_writeback() noexcept {
+#if defined(__linux__)
+  // Only a hint: where it fails, commit's fsync writes and reports all.
+  (void)::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+#endif
+  started_ = written_;
 }
 
 bool ReplacementFile::commit() {

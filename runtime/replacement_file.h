@@ -9,6 +9,7 @@
 #define GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace graphfile::rt {
@@ -34,8 +35,13 @@ class ReplacementFile {
 
  private:
   void discard() noexcept;
+  // Starts writing the bytes written since the last start to disk, without
+  // waiting for them.
+  void start_writeback() noexcept;
 
   int fd_ = -1;
+  std::uint64_t written_ = 0;  // bytes written so far
+  std::uint64_t started_ = 0;  // of them, bytes whose writeback has been started
   std::string target_;
   std::string temporary_;
 };
