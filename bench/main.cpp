@@ -68,7 +68,7 @@ struct Options {
   long long min_arcs = 10'000;
   long long max_arcs = 10'000'000;
   int runs = 5;               // rounds per size below 10^7 arcs
-  int big_runs = 5;           // rounds per size of 10^7 arcs and more
+  int big_runs = 7;           // rounds per size of 10^7 arcs and more
   int baseline_big_runs = 1;  // of those, rounds that also run the baseline
   std::string dir;            // where the files go; a new temporary directory by default
   bool memory = true;
@@ -94,7 +94,7 @@ void usage() {
       "       graphfile_bench --save FILE [--runs N]\n"
       "  --min, --max          smallest and largest graph in arcs (powers of ten; 1e4 and 1e7)\n"
       "  --runs N              rounds per size below 10^7 arcs (5)\n"
-      "  --big-runs N          rounds per size of 10^7 arcs or more (5)\n"
+      "  --big-runs N          rounds per size of 10^7 arcs or more (7)\n"
       "  --baseline-big-runs N of those, rounds that also time the baseline (1)\n"
       "  --dir DIR             put the files in DIR (default: a new directory under $TMPDIR or /tmp)\n"
       "  --no-memory           skip the memory measurements\n"
@@ -576,6 +576,29 @@ struct Result {
   double generate_seconds = 0;
 };
 
+// The C heap keeps what is freed for the next round, at every size.  glibc
+// already does so on its own for blocks below 32 MiB, which it takes from
+// its heap; larger ones (every double array at 10^7 arcs, none at 10^6) it
+// maps afresh each time, so each round at 10^7 alone would also pay the
+// kernel's first-touch faults of a gigabyte of new pages, and the growth
+// from 10^6 to 10^7 would measure those.  Loads and saves, the library's and
+// the baseline's, see the same heap; the first round of each size still
+// meets new pages (its times are in the progress log), and the memory
+// figures come from fresh processes with the heap as it is.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  (void)mallopt(M_MMAP_MAX, 0);
+  (void)mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
+}
+
+// Gives the heap's freed memory back to the system.
+void give_back_freed_memory() {
+#if defined(__GLIBC__)
+  (void)malloc_trim(0);
+#endif
+}
+
 Result run_size(const Options &o, const std::string &dir, long long arcs) {
   Result r;
   r.arcs = arcs;
@@ -687,6 +710,18 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
       if (!same_bytes(lib_output, base_output)) fail("saveg_ and the baseline save wrote different files");
       std::fprintf(stderr, "   saveg_ and the baseline save wrote the same bytes\n");
     }
+    // At 10^7 arcs only the first round runs the baseline.  What it leaves
+    // is given back, so that the later rounds run as they would without it:
+    // its file, which nothing reads again, and the gigabytes of memory its
+    // load used, which the heap would otherwise keep (see
+    // keep_freed_memory).  Kept, they made every later saveg_ take its
+    // page-cache pages from memory the system had long left unused, and on
+    // this virtual machine that doubled and tripled its kernel time.  The
+    // round after pays the first-touch faults of its arrays again.
+    if (with_baseline && round + 1 == baseline_rounds && round + 1 < rounds) {
+      std::filesystem::remove(base_output);
+      give_back_freed_memory();
+    }
     std::fprintf(stderr, "   round %d: load %.4f s (kernel %.4f s), save %.4f s (kernel %.4f s)%s\n", round + 1,
                  r.load.wall.back(), r.load.kernel.back(), r.save.wall.back(), r.save.kernel.back(),
                  with_baseline ? (", baseline load " + std::to_string(r.base_load.wall.back()) + " s, save " +
@@ -751,22 +786,6 @@ int save_only(const Options &o) {
   }
   std::filesystem::remove(out);
   return 0;
-}
-
-// The C heap keeps what is freed for the next round, at every size.  glibc
-// already does so on its own for blocks below 32 MiB, which it takes from
-// its heap; larger ones (every double array at 10^7 arcs, none at 10^6) it
-// maps afresh each time, so each round at 10^7 alone would also pay the
-// kernel's first-touch faults of a gigabyte of new pages, and the growth
-// from 10^6 to 10^7 would measure those.  Loads and saves, the library's and
-// the baseline's, see the same heap; the first round of each size still
-// meets new pages (its times are in the progress log), and the memory
-// figures come from fresh processes with the heap as it is.
-void keep_freed_memory() {
-#if defined(__GLIBC__)
-  (void)mallopt(M_MMAP_MAX, 0);
-  (void)mallopt(M_TRIM_THRESHOLD, INT_MAX);
-#endif
 }
 
 // --- report ------------------------------------------------------------------
