@@ -65,34 +65,47 @@ bool under_file_size_limit(rlim_t bytes) {
 }
 
 TEST(SaveReplace, WriteFailureMidwayKeepsTheOldFile) {
-  fixture::TempDir dir;
-  const std::string old_text = fixture::worked_example_text();
-  fixture::write_file(dir / "big.graph", old_text);
-  const fixture::Graph big = fixture::generated(3000, 6000, 7);
-  constexpr rlim_t limit = 64 * 1024;
-  ASSERT_GT(savetest::reference_text(big).size(), 8 * limit) << "the graph must outgrow the limit by far";
-  const savetest::Snapshot before = savetest::snapshot(dir.path());
+  // A small limit fails the save in its first block; a large one after the
+  // file's writeback to disk has been started twice (every 8 MiB written).
+  struct Case {
+    const char *what;
+    rlim_t limit;
+    int nodes, arcs;
+  };
+  const Case cases[] = {
+      {"early", 64 * 1024, 3000, 6000},
+      {"after writeback started", 20u << 20, 20000, 200000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::TempDir dir;
+    const std::string old_text = fixture::worked_example_text();
+    fixture::write_file(dir / "big.graph", old_text);
+    const fixture::Graph big = fixture::generated(c.nodes, c.arcs, 7);
+    ASSERT_GT(savetest::reference_text(big).size(), c.limit + c.limit / 8) << "the graph must outgrow the limit";
+    const savetest::Snapshot before = savetest::snapshot(dir.path());
 
-  const std::string path = (dir / "big.graph").string();
-  const auto save = save_in_child([] { return under_file_size_limit(limit); }, big, path);
-  ASSERT_TRUE(save.has_value());
-  expect_one_cerro(*save, "Unable to write file \"" + path + "\": File too large");
-  EXPECT_EQ(savetest::snapshot(dir.path()), before) << "old file changed or a temporary left";
-  EXPECT_EQ(fixture::read_file(dir / "big.graph"), old_text);
+    const std::string path = (dir / "big.graph").string();
+    const auto save = save_in_child([&] { return under_file_size_limit(c.limit); }, big, path);
+    ASSERT_TRUE(save.has_value());
+    expect_one_cerro(*save, "Unable to write file \"" + path + "\": File too large");
+    EXPECT_EQ(savetest::snapshot(dir.path()), before) << "old file changed or a temporary left";
+    EXPECT_EQ(fixture::read_file(dir / "big.graph"), old_text);
 
-  // Under the directory rule the report names the full file name too, and a
-  // file that did not exist is not created.
-  const auto fresh = save_in_child([] { return under_file_size_limit(limit); }, big, dir.str(), "fresh");
-  ASSERT_TRUE(fresh.has_value());
-  expect_one_cerro(*fresh, "Unable to write file \"" + dir.str() + "/fresh.graph\": File too large");
-  EXPECT_EQ(savetest::snapshot(dir.path()), before);
+    // Under the directory rule the report names the full file name too, and
+    // a file that did not exist is not created.
+    const auto fresh = save_in_child([&] { return under_file_size_limit(c.limit); }, big, dir.str(), "fresh");
+    ASSERT_TRUE(fresh.has_value());
+    expect_one_cerro(*fresh, "Unable to write file \"" + dir.str() + "/fresh.graph\": File too large");
+    EXPECT_EQ(savetest::snapshot(dir.path()), before);
 
-  // Without the limit the same save replaces the file.
-  minihost::Capture capture;
-  savetest::save(big, path);
-  EXPECT_TRUE(capture.reports().empty()) << ::testing::PrintToString(capture.texts());
-  EXPECT_EQ(fixture::read_file(dir / "big.graph"), savetest::reference_text(big));
-  EXPECT_EQ(fixture::entries(dir.path()), std::vector<std::string>{"big.graph"});
+    // Without the limit the same save replaces the file.
+    minihost::Capture capture;
+    savetest::save(big, path);
+    EXPECT_TRUE(capture.reports().empty()) << ::testing::PrintToString(capture.texts());
+    EXPECT_EQ(fixture::read_file(dir / "big.graph"), savetest::reference_text(big));
+    EXPECT_EQ(fixture::entries(dir.path()), std::vector<std::string>{"big.graph"});
+  }
 }
 
 TEST(SaveReplace, ReplacedFileKeepsItsPermissionBits) {
