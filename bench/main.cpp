@@ -624,6 +624,16 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
 
   for (int round = 0; round < rounds; ++round) {
     const bool with_baseline = round < baseline_rounds;
+    // At 10^7 arcs only the first round runs the baseline.  What it leaves
+    // is given back once it is done, so that the later rounds run as they
+    // would without it: the gigabytes of memory its load used, which the
+    // heap would otherwise keep (see keep_freed_memory), and its file, which
+    // nothing reads again.  Kept, they made every later saveg_ take its
+    // page-cache pages from memory the system had long left unused, and on
+    // this virtual machine that doubled and tripled its kernel time, more in
+    // every round.  The memory goes back right after the baseline's load; the
+    // library's next load pays its arrays' first-touch faults again.
+    const bool last_baseline_round = with_baseline && round + 1 == baseline_rounds && round + 1 < rounds;
     const bool check = round == 0;
     std::optional<HostLoad> kept_library;  // round 0: kept to compare with the baseline
     Arrays kept_baseline;
@@ -663,6 +673,7 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
         } else {
           release_malloc(a);
         }
+        if (last_baseline_round) give_back_freed_memory();
       });
     }
     steps.push_back([&] {
@@ -710,18 +721,7 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
       if (!same_bytes(lib_output, base_output)) fail("saveg_ and the baseline save wrote different files");
       std::fprintf(stderr, "   saveg_ and the baseline save wrote the same bytes\n");
     }
-    // At 10^7 arcs only the first round runs the baseline.  What it leaves
-    // is given back, so that the later rounds run as they would without it:
-    // its file, which nothing reads again, and the gigabytes of memory its
-    // load used, which the heap would otherwise keep (see
-    // keep_freed_memory).  Kept, they made every later saveg_ take its
-    // page-cache pages from memory the system had long left unused, and on
-    // this virtual machine that doubled and tripled its kernel time.  The
-    // round after pays the first-touch faults of its arrays again.
-    if (with_baseline && round + 1 == baseline_rounds && round + 1 < rounds) {
-      std::filesystem::remove(base_output);
-      give_back_freed_memory();
-    }
+    if (last_baseline_round) std::filesystem::remove(base_output);
     std::fprintf(stderr, "   round %d: load %.4f s (kernel %.4f s), save %.4f s (kernel %.4f s)%s\n", round + 1,
                  r.load.wall.back(), r.load.kernel.back(), r.save.wall.back(), r.save.kernel.back(),
                  with_baseline ? (", baseline load " + std::to_string(r.base_load.wall.back()) + " s, save " +
