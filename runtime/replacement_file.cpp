@@ -136,8 +136,10 @@ bool ReplacementFile::write(const char *data, std::size_t size) {
 void ReplacementFile::start_writeback() noexcept {
 #if defined(__linux__)
   // Only a hint: where it fails, commit's fsync writes and reports all.
+  const int saved = errno;
   (void)::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
                           SYNC_FILE_RANGE_WRITE);
+  errno = saved;
 #endif
   started_ = written_;
 }
