@@ -118,7 +118,8 @@ TEST(SaveReplace, ReplacedFileKeepsItsPermissionBits) {
     minihost::Capture capture;
     savetest::save(fixture::worked_example(), (dir / "p.graph").string());
     EXPECT_TRUE(capture.reports().empty()) << ::testing::PrintToString(capture.texts());
-    const savetest::Snapshot expected{{"p.graph", savetest::file_entry(fixture::worked_example_text(), fs::perms(mode))}};
+    const savetest::Snapshot expected{
+        {"p.graph", savetest::file_entry(fixture::worked_example_text(), fs::perms(mode))}};
     EXPECT_EQ(savetest::snapshot(dir.path()), expected);
   }
 }
