@@ -1,5 +1,6 @@
 #include "writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -82,18 +83,42 @@ class TextBuffer {
 // ends.  Those are read in any order, and at a million nodes the names'
 // own blocks and the pointers to them spread over more memory than the
 // caches and the TLB cover; packed, the names take a fraction of it, and
-// each length is known.  Empty when the names would not fit 32-bit
-// offsets: then the arcs read the names where they are.
+// each length is known.
+//
+// When every name with its blank fits in 15 bytes, as the names of large
+// graphs mostly do, each node has a slot of 16 bytes, its length in the
+// last: an arc's end is then one read from memory, a copy of the whole slot
+// and a move by the length.  Longer names are packed end to end behind a
+// table of their starts, and the arcs read two places per end.  Empty when
+// the names packed so would not fit 32-bit offsets: then the arcs read the
+// names where they are.
 class PackedNames {
  public:
+  static constexpr std::size_t slot = 16;
+
   explicit PackedNames(const GraphView &g) {
     const auto n = static_cast<std::size_t>(g.node_count);
     std::size_t total = 0;
+    std::size_t longest = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      total += 1 + std::strlen(g.node_name[i]);
-      if (total > UINT32_MAX) return;
+      const std::size_t size = 1 + std::strlen(g.node_name[i]);
+      total += size;
+      longest = std::max(longest, size);
     }
-    // One block for both, on huge pages when large, as the node index is.
+    if (longest < slot) {
+      // One block, on huge pages when large, as the node index is.
+      block_.emplace(n * slot);
+      slots_ = static_cast<char *>(block_->get());
+      for (std::size_t i = 0; i < n; ++i) {
+        char *s = slots_ + i * slot;
+        const std::size_t size = std::strlen(g.node_name[i]);
+        s[0] = ' ';
+        std::memcpy(s + 1, g.node_name[i], size);
+        s[slot - 1] = static_cast<char>(1 + size);
+      }
+      return;
+    }
+    if (total > UINT32_MAX) return;
     block_.emplace((n + 1) * sizeof(std::uint32_t) + total);
     starts_ = static_cast<std::uint32_t *>(block_->get());
     text_ = reinterpret_cast<char *>(starts_ + n + 1);
@@ -108,7 +133,12 @@ class PackedNames {
     starts_[n] = static_cast<std::uint32_t>(at);
   }
 
+  bool slotted() const { return slots_ != nullptr; }
   bool packed() const { return starts_ != nullptr; }
+
+  // Node `number`'s slot (from 1): " name", and its length in the last byte.
+  const char *slot_of(int number) const { return slots_ + static_cast<std::size_t>(number - 1) * slot; }
+  void prefetch_slot(int number) const { __builtin_prefetch(slot_of(number)); }
 
   // Node `number`'s name (from 1) with the blank before it.
   std::string_view operator[](int number) const {
@@ -120,6 +150,7 @@ class PackedNames {
 
  private:
   std::optional<rt::ZeroedBlock> block_;
+  char *slots_ = nullptr;
   std::uint32_t *starts_ = nullptr;
   char *text_ = nullptr;
 };
@@ -162,7 +193,21 @@ bool write_graph_text(const GraphView &g, Sink &sink) {
   const PackedNames names(g);
   for (int i = 0; i < g.arc_count && out.ok(); ++i) {
     out.text(g.arc_name[i]);
-    if (names.packed()) {
+    if (names.slotted()) {
+      if (i + prefetch_distance < g.arc_count) {
+        names.prefetch_slot(g.tail[i + prefetch_distance]);
+        names.prefetch_slot(g.head[i + prefetch_distance]);
+      }
+      // Whole slots are copied, and the cursor moves by the names' lengths.
+      char *p = out.reserve(2 * PackedNames::slot);
+      const char *tail = names.slot_of(g.tail[i]);
+      const char *head = names.slot_of(g.head[i]);
+      std::memcpy(p, tail, PackedNames::slot);
+      p += static_cast<unsigned char>(tail[PackedNames::slot - 1]);
+      std::memcpy(p, head, PackedNames::slot);
+      p += static_cast<unsigned char>(head[PackedNames::slot - 1]);
+      out.done(p);
+    } else if (names.packed()) {
       // Fetched some arcs ahead: the starts first, and the names once the
       // starts are in.
       if (i + 2 * prefetch_distance < g.arc_count) {

@@ -3,6 +3,7 @@
 // graphs against a reference built with printf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -222,6 +223,31 @@ TEST_F(SaveText, NamesLongerThanTheWritersBlockAreWrittenWhole) {
   g.arcs[0].name = std::string(70000, 'c');
   g.arcs.push_back({.name = "d", .tail = 1, .head = 1});
   EXPECT_EQ(saved_text(g), reference_text(g));
+}
+
+TEST_F(SaveText, NodeNamesOfEveryLengthAroundTheWritersSlotAreWrittenWhole) {
+  // The writer keeps the nodes' names for the arcs' ends in 16-byte slots
+  // when every name fits one with its blank, and packed end to end when
+  // not.  Names of one byte up to the longest, arcs to the last node (whose
+  // slot ends the writer's block), either way the same text.
+  for (const std::size_t longest : {1, 2, 13, 14, 15, 16, 40}) {
+    SCOPED_TRACE(::testing::Message() << "longest node name " << longest);
+    // Distinct names: one or two letters that tell the node, then dashes.
+    fixture::Graph g;
+    const int nodes = longest == 1 ? 26 : 50;
+    const std::size_t tag = std::min<std::size_t>(longest, 2);
+    for (int i = 0; i < nodes; ++i) {
+      std::string name = {static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26)};
+      name.resize(tag);
+      name.resize(tag + static_cast<std::size_t>(i) % (longest - tag + 1), '-');
+      g.nodes.push_back({.name = name});
+    }
+    g.nodes.back().name = std::string(longest, 'z');
+    for (int i = 0; i < 3 * nodes; ++i) {
+      g.arcs.push_back({.name = "e" + std::to_string(i), .tail = 1 + (7 * i) % nodes, .head = nodes - i % 3});
+    }
+    EXPECT_EQ(saved_text(g), reference_text(g));
+  }
 }
 
 TEST_F(SaveText, NamesAreWrittenByteForByte) {
