@@ -631,8 +631,11 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
     // nothing reads again.  Kept, they made every later saveg_ take its
     // page-cache pages from memory the system had long left unused, and on
     // this virtual machine that doubled and tripled its kernel time, more in
-    // every round.  The memory goes back right after the baseline's load; the
-    // library's next load pays its arrays' first-touch faults again.
+    // every round.  The memory goes back right after the baseline's load,
+    // and one untimed loadg_ then takes it again, so that the library's next
+    // timed load finds its arrays' pages in place, as it would have without
+    // the baseline (the memory the host heap's calls alone take is never
+    // touched, so that step does not).
     const bool last_baseline_round = with_baseline && round + 1 == baseline_rounds && round + 1 < rounds;
     const bool check = round == 0;
     std::optional<HostLoad> kept_library;  // round 0: kept to compare with the baseline
@@ -673,7 +676,12 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
         } else {
           release_malloc(a);
         }
-        if (last_baseline_round) give_back_freed_memory();
+        if (last_baseline_round) {
+          give_back_freed_memory();
+          HostLoad warm_up;
+          library_load(input, warm_up);
+          if (!warm_up.reports.empty()) fail("loadg_: " + warm_up.reports.front());
+        }
       });
     }
     steps.push_back([&] {
