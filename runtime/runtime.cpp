@@ -98,31 +98,30 @@ constexpr std::size_t huge_table = std::size_t{8} << 20;
 
 ZeroedBlock::ZeroedBlock(std::size_t bytes) {
   if (bytes < huge_table) {
-    data_ = std::calloc(bytes == 0 ? 1 : bytes, 1);
-    if (data_ == nullptr) throw std::bad_alloc();
+    block_ = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (block_ == nullptr) throw std::bad_alloc();
+    data_ = block_;
     return;
   }
-  // One huge page more than needed, so the table can start on a boundary
-  // of one; the pages never touched cost nothing.
+  // From the C heap, which may hand back the memory of a table it had
+  // before, its pages still in place: pages the system has to find anew
+  // can cost more than the table's whole use on a virtual machine.  One
+  // huge page more than needed, so the table can start on a boundary of one.
   const std::size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
-  mapped_ = rounded + huge_page;
-  void *mapping = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) throw std::bad_alloc();
-  mapping_ = mapping;
-  const auto address = reinterpret_cast<std::uintptr_t>(mapping);
+  block_ = std::calloc(rounded + huge_page, 1);
+  if (block_ == nullptr) throw std::bad_alloc();
+  const auto address = reinterpret_cast<std::uintptr_t>(block_);
   const std::uintptr_t start = (address + huge_page - 1) & ~(huge_page - 1);
-  data_ = static_cast<char *>(mapping) + (start - address);
+  data_ = static_cast<char *>(block_) + (start - address);
 #ifdef MADV_HUGEPAGE
-  (void)::madvise(data_, rounded, MADV_HUGEPAGE);  // only a hint: without it the table still works
+  // Only a hint, and only for pages not yet in place: without it the table
+  // still works.
+  (void)::madvise(data_, rounded, MADV_HUGEPAGE);
 #endif
 }
 
 ZeroedBlock::~ZeroedBlock() {
-  if (mapping_ != nullptr) {
-    (void)::munmap(mapping_, mapped_);
-  } else {
-    std::free(data_);
-  }
+  std::free(block_);
 }
 
 }  // namespace graphfile::rt

@@ -42,10 +42,11 @@ char *strdup(std::string_view text);
 std::string error_text(int errnum);
 
 // Zero-filled memory for a large table that is read at random, released
-// with the object.  It comes straight from the system with a hint to back
-// it with huge pages: at millions of entries nearly every read lands on a
-// page of its own, and with small pages most of them would miss the TLB as
-// well as the cache.  Throws std::bad_alloc when there is no memory.
+// with the object.  It comes from the C heap, and a large one with a hint
+// to back it with huge pages: at millions of entries nearly every read
+// lands on a page of its own, and with small pages most of them would miss
+// the TLB as well as the cache.  Throws std::bad_alloc when there is no
+// memory.
 class ZeroedBlock {
  public:
   explicit ZeroedBlock(std::size_t bytes);
@@ -56,8 +57,7 @@ class ZeroedBlock {
   void *get() const { return data_; }
 
  private:
-  void *mapping_ = nullptr;
-  std::size_t mapped_ = 0;
+  void *block_ = nullptr;  // from calloc
   void *data_ = nullptr;
 };
 
