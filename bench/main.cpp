@@ -68,7 +68,7 @@ struct Options {
   long long min_arcs = 10'000;
   long long max_arcs = 10'000'000;
   int runs = 5;               // rounds per size below 10^7 arcs
-  int big_runs = 7;           // rounds per size of 10^7 arcs and more
+  int big_runs = 9;           // rounds per size of 10^7 arcs and more
   int baseline_big_runs = 1;  // of those, rounds that also run the baseline
   std::string dir;            // where the files go; a new temporary directory by default
   bool memory = true;
@@ -94,7 +94,7 @@ void usage() {
       "       graphfile_bench --save FILE [--runs N]\n"
       "  --min, --max          smallest and largest graph in arcs (powers of ten; 1e4 and 1e7)\n"
       "  --runs N              rounds per size below 10^7 arcs (5)\n"
-      "  --big-runs N          rounds per size of 10^7 arcs or more (7)\n"
+      "  --big-runs N          rounds per size of 10^7 arcs or more (9)\n"
       "  --baseline-big-runs N of those, rounds that also time the baseline (1)\n"
       "  --dir DIR             put the files in DIR (default: a new directory under $TMPDIR or /tmp)\n"
       "  --no-memory           skip the memory measurements\n"
