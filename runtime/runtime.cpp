@@ -108,16 +108,18 @@ ZeroedBlock::ZeroedBlock(std::size_t bytes) {
   // can cost more than the table's whole use on a virtual machine.  One
   // huge page more than needed, so the table can start on a boundary of one.
   const std::size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
-  block_ = std::calloc(rounded + huge_page, 1);
+  block_ = std::malloc(rounded + huge_page);
   if (block_ == nullptr) throw std::bad_alloc();
   const auto address = reinterpret_cast<std::uintptr_t>(block_);
   const std::uintptr_t start = (address + huge_page - 1) & ~(huge_page - 1);
   data_ = static_cast<char *>(block_) + (start - address);
 #ifdef MADV_HUGEPAGE
-  // Only a hint, and only for pages not yet in place: without it the table
-  // still works.
+  // Only a hint, and it only shapes pages not yet in place, so it comes
+  // before the table is zeroed (calloc would zero first).  Without it the
+  // table still works.
   (void)::madvise(data_, rounded, MADV_HUGEPAGE);
 #endif
+  std::memset(data_, 0, bytes);
 }
 
 ZeroedBlock::~ZeroedBlock() {
