@@ -57,7 +57,7 @@ class ZeroedBlock {
   void *get() const { return data_; }
 
  private:
-  void *block_ = nullptr;  // from calloc
+  void *block_ = nullptr;  // from the C heap; the table starts at data_
   void *data_ = nullptr;
 };
 
