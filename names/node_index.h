@@ -3,10 +3,18 @@
 //
 // It is built once, in file order, and then read twice per arc, in an order
 // the file decides: at millions of nodes nearly every lookup would miss the
-// cache.  So the table is flat and small, a name of up to 12 bytes is kept
-// packed in its own 16-byte slot (one cache line read answers the lookup),
-// and the caller can prefetch a slot well before it asks.  A longer name
-// keeps its hash in the slot and is compared with the node's name block.
+// cache, and the table's size decides how many also miss the TLB.  So the
+// tables are flat and small, one read of a slot answers a lookup, and the
+// caller can prefetch a slot well before it asks.
+//
+// Names of up to 7 bytes, the most common, go to a table of 8-byte words:
+// their 56 bits are spread by a hash that is a bijection, so the search's
+// start and the hash's remaining bits together are the name itself, and a
+// word holds them with the node number and the distance from that start.
+// Longer names go to a table of 16-byte slots: a name of up to 12 bytes is
+// kept packed in its slot, a longer one keeps its hash there and is
+// compared with the node's name block.  The class of the first name
+// entered gets its table at full size at once; the other grows as needed.
 #ifndef GRAPHFILE_NAMES_NODE_INDEX_H
 #define GRAPHFILE_NAMES_NODE_INDEX_H
 
@@ -21,18 +29,21 @@ namespace graphfile {
 
 class NodeIndex {
  public:
-  // A name as the table compares it, made once and used for prefetch and
+  // A name as the tables compare it, made once and used for prefetch and
   // lookup: its hash and its packed text.
   struct Key {
     std::string_view name;
-    std::uint64_t hash;
-    std::uint64_t low;   // bytes 0 to 7 of a short name, byte i in bits 8i
-    std::uint32_t high;  // bytes 8 to 11; a long name: 0 in byte 0, its hash in bytes 4 to 11
+    std::uint64_t hash;  // up to 7 bytes: below 2^56, one-to-one with `low`
+    std::uint64_t low;   // bytes 0 to 7 of a name of up to 12, byte i in bits 8i
+    std::uint32_t high;  // bytes 8 to 11; a longer name: 0 in byte 0, its hash in bytes 4 to 11
   };
 
   // Room for `count` nodes whose names are `names[0..count)` (NUL-terminated
-  // blocks that outlive the index).
-  NodeIndex(std::size_t count, const char *const *names);
+  // blocks that outlive the index; a name is read only after its node is
+  // entered).  `longest_step` bounds the distance a short name's word keeps;
+  // a word farther from its start is checked against the node's name
+  // instead.  Tests lower it to reach that path.
+  NodeIndex(std::size_t count, const char *const *names, std::uint64_t longest_step = ~std::uint64_t{0});
 
   static Key key(std::string_view name);
 
@@ -52,19 +63,27 @@ class NodeIndex {
     }
     k.low = size >= 8 ? low : low & ((std::uint64_t{1} << (8 * size)) - 1);
     k.high = size <= 8 ? 0 : high & static_cast<std::uint32_t>((std::uint64_t{1} << (8 * (size - 8))) - 1);
-    k.hash = short_hash(k.low, k.high);
+    k.hash = size <= short_name ? spread56(k.low) : short_hash(k.low, k.high);
     return k;
   }
 
   // Starts loading the slot where `key`'s search begins.
-  void prefetch(const Key &key) const { __builtin_prefetch(&slots_[key.hash & mask_]); }
+  void prefetch(const Key &key) const {
+    const void *slot = key.name.size() <= short_name ? static_cast<const void *>(short_.start(key.hash))
+                                                     : static_cast<const void *>(&slots_[key.hash & mask_]);
+    __builtin_prefetch(slot);
+    // GCC drops the hint otherwise, as a load whose value is not used.
+    asm volatile("" : : "r"(slot));
+  }
 
-  // Enters node `number` (from 1) under `key`.  False when the name is
-  // already there; the index keeps the first number.
+  // Enters node `number` (from 1, at most the count) under `key`.  False
+  // when the name is already there; the index keeps the first number.
+  // Throws std::bad_alloc when a table cannot grow.
   bool insert(const Key &key, std::uint32_t number);
 
   // The number of the node named `key`, or 0.
   std::uint32_t find(const Key &key) const {
+    if (key.name.size() <= short_name) return short_.find(key, names_);
     for (std::size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
       const Slot &slot = slots_[i];
       if (slot.number == 0) return 0;
@@ -73,7 +92,45 @@ class NodeIndex {
   }
 
  private:
+  static constexpr std::size_t short_name = 7;
   static constexpr std::size_t inline_name = 12;
+
+  // Names of up to 7 bytes.  A word, for a table of 2^k words and node
+  // numbers of n bits: the hash's low 56 - k bits (its top k bits are where
+  // the search starts), then the distance from there, then the number.  The
+  // distance field has the bits left over: 8 or more at full size, 2 or more
+  // when small.  A word at its largest value or farther holds that value,
+  // so its start is unknown, and it is confirmed by the node's name.  Zero
+  // is an empty word, as no node number is 0.
+  class ShortTable {
+   public:
+    ShortTable(std::size_t words, std::size_t count, std::uint64_t longest_step);
+    const std::uint64_t *start(std::uint64_t hash) const { return &words_[hash >> rest_bits_]; }
+    std::uint32_t find(const Key &key, const char *const *names) const;
+    // False when the name is there already.
+    bool insert(const Key &key, std::uint32_t number, const char *const *names);
+    std::size_t size() const { return mask_ + 1; }
+    std::size_t entries() const { return entries_; }
+    // Moves every word into `bigger`, which is empty.
+    void move_to(ShortTable &bigger, const char *const *names) const;
+
+   private:
+    // Enters a name known to be new.
+    void place(std::uint64_t hash, std::uint32_t number);
+    std::uint64_t word(std::uint64_t hash, std::uint64_t step, std::uint32_t number) const {
+      return (hash & rest_mask_) | (step << rest_bits_) | (std::uint64_t{number} << number_shift_);
+    }
+
+    rt::ZeroedBlock block_;
+    std::uint64_t *words_;
+    std::size_t mask_;
+    unsigned rest_bits_;       // 56 - k
+    unsigned number_shift_;    // 64 - n
+    std::uint64_t rest_mask_;  // the hash's bits a word keeps
+    std::uint64_t key_mask_;   // those and the distance
+    std::uint64_t top_step_;   // the largest distance kept: the field's largest value, or less
+    std::size_t entries_ = 0;
+  };
 
   struct Slot {
     std::uint64_t low;
@@ -82,15 +139,33 @@ class NodeIndex {
   };
   static_assert(sizeof(Slot) == 16);
 
+  // True when the NUL-terminated `stored` is `key`'s name.
+  static bool same_name(const char *stored, const Key &key);
+
   bool matches(const Slot &slot, const Key &key) const {
     if (slot.low != key.low || slot.high != key.high) return false;
     return key.name.size() <= inline_name || matches_long(slot, key);
   }
   bool matches_long(const Slot &slot, const Key &key) const;
+  bool insert_long(const Key &key, std::uint32_t number);
+  void grow_long();
 
-  // The hash of a packed short name (it holds no NUL, so the padding tells
-  // its length): the finaliser of MurmurHash3, which spreads every input
-  // bit over all 64, applied to both words.
+  // The hash of a packed name of up to 7 bytes: MurmurHash3's finaliser cut
+  // to 56 bits.  Each step (an xor with a right shift, a multiplication by
+  // an odd number) can be undone, so no two names share a hash.
+  static std::uint64_t spread56(std::uint64_t h) {
+    constexpr std::uint64_t bits56 = (std::uint64_t{1} << 56) - 1;
+    h ^= h >> 29;
+    h = (h * 0xFF51AFD7ED558CCDULL) & bits56;
+    h ^= h >> 32;
+    h = (h * 0xC4CEB9FE1A85EC53ULL) & bits56;
+    h ^= h >> 29;
+    return h;
+  }
+
+  // The hash of a packed name of 8 to 12 bytes (it holds no NUL, so the
+  // padding tells its length): the finaliser of MurmurHash3, which spreads
+  // every input bit over all 64, applied to both words.
   static std::uint64_t short_hash(std::uint64_t low, std::uint32_t high) {
     std::uint64_t h = low ^ (std::uint64_t{high} * 0x9E3779B97F4A7C15ULL);
     h ^= h >> 33;
@@ -101,11 +176,39 @@ class NodeIndex {
     return h;
   }
 
+  // The hash a slot of the long table was entered under.
+  static std::uint64_t slot_hash(const Slot &slot) {
+    if ((slot.low & 0xFF) == 0) return (slot.low >> 32) | (std::uint64_t{slot.high} << 32);
+    return short_hash(slot.low, slot.high);
+  }
+
+  std::size_t count_;
+  std::uint64_t longest_step_;
+  const char *const *names_;
+  bool sized_ = false;  // the first name's table has its full size
+  ShortTable short_;
   rt::ZeroedBlock table_;
   Slot *slots_;
   std::size_t mask_;
-  const char *const *names_;
+  std::size_t long_entries_ = 0;
 };
+
+inline bool NodeIndex::same_name(const char *stored, const Key &key) {
+  return std::memcmp(stored, key.name.data(), key.name.size()) == 0 && stored[key.name.size()] == '\0';
+}
+
+inline std::uint32_t NodeIndex::ShortTable::find(const Key &key, const char *const *names) const {
+  std::size_t i = key.hash >> rest_bits_;
+  for (std::uint64_t step = 0;; ++step, i = (i + 1) & mask_) {
+    const std::uint64_t w = words_[i];
+    if (w == 0) return 0;
+    const std::uint64_t kept = step < top_step_ ? step : top_step_;
+    if ((w & key_mask_) == word(key.hash, kept, 0)) {
+      const auto number = static_cast<std::uint32_t>(w >> number_shift_);
+      if (kept < top_step_ || same_name(names[number - 1], key)) return number;
+    }
+  }
+}
 
 }  // namespace graphfile
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace graphfile::rt {
 
@@ -124,6 +125,18 @@ ZeroedBlock::ZeroedBlock(std::size_t bytes) {
 
 ZeroedBlock::~ZeroedBlock() {
   std::free(block_);
+}
+
+ZeroedBlock::ZeroedBlock(ZeroedBlock &&other) noexcept
+    : block_(std::exchange(other.block_, nullptr)), data_(std::exchange(other.data_, nullptr)) {}
+
+ZeroedBlock &ZeroedBlock::operator=(ZeroedBlock &&other) noexcept {
+  if (this != &other) {
+    std::free(block_);
+    block_ = std::exchange(other.block_, nullptr);
+    data_ = std::exchange(other.data_, nullptr);
+  }
+  return *this;
 }
 
 }  // namespace graphfile::rt

@@ -51,8 +51,8 @@ class ZeroedBlock {
  public:
   explicit ZeroedBlock(std::size_t bytes);
   ~ZeroedBlock();
-  ZeroedBlock(const ZeroedBlock &) = delete;
-  ZeroedBlock &operator=(const ZeroedBlock &) = delete;
+  ZeroedBlock(ZeroedBlock &&other) noexcept;
+  ZeroedBlock &operator=(ZeroedBlock &&other) noexcept;
 
   void *get() const { return data_; }
 
