@@ -72,7 +72,8 @@ class NodeIndex {
     const void *slot = key.name.size() <= short_name ? static_cast<const void *>(short_.start(key.hash))
                                                      : static_cast<const void *>(&slots_[key.hash & mask_]);
     __builtin_prefetch(slot);
-    // GCC drops the hint otherwise, as a load whose value is not used.
+    // With the two tables to choose from, GCC left the hint out of the
+    // loader; an empty asm that takes the address keeps it in.
     asm volatile("" : : "r"(slot));
   }
 
