@@ -128,12 +128,13 @@ bool NodeIndex::insert(const Key &key, std::uint32_t number) {
     // Most files name their nodes alike: the first name's table gets room
     // for every node, so it never grows.
     sized_ = true;
+    const std::size_t full = slots_for(count_);
     if (is_short) {
-      short_ = ShortTable(slots_for(count_), count_, longest_step_);
+      short_ = ShortTable(full, count_, longest_step_);
     } else {
-      table_ = rt::ZeroedBlock(slots_for(count_) * sizeof(Slot));
+      table_ = rt::ZeroedBlock(full * sizeof(Slot));
       slots_ = static_cast<Slot *>(table_.get());
-      mask_ = slots_for(count_) - 1;
+      mask_ = full - 1;
     }
   }
   if (is_short) {
