@@ -15,6 +15,7 @@
 #include "graph_fixture.h"
 #include "load_support.h"
 #include "minihost.h"
+#include "process_locale.h"
 
 namespace {
 
@@ -232,22 +233,6 @@ TEST_F(LoadTextForms, IntegersWithSignsAndLeadingZeros) {
             std::vector<int>({5, 0, 7, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0}));
 }
 
-// Sets the process's locale for the object's life.
-class ProcessLocale {
- public:
-  explicit ProcessLocale(const char *name) : previous_(std::setlocale(LC_ALL, nullptr)) {
-    ok_ = std::setlocale(LC_ALL, name) != nullptr;
-  }
-  ~ProcessLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-  ProcessLocale(const ProcessLocale &) = delete;
-  ProcessLocale &operator=(const ProcessLocale &) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::string previous_;
-  bool ok_ = false;
-};
-
 TEST_F(LoadTextForms, ADecimalCommaLocaleDoesNotChangeWhatIsRead) {
   // The build makes the locale in the test tree; the tests find it there.
   ::setenv("LOCPATH", GRAPHFILE_TEST_LOCALE_DIR, 0);
@@ -255,7 +240,7 @@ TEST_F(LoadTextForms, ADecimalCommaLocaleDoesNotChangeWhatIsRead) {
   const std::string generated_text = loadtest::saved_text(g);
   const std::string forms = "0x1.8p1 1e-400 1e-310 -inf 1.5E+000 7 2,5";
 
-  ProcessLocale german("de_DE.UTF-8");
+  fixture::ProcessLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok()) << "the test locale de_DE.UTF-8 is missing under " GRAPHFILE_TEST_LOCALE_DIR;
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
