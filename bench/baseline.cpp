@@ -75,13 +75,12 @@ int compare_name_pointers(const void *a, const void *b) {
 
 }  // namespace
 
-void release_malloc(Arrays &a) {
-  for_each_block(
-      a, [](void *block) { std::free(block); }, [](char *name) { std::free(name); });
-  a = Arrays{};
+void release_malloc(gfclient::LoadOutputs &a) {
+  gfclient::each_block(a, [](void *block) { std::free(block); });
+  a = gfclient::LoadOutputs{};
 }
 
-std::string baseline_load(const std::string &file, Arrays &g) {
+std::string baseline_load(const std::string &file, gfclient::LoadOutputs &g) {
   Stream in(file, "r");
   if (in.get() == nullptr) return "cannot open " + file;
   std::FILE *f = in.get();
@@ -114,6 +113,7 @@ std::string baseline_load(const std::string &file, Arrays &g) {
   next();  // line 5
   next();
   FieldScanner(line).integer(&g.node_count);
+  g.node_count_copy = g.node_count;
   for (int i = 7; i <= 11; ++i) next();
   if (g.arc_count < 0 || g.node_count < 0) return "negative count";
 
@@ -123,8 +123,8 @@ std::string baseline_load(const std::string &file, Arrays &g) {
       !take(g.node_color, n) || !take(g.node_diameter, n) || !take(g.node_border, n) || !take(g.node_font_size, n) ||
       !take(g.demand, n) || !take(g.arc_name, m) || !take(g.head, m) || !take(g.tail, m) || !take(g.arc_color, m) ||
       !take(g.arc_width, m) || !take(g.arc_hiwidth, m) || !take(g.arc_font_size, m) || !take(g.length, m) ||
-      !take(g.cost, m) || !take(g.min_cap, m) || !take(g.max_cap, m) || !take(g.q_weight, m) ||
-      !take(g.q_origin, m) || !take(g.weight, m)) {
+      !take(g.cost, m) || !take(g.min_cap, m) || !take(g.max_cap, m) || !take(g.q_weight, m) || !take(g.q_origin, m) ||
+      !take(g.weight, m)) {
     return "out of memory";
   }
   for (int i = 0; i < n; ++i) g.node_name[i] = nullptr;
@@ -173,15 +173,15 @@ std::string baseline_load(const std::string &file, Arrays &g) {
     g.tail[i] = tail->second;
     next();
     FieldScanner second(line);
-    for (double *value : {&g.cost[i], &g.min_cap[i], &g.max_cap[i], &g.length[i], &g.q_weight[i], &g.q_origin[i],
-                          &g.weight[i]}) {
+    for (double *value :
+         {&g.cost[i], &g.min_cap[i], &g.max_cap[i], &g.length[i], &g.q_weight[i], &g.q_origin[i], &g.weight[i]}) {
       second.real(value);
     }
   }
   return {};
 }
 
-std::string baseline_save(const Arrays &g, const std::string &file) {
+std::string baseline_save(const gfclient::LoadOutputs &g, const std::string &file) {
   const int n = g.node_count;
   const int m = g.arc_count;
   for (int i = 0; i < n; ++i) {

@@ -15,15 +15,15 @@ namespace bench {
 // resolved through a std::map<std::string, int> of the node names.  Every
 // array and name is a new malloc block; arrays stored before a failure stay
 // in `out`.  Returns an empty string on success, else what went wrong.
-std::string baseline_load(const std::string &file, Arrays &out);
+std::string baseline_load(const std::string &file, gfclient::LoadOutputs &out);
 
 // Writes `g` to `file` with fopen and one fprintf per line, after the checks
 // a save makes: names present and free of white space, node names distinct
 // (a qsort'ed copy of the name pointers), tails and heads in range.
-std::string baseline_save(const Arrays &g, const std::string &file);
+std::string baseline_save(const gfclient::LoadOutputs &g, const std::string &file);
 
 // Releases every block of `a` with free() and clears it.
-void release_malloc(Arrays &a);
+void release_malloc(gfclient::LoadOutputs &a);
 
 }  // namespace bench
 

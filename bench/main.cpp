@@ -45,8 +45,8 @@
 
 #include "arrays.h"
 #include "baseline.h"
+#include "client/client.h"
 #include "graph_model.h"
-#include "graphfile.h"
 #include "graphfile_host.h"
 #include "minihost.h"
 
@@ -223,114 +223,48 @@ long long count_lines(const std::string &file, std::vector<char> &block) {
 
 // --- the library's outputs ---------------------------------------------------
 
-// The outputs of one loadg_ call, in the host heap until released.
+// One loadg_ call: its outputs, in the host heap until released, and what
+// it reported.
 struct HostLoad {
-  Arrays a;
-  char *graph_name = nullptr;
-  int name_length = 0;
+  gfclient::Loaded a{"", {.unit = "bench"}};
   std::vector<std::string> reports;
-
-  HostLoad() = default;
-  HostLoad(const HostLoad &) = delete;
-  HostLoad &operator=(const HostLoad &) = delete;
-  ~HostLoad() { release(); }
-  void release() {
-    for_each_block(
-        a, [](void *block) { MyHeapFree(block, "bench", __LINE__); },
-        [](char *name) { MyHeapFree(name, "bench", __LINE__); });
-    a = Arrays{};
-    std::free(graph_name);
-    graph_name = nullptr;
-  }
 };
 
 void library_load(const std::string &file, HostLoad &out) {
   const minihost::Capture capture;
-  std::string path = file;
-  int path_length = static_cast<int>(path.size());
-  Arrays &a = out.a;
-  int node_count_copy = 0;
-  loadg_(path.data(), &path_length, &out.graph_name, &out.name_length, &a.directed, &a.node_count, &a.tail, &a.head,
-         &a.node_name, &a.node_type, &a.node_x, &a.node_y, &a.node_color, &a.node_diameter, &a.node_border,
-         &a.node_font_size, &a.demand, &a.arc_name, &a.arc_color, &a.arc_width, &a.arc_hiwidth, &a.arc_font_size,
-         &a.length, &a.cost, &a.min_cap, &a.max_cap, &a.q_weight, &a.q_origin, &a.weight, &a.default_node_diameter,
-         &a.default_node_border, &a.default_arc_width, &a.default_hilited_arc_width, &a.default_font_size,
-         &node_count_copy, &a.arc_count);
+  out.a = gfclient::load(file, {.unit = "bench"});
   out.reports = capture.texts();
 }
 
-std::vector<std::string> library_save(const Arrays &g, const std::string &file) {
+std::vector<std::string> library_save(const gfclient::GraphView &g, const std::string &file) {
   const minihost::Capture capture;
-  std::string path = file;
-  int path_length = static_cast<int>(path.size());
-  std::string name = "generated";
-  int name_length = static_cast<int>(name.size());
-  Arrays v = g;  // saveg_ takes every scalar by address
-  saveg_(path.data(), &path_length, name.data(), &name_length, &v.directed, &v.node_count, v.tail, v.head, &v.node_name,
-         v.node_type, v.node_x, v.node_y, v.node_color, v.node_diameter, v.node_border, v.node_font_size, v.demand,
-         &v.arc_name, v.arc_color, v.arc_width, v.arc_hiwidth, v.arc_font_size, v.length, v.cost, v.min_cap, v.max_cap,
-         v.q_weight, v.q_origin, v.weight, &v.default_node_diameter, &v.default_node_border, &v.default_arc_width,
-         &v.default_hilited_arc_width, &v.default_font_size, &v.arc_count);
+  gfclient::save(g, file, "generated");
   return capture.texts();
 }
 
 // --- the generated graph -----------------------------------------------------
 
-// A generated graph and a view of it in the shape the exports take.
-struct Source {
-  gfprog::Graph graph;
-  std::vector<char *> node_names, arc_names;
-  Arrays view;
+gfclient::Graph generated(long long arcs) {
+  gfprog::GenerateOptions options;
+  options.arcs = static_cast<int>(arcs);
+  options.nodes = static_cast<int>(arcs / 10);
+  options.seed = 1;
+  options.directed = true;
+  return gfprog::generate(options);
+}
 
-  explicit Source(long long arcs) {
-    gfprog::GenerateOptions options;
-    options.arcs = static_cast<int>(arcs);
-    options.nodes = static_cast<int>(arcs / 10);
-    options.seed = 1;
-    options.directed = true;
-    graph = gfprog::generate(options);
-    gfprog::Graph &g = graph;
-    for (std::string &s : g.node_name) node_names.push_back(s.data());
-    for (std::string &s : g.arc_name) arc_names.push_back(s.data());
-    Arrays &v = view;
-    v.directed = g.directed;
-    v.node_count = g.node_count();
-    v.arc_count = g.arc_count();
-    v.default_node_diameter = g.default_node_diameter;
-    v.default_node_border = g.default_node_border;
-    v.default_arc_width = g.default_arc_width;
-    v.default_hilited_arc_width = g.default_hilited_arc_width;
-    v.default_font_size = g.default_font_size;
-    v.node_name = node_names.data();
-    v.node_type = g.node_type.data();
-    v.node_x = g.node_x.data();
-    v.node_y = g.node_y.data();
-    v.node_color = g.node_color.data();
-    v.node_diameter = g.node_diameter.data();
-    v.node_border = g.node_border.data();
-    v.node_font_size = g.node_font_size.data();
-    v.demand = g.demand.data();
-    v.arc_name = arc_names.data();
-    v.tail = g.tail.data();
-    v.head = g.head.data();
-    v.arc_color = g.arc_color.data();
-    v.arc_width = g.arc_width.data();
-    v.arc_hiwidth = g.arc_hiwidth.data();
-    v.arc_font_size = g.arc_font_size.data();
-    v.cost = g.cost.data();
-    v.min_cap = g.min_cap.data();
-    v.max_cap = g.max_cap.data();
-    v.length = g.length.data();
-    v.q_weight = g.q_weight.data();
-    v.q_origin = g.q_origin.data();
-    v.weight = g.weight.data();
-  }
+// A generated graph and its arrays in the shapes the exports take and give.
+struct Source {
+  gfclient::Graph graph;
+  gfclient::GraphArrays arrays;
+
+  explicit Source(long long arcs) : graph(generated(arcs)), arrays(graph) {}
 };
 
 // What a load gives back against the graph that was saved: names and
 // integers exactly, reals to the seven digits the file keeps.
-std::string check_against_source(const Arrays &loaded, const Arrays &saved) {
-  Arrays expected = saved;
+std::string check_against_source(const gfclient::LoadOutputs &loaded, const gfclient::LoadOutputs &saved) {
+  gfclient::LoadOutputs expected = saved;
   // Copy the reals as the file rounds them, then compare everything exactly.
   std::vector<std::vector<double>> rounded;
   const auto round_all = [&rounded](const double *values, int count) {
@@ -506,7 +440,7 @@ int memory_child(const std::string &mode, const std::string &file, long long nod
     std::_Exit(0);
   }
   if (mode == "baseline") {
-    Arrays a;
+    gfclient::LoadOutputs a;
     const std::string error = baseline_load(file, a);
     if (!error.empty()) fail("baseline load: " + error);
     const ProcStatus after = proc_status();
@@ -613,7 +547,8 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
   const std::string input = stem + ".graph";             // what the loads read
   const std::string lib_output = stem + "-saved.graph";  // what saveg_ writes
   const std::string base_output = stem + "-base.graph";  // what the baseline writes
-  if (const auto reports = library_save(source.view, input); !reports.empty()) fail("saveg_: " + reports.front());
+  if (const auto reports = library_save(source.arrays.view(), input); !reports.empty())
+    fail("saveg_: " + reports.front());
   settle(input);
   r.file_bytes = static_cast<double>(std::filesystem::file_size(input));
   const long long expected_lines = 17 + 2 * r.arcs + 3 * r.nodes;
@@ -639,7 +574,7 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
     const bool last_baseline_round = with_baseline && round + 1 == baseline_rounds && round + 1 < rounds;
     const bool check = round == 0;
     std::optional<HostLoad> kept_library;  // round 0: kept to compare with the baseline
-    Arrays kept_baseline;
+    gfclient::LoadOutputs kept_baseline;
 
     const auto compare_loads = [&] {
       if (!check || !kept_library || kept_baseline.node_name == nullptr) return;
@@ -656,17 +591,15 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
       r.load.add(timed([&] { library_load(input, *out); }));
       if (!out->reports.empty()) fail("loadg_: " + out->reports.front());
       if (check) {
-        const std::string d = check_against_source(out->a, source.view);
+        const std::string d = check_against_source(out->a, source.arrays.outputs());
         if (!d.empty()) fail("loadg_ gives back another graph than was saved, at " + d);
-        kept_library.emplace();
-        std::swap(kept_library->a, out->a);
-        std::swap(kept_library->graph_name, out->graph_name);
+        kept_library.emplace(std::move(*out));
         compare_loads();
       }
     });
     if (with_baseline) {
       steps.push_back([&] {
-        Arrays a;
+        gfclient::LoadOutputs a;
         std::string error;
         r.base_load.add(timed([&] { error = baseline_load(input, a); }));
         if (!error.empty()) fail("baseline load: " + error);
@@ -710,14 +643,14 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
     steps.push_back([&] {
       std::vector<std::string> reports;
       std::filesystem::remove(lib_output);
-      r.save.add(timed([&] { reports = library_save(source.view, lib_output); }));
+      r.save.add(timed([&] { reports = library_save(source.arrays.view(), lib_output); }));
       if (!reports.empty()) fail("saveg_: " + reports.front());
     });
     if (with_baseline) {
       steps.push_back([&] {
         std::string error;
         std::filesystem::remove(base_output);
-        r.base_save.add(timed([&] { error = baseline_save(source.view, base_output); }));
+        r.base_save.add(timed([&] { error = baseline_save(source.arrays.outputs(), base_output); }));
         if (!error.empty()) fail("baseline save: " + error);
         settle(base_output);
       });
@@ -758,7 +691,7 @@ int profile_once(const Options &o, const std::string &dir) {
   const Source source(o.max_arcs);
   const std::string file = dir + "/g" + std::to_string(o.max_arcs) + ".graph";
   std::vector<std::string> reports;
-  const Sample save = timed([&] { reports = library_save(source.view, file); });
+  const Sample save = timed([&] { reports = library_save(source.arrays.view(), file); });
   if (!reports.empty()) fail("saveg_: " + reports.front());
   HostLoad out;
   const Sample load = timed([&] { library_load(file, out); });
@@ -788,7 +721,7 @@ int save_only(const Options &o) {
   const std::string out = o.save_file + ".saved";
   for (int run = 0; run < o.runs; ++run) {
     std::vector<std::string> reports;
-    const Sample s = timed([&] { reports = library_save(in.a, out); });
+    const Sample s = timed([&] { reports = library_save(gfclient::view_of(in.a), out); });
     if (!reports.empty()) fail("saveg_: " + reports.front());
     std::printf("save %d: %.4f s (CPU %.4f s, kernel %.4f s)\n", run + 1, s.wall, s.cpu, s.kernel);
   }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "client/client.h"
 #include "graphfile.h"
 #include "minihost.h"
 
@@ -107,24 +109,15 @@ constexpr const char *default_names[5] = {"default_node_diameter", "default_node
                                           "default_hilited_arc_width", "default_font_size"};
 constexpr const char *white_space = " \t\n\v\f\r";
 
-struct Node {
-  std::string name;
-  int type = 0, x = 0, y = 0, color = 0, diameter = 0, border = 0, font_size = 0;
-  double demand = 0;
-};
-
-struct Arc {
-  std::string name;
-  int tail = 1, head = 1, color = 0, width = 0, hiwidth = 0, font_size = 0;
-  double cost = 0, min_cap = 0, max_cap = 0, length = 0, q_weight = 0, q_origin = 0, weight = 0;
-};
-
-struct Record {
-  int directed = 1;
-  int defaults[5] = {20, 2, 1, 3, 12};
-  std::vector<Node> nodes;
-  std::vector<Arc> arcs;
-};
+// The five defaults of a graph, in the order of default_names.
+std::array<int *, 5> defaults_of(gfclient::Graph &g) {
+  return {&g.default_node_diameter, &g.default_node_border, &g.default_arc_width, &g.default_hilited_arc_width,
+          &g.default_font_size};
+}
+std::array<int, 5> defaults_of(const gfclient::Graph &g) {
+  return {g.default_node_diameter, g.default_node_border, g.default_arc_width, g.default_hilited_arc_width,
+          g.default_font_size};
+}
 
 // Equal for a real that went through the file: the same sign, the same kind
 // (NaN, infinite, finite), and a finite value within the rounding of seven
@@ -169,52 +162,50 @@ class Differences {
   int count_ = 0;
 };
 
-void compare(const Record &want, const Record &got, const std::string &what, Findings &findings, bool exact = false) {
+void compare(const gfclient::Graph &want, const gfclient::Graph &got, const std::string &what, Findings &findings,
+             bool exact = false) {
   Differences d(findings, what, exact);
   d.integer("directed", want.directed, got.directed);
-  for (int k = 0; k < 5; ++k) d.integer(default_names[k], want.defaults[k], got.defaults[k]);
-  d.integer("node count", static_cast<long long>(want.nodes.size()), static_cast<long long>(got.nodes.size()));
-  d.integer("arc count", static_cast<long long>(want.arcs.size()), static_cast<long long>(got.arcs.size()));
-  for (std::size_t i = 0; i < std::min(want.nodes.size(), got.nodes.size()); ++i) {
-    const Node &w = want.nodes[i];
-    const Node &g = got.nodes[i];
+  for (int k = 0; k < 5; ++k) d.integer(default_names[k], defaults_of(want)[k], defaults_of(got)[k]);
+  d.integer("node count", want.node_count(), got.node_count());
+  d.integer("arc count", want.arc_count(), got.arc_count());
+  for (std::size_t i = 0; i < std::min(want.node_name.size(), got.node_name.size()); ++i) {
     const std::string at = "node " + std::to_string(i + 1) + " ";
-    d.text(at + "name", w.name, g.name);
-    d.integer(at + "type", w.type, g.type);
-    d.integer(at + "x", w.x, g.x);
-    d.integer(at + "y", w.y, g.y);
-    d.integer(at + "color", w.color, g.color);
-    d.integer(at + "diameter", w.diameter, g.diameter);
-    d.integer(at + "border", w.border, g.border);
-    d.integer(at + "font size", w.font_size, g.font_size);
-    d.real(at + "demand", w.demand, g.demand);
+    d.text(at + "name", want.node_name[i], got.node_name[i]);
+    d.integer(at + "type", want.node_type[i], got.node_type[i]);
+    d.integer(at + "x", want.node_x[i], got.node_x[i]);
+    d.integer(at + "y", want.node_y[i], got.node_y[i]);
+    d.integer(at + "color", want.node_color[i], got.node_color[i]);
+    d.integer(at + "diameter", want.node_diameter[i], got.node_diameter[i]);
+    d.integer(at + "border", want.node_border[i], got.node_border[i]);
+    d.integer(at + "font size", want.node_font_size[i], got.node_font_size[i]);
+    d.real(at + "demand", want.demand[i], got.demand[i]);
   }
-  for (std::size_t i = 0; i < std::min(want.arcs.size(), got.arcs.size()); ++i) {
-    const Arc &w = want.arcs[i];
-    const Arc &g = got.arcs[i];
+  for (std::size_t i = 0; i < std::min(want.arc_name.size(), got.arc_name.size()); ++i) {
     const std::string at = "arc " + std::to_string(i + 1) + " ";
-    d.text(at + "name", w.name, g.name);
-    d.integer(at + "tail", w.tail, g.tail);
-    d.integer(at + "head", w.head, g.head);
-    d.integer(at + "color", w.color, g.color);
-    d.integer(at + "width", w.width, g.width);
-    d.integer(at + "hiwidth", w.hiwidth, g.hiwidth);
-    d.integer(at + "font size", w.font_size, g.font_size);
-    d.real(at + "cost", w.cost, g.cost);
-    d.real(at + "min cap", w.min_cap, g.min_cap);
-    d.real(at + "max cap", w.max_cap, g.max_cap);
-    d.real(at + "length", w.length, g.length);
-    d.real(at + "q weight", w.q_weight, g.q_weight);
-    d.real(at + "q origin", w.q_origin, g.q_origin);
-    d.real(at + "weight", w.weight, g.weight);
+    d.text(at + "name", want.arc_name[i], got.arc_name[i]);
+    d.integer(at + "tail", want.tail[i], got.tail[i]);
+    d.integer(at + "head", want.head[i], got.head[i]);
+    d.integer(at + "color", want.arc_color[i], got.arc_color[i]);
+    d.integer(at + "width", want.arc_width[i], got.arc_width[i]);
+    d.integer(at + "hiwidth", want.arc_hiwidth[i], got.arc_hiwidth[i]);
+    d.integer(at + "font size", want.arc_font_size[i], got.arc_font_size[i]);
+    d.real(at + "cost", want.cost[i], got.cost[i]);
+    d.real(at + "min cap", want.min_cap[i], got.min_cap[i]);
+    d.real(at + "max cap", want.max_cap[i], got.max_cap[i]);
+    d.real(at + "length", want.length[i], got.length[i]);
+    d.real(at + "q weight", want.q_weight[i], got.q_weight[i]);
+    d.real(at + "q origin", want.q_origin[i], got.q_origin[i]);
+    d.real(at + "weight", want.weight[i], got.weight[i]);
   }
 }
 
-// The record a reader gives back for `saved`: a default of 0 reads as its
+// The graph a reader gives back for `saved`: a default of 0 reads as its
 // fallback value.
-Record as_read_back(Record saved) {
+gfclient::Graph as_read_back(gfclient::Graph saved) {
+  const std::array<int *, 5> defaults = defaults_of(saved);
   for (int k = 0; k < 5; ++k) {
-    if (saved.defaults[k] == 0) saved.defaults[k] = fallback_defaults[k];
+    if (*defaults[k] == 0) *defaults[k] = fallback_defaults[k];
   }
   return saved;
 }
@@ -229,154 +220,62 @@ std::string reports_text(const std::vector<minihost::Report> &reports) {
 // One loadg_ call and its outputs
 // ---------------------------------------------------------------------------
 
-constexpr int unset = -7777;
+// One load of `path`: every integer output starts at gfclient::unset and
+// every pointer at null; the outputs are released when the result goes.
+gfclient::Loaded load(const std::string &path) {
+  return gfclient::load(path, {.preset = gfclient::Preset::sentinel, .unit = "fuzz"});
+}
 
-// The outputs of one load, released when the object goes: every array, the
-// name entries that are not null, and the graph's name.
-struct Loaded {
-  char *graph_name = nullptr;
-  int name_length = unset, directed = unset, node_count = unset;
-  int *tail = nullptr, *head = nullptr;
-  char **node_name = nullptr;
-  int *node_type = nullptr, *node_x = nullptr, *node_y = nullptr, *node_color = nullptr, *node_diameter = nullptr,
-      *node_border = nullptr, *node_font_size = nullptr;
-  double *demand = nullptr;
-  char **arc_name = nullptr;
-  int *arc_color = nullptr, *arc_width = nullptr, *arc_hiwidth = nullptr, *arc_font_size = nullptr;
-  double *length = nullptr, *cost = nullptr, *min_cap = nullptr, *max_cap = nullptr, *q_weight = nullptr,
-         *q_origin = nullptr, *weight = nullptr;
-  int defaults[5] = {unset, unset, unset, unset, unset};
-  int node_count_copy = unset, arc_count = unset;
-  std::vector<char> path_buffer;
-
-  Loaded() = default;
-  Loaded(const Loaded &) = delete;
-  Loaded &operator=(const Loaded &) = delete;
-  ~Loaded() { release(); }
-
-  void load(const std::string &path) {
-    path_buffer.assign(path.begin(), path.end());
-    path_buffer.push_back('X');
-    int path_length = static_cast<int>(path.size());
-    loadg_(path_buffer.data(), &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head,
-           &node_name, &node_type, &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size,
-           &demand, &arc_name, &arc_color, &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap,
-           &q_weight, &q_origin, &weight, &defaults[0], &defaults[1], &defaults[2], &defaults[3], &defaults[4],
-           &node_count_copy, &arc_count);
+// What a load that reported nothing must have handed out: a graph the
+// writer takes.  Adds a finding for each flaw; true when there is none.
+bool valid(const gfclient::LoadOutputs &o, const std::string &want_name, Findings &findings) {
+  const std::size_t before = findings.size();
+  const auto flaw = [&](const std::string &text) { findings.push_back("load: " + text); };
+  if (o.graph_name == nullptr || want_name != o.graph_name) flaw("graph_name is not " + shown(want_name));
+  if (o.name_length != static_cast<int>(want_name.size())) flaw("name_length is " + std::to_string(o.name_length));
+  if (o.node_count != o.node_count_copy) flaw("node_count and node_count_copy differ");
+  if (o.node_count_copy < 0 || o.arc_count < 0) {
+    flaw("negative counts " + std::to_string(o.node_count_copy) + " and " + std::to_string(o.arc_count));
+    return false;
   }
-
-  void release() {
-    const auto release_names = [](char **&names, int count) {
-      if (names == nullptr) return;
-      for (int i = 0; i < count; ++i) {
-        if (names[i] != nullptr) MyHeapFree(names[i], "fuzz", __LINE__);
-      }
-      MyHeapFree(names, "fuzz", __LINE__);
-      names = nullptr;
-    };
-    release_names(node_name, node_count_copy);
-    release_names(arc_name, arc_count);
-    const auto release = [](auto *&block) {
-      if (block != nullptr) MyHeapFree(block, "fuzz", __LINE__);
-      block = nullptr;
-    };
-    release(tail);
-    release(head);
-    release(node_type);
-    release(node_x);
-    release(node_y);
-    release(node_color);
-    release(node_diameter);
-    release(node_border);
-    release(node_font_size);
-    release(demand);
-    release(arc_color);
-    release(arc_width);
-    release(arc_hiwidth);
-    release(arc_font_size);
-    release(length);
-    release(cost);
-    release(min_cap);
-    release(max_cap);
-    release(q_weight);
-    release(q_origin);
-    release(weight);
-    std::free(graph_name);
-    graph_name = nullptr;
-  }
-
-  // What a load that reported nothing must have handed out: a graph the
-  // writer takes.  Adds a finding for each flaw; true when there is none.
-  bool valid(const std::string &want_name, Findings &findings) const {
-    const std::size_t before = findings.size();
-    const auto flaw = [&](const std::string &text) { findings.push_back("load: " + text); };
-    if (graph_name == nullptr || want_name != graph_name) flaw("graph_name is not " + shown(want_name));
-    if (name_length != static_cast<int>(want_name.size())) flaw("name_length is " + std::to_string(name_length));
-    if (node_count != node_count_copy) flaw("node_count and node_count_copy differ");
-    if (node_count_copy < 0 || arc_count < 0) {
-      flaw("negative counts " + std::to_string(node_count_copy) + " and " + std::to_string(arc_count));
+  for (const void *array : gfclient::arrays(o)) {
+    if (array == nullptr) {
+      flaw("an output array is null after a load without a report");
       return false;
     }
-    for (const void *array : {static_cast<const void *>(tail),        static_cast<const void *>(head),
-                              static_cast<const void *>(node_name),   static_cast<const void *>(node_type),
-                              static_cast<const void *>(node_x),      static_cast<const void *>(node_y),
-                              static_cast<const void *>(node_color),  static_cast<const void *>(node_diameter),
-                              static_cast<const void *>(node_border), static_cast<const void *>(node_font_size),
-                              static_cast<const void *>(demand),      static_cast<const void *>(arc_name),
-                              static_cast<const void *>(arc_color),   static_cast<const void *>(arc_width),
-                              static_cast<const void *>(arc_hiwidth), static_cast<const void *>(arc_font_size),
-                              static_cast<const void *>(length),      static_cast<const void *>(cost),
-                              static_cast<const void *>(min_cap),     static_cast<const void *>(max_cap),
-                              static_cast<const void *>(q_weight),    static_cast<const void *>(q_origin),
-                              static_cast<const void *>(weight)}) {
-      if (array == nullptr) {
-        flaw("an output array is null after a load without a report");
-        return false;
-      }
-    }
-    for (int k = 0; k < 5; ++k) {
-      if (defaults[k] == 0) flaw(std::string(default_names[k]) + " is 0");
-    }
-    const auto check_name = [&](const char *name, const std::string &what) {
-      if (name == nullptr || *name == '\0') {
-        flaw(what + " is missing");
-        return false;
-      }
-      if (std::strpbrk(name, white_space) != nullptr) flaw(what + " " + shown(name) + " holds white space");
-      return true;
-    };
-    std::set<std::string_view> seen;
-    for (int i = 0; i < node_count_copy; ++i) {
-      const std::string what = "node " + std::to_string(i + 1) + " name";
-      if (check_name(node_name[i], what) && !seen.insert(node_name[i]).second) {
-        flaw(what + " " + shown(node_name[i]) + " is a duplicate");
-      }
-    }
-    for (int i = 0; i < arc_count; ++i) {
-      const std::string what = "arc " + std::to_string(i + 1);
-      check_name(arc_name[i], what + " name");
-      if (tail[i] < 1 || tail[i] > node_count_copy) flaw(what + " tail " + std::to_string(tail[i]) + " out of range");
-      if (head[i] < 1 || head[i] > node_count_copy) flaw(what + " head " + std::to_string(head[i]) + " out of range");
-    }
-    return findings.size() == before;
   }
-
-  // Only meaningful when valid().
-  Record record() const {
-    Record r;
-    r.directed = directed;
-    std::copy(std::begin(defaults), std::end(defaults), std::begin(r.defaults));
-    for (int i = 0; i < node_count_copy; ++i) {
-      r.nodes.push_back({node_name[i], node_type[i], node_x[i], node_y[i], node_color[i], node_diameter[i],
-                         node_border[i], node_font_size[i], demand[i]});
-    }
-    for (int i = 0; i < arc_count; ++i) {
-      r.arcs.push_back({arc_name[i], tail[i], head[i], arc_color[i], arc_width[i], arc_hiwidth[i], arc_font_size[i],
-                        cost[i], min_cap[i], max_cap[i], length[i], q_weight[i], q_origin[i], weight[i]});
-    }
-    return r;
+  const int defaults[5] = {o.default_node_diameter, o.default_node_border, o.default_arc_width,
+                           o.default_hilited_arc_width, o.default_font_size};
+  for (int k = 0; k < 5; ++k) {
+    if (defaults[k] == 0) flaw(std::string(default_names[k]) + " is 0");
   }
-};
+  const auto check_name = [&](const char *name, const std::string &what) {
+    if (name == nullptr || *name == '\0') {
+      flaw(what + " is missing");
+      return false;
+    }
+    if (std::strpbrk(name, white_space) != nullptr) flaw(what + " " + shown(name) + " holds white space");
+    return true;
+  };
+  std::set<std::string_view> seen;
+  for (int i = 0; i < o.node_count_copy; ++i) {
+    const std::string what = "node " + std::to_string(i + 1) + " name";
+    if (check_name(o.node_name[i], what) && !seen.insert(o.node_name[i]).second) {
+      flaw(what + " " + shown(o.node_name[i]) + " is a duplicate");
+    }
+  }
+  for (int i = 0; i < o.arc_count; ++i) {
+    const std::string what = "arc " + std::to_string(i + 1);
+    check_name(o.arc_name[i], what + " name");
+    if (o.tail[i] < 1 || o.tail[i] > o.node_count_copy) {
+      flaw(what + " tail " + std::to_string(o.tail[i]) + " out of range");
+    }
+    if (o.head[i] < 1 || o.head[i] > o.node_count_copy) {
+      flaw(what + " head " + std::to_string(o.head[i]) + " out of range");
+    }
+  }
+  return findings.size() == before;
+}
 
 // ---------------------------------------------------------------------------
 // One saveg_ call
@@ -402,110 +301,78 @@ struct Saved {
   bool inputs_changed = false;
 };
 
-Saved save(const Record &r, const std::string &path, const std::string &graph_name, const Shape &shape = {}) {
-  std::vector<std::string> node_texts, arc_texts;
-  std::vector<int> node_ints[7],
-      arc_ints[6];                           // type x y color diameter border font; tail head color width hiwidth font
-  std::vector<double> demand, arc_reals[7];  // cost min_cap max_cap length q_weight q_origin weight
-  for (const Node &n : r.nodes) {
-    node_texts.push_back(n.name);
-    int k = 0;
-    for (const int v : {n.type, n.x, n.y, n.color, n.diameter, n.border, n.font_size}) node_ints[k++].push_back(v);
-    demand.push_back(n.demand);
-  }
-  for (const Arc &a : r.arcs) {
-    arc_texts.push_back(a.name);
-    int k = 0;
-    for (const int v : {a.tail, a.head, a.color, a.width, a.hiwidth, a.font_size}) arc_ints[k++].push_back(v);
-    k = 0;
-    for (const double v : {a.cost, a.min_cap, a.max_cap, a.length, a.q_weight, a.q_origin, a.weight}) {
-      arc_reals[k++].push_back(v);
+// The same graph to the bit: names, integers, and reals by their bits.
+bool same_bits(const gfclient::Graph &a, const gfclient::Graph &b) {
+  const auto reals = [](const gfclient::Graph &g) {
+    return std::array{&g.demand, &g.cost, &g.min_cap, &g.max_cap, &g.length, &g.q_weight, &g.q_origin, &g.weight};
+  };
+  const auto ints = [](const gfclient::Graph &g) {
+    return std::array{&g.node_type,   &g.node_x,         &g.node_y, &g.node_color, &g.node_diameter,
+                      &g.node_border, &g.node_font_size, &g.tail,   &g.head,       &g.arc_color,
+                      &g.arc_width,   &g.arc_hiwidth,    &g.arc_font_size};
+  };
+  for (std::size_t k = 0; k < reals(a).size(); ++k) {
+    const std::vector<double> &x = *reals(a)[k], &y = *reals(b)[k];
+    if (x.size() != y.size() || (!x.empty() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) != 0)) {
+      return false;
     }
   }
-  std::vector<char *> node_names, arc_names;
-  for (std::string &t : node_texts) node_names.push_back(t.data());
-  for (std::string &t : arc_texts) arc_names.push_back(t.data());
+  for (std::size_t k = 0; k < ints(a).size(); ++k) {
+    if (*ints(a)[k] != *ints(b)[k]) return false;
+  }
+  return a.node_name == b.node_name && a.arc_name == b.arc_name;
+}
 
-  // Copies, to show that the call changed none of the caller's data.
-  const auto node_texts_before = node_texts;
-  const auto arc_texts_before = arc_texts;
-  const auto node_names_before = node_names;
-  const auto arc_names_before = arc_names;
-  std::vector<std::vector<int>> ints_before(std::begin(node_ints), std::end(node_ints));
-  ints_before.insert(ints_before.end(), std::begin(arc_ints), std::end(arc_ints));
-  std::vector<std::vector<double>> reals_before(std::begin(arc_reals), std::end(arc_reals));
-  reals_before.push_back(demand);
-
-  Saved out;
-  out.path_before.assign(path.begin(), path.end());
-  out.path_before.push_back('X');
-  out.name_before.assign(graph_name.begin(), graph_name.end());
-  out.name_before.push_back('X');
-  out.path_after = out.path_before;
-  out.name_after = out.name_before;
-  int path_length = static_cast<int>(path.size());
-  int name_length = static_cast<int>(graph_name.size());
-  int directed = r.directed;
-  int node_count = shape.node_count_given ? shape.node_count : static_cast<int>(r.nodes.size());
-  int arc_count = shape.arc_count_given ? shape.arc_count : static_cast<int>(r.arcs.size());
-  int defaults[5];
-  std::copy(std::begin(r.defaults), std::end(r.defaults), defaults);
-  char **node_name_array = node_names.data();
-  char **arc_name_array = arc_names.data();
+Saved save(const gfclient::Graph &r, const std::string &path, const std::string &graph_name, const Shape &shape = {}) {
+  gfclient::Graph g = r;  // the caller's data, which the call must leave as it is
+  const gfclient::GraphArrays arrays(g);
+  const gfclient::LoadOutputs pointers = arrays.outputs();
+  gfclient::GraphView v = arrays.view();
+  if (shape.node_count_given) v.node_count = shape.node_count;
+  if (shape.arc_count_given) v.arc_count = shape.arc_count;
   char **null_names = nullptr;
-
   int index = 0;
-  const auto pick = [&](auto *array) { return index++ == shape.null_array ? nullptr : array; };
-  int *tail = pick(arc_ints[0].data());
-  int *head = pick(arc_ints[1].data());
-  char ***node_name = index++ == shape.null_array ? &null_names : &node_name_array;
-  int *node_type = pick(node_ints[0].data());
-  int *node_x = pick(node_ints[1].data());
-  int *node_y = pick(node_ints[2].data());
-  int *node_color = pick(node_ints[3].data());
-  int *node_diameter = pick(node_ints[4].data());
-  int *node_border = pick(node_ints[5].data());
-  int *node_font_size = pick(node_ints[6].data());
-  double *demand_array = pick(demand.data());
-  char ***arc_name = index++ == shape.null_array ? &null_names : &arc_name_array;
-  int *arc_color = pick(arc_ints[2].data());
-  int *arc_width = pick(arc_ints[3].data());
-  int *arc_hiwidth = pick(arc_ints[4].data());
-  int *arc_font_size = pick(arc_ints[5].data());
-  double *length = pick(arc_reals[3].data());
-  double *cost = pick(arc_reals[0].data());
-  double *min_cap = pick(arc_reals[1].data());
-  double *max_cap = pick(arc_reals[2].data());
-  double *q_weight = pick(arc_reals[4].data());
-  double *q_origin = pick(arc_reals[5].data());
-  double *weight = pick(arc_reals[6].data());
-
-  {
-    minihost::Capture capture;
-    saveg_(out.path_after.data(), &path_length, out.name_after.data(), &name_length, &directed, &node_count, tail, head,
-           node_name, node_type, node_x, node_y, node_color, node_diameter, node_border, node_font_size, demand_array,
-           arc_name, arc_color, arc_width, arc_hiwidth, arc_font_size, length, cost, min_cap, max_cap, q_weight,
-           q_origin, weight, &defaults[0], &defaults[1], &defaults[2], &defaults[3], &defaults[4], &arc_count);
-    out.reports = capture.reports();
+  const auto pick = [&](auto *&array) {
+    if (index++ == shape.null_array) array = nullptr;
+  };
+  const auto pick_names = [&](char ***&names) {
+    if (index++ == shape.null_array) names = &null_names;
+  };
+  pick(v.tail);
+  pick(v.head);
+  pick_names(v.node_name);
+  for (int **array : {&v.node_type, &v.node_x, &v.node_y, &v.node_color, &v.node_diameter, &v.node_border,
+                      &v.node_font_size}) {
+    pick(*array);
+  }
+  pick(v.demand);
+  pick_names(v.arc_name);
+  for (int **array : {&v.arc_color, &v.arc_width, &v.arc_hiwidth, &v.arc_font_size}) pick(*array);
+  for (double **array : {&v.length, &v.cost, &v.min_cap, &v.max_cap, &v.q_weight, &v.q_origin, &v.weight}) {
+    pick(*array);
   }
 
-  std::vector<std::vector<int>> ints_after(std::begin(node_ints), std::end(node_ints));
-  ints_after.insert(ints_after.end(), std::begin(arc_ints), std::end(arc_ints));
-  std::vector<std::vector<double>> reals_after(std::begin(arc_reals), std::end(arc_reals));
-  reals_after.push_back(demand);
-  const auto same_bits = [](const std::vector<std::vector<double>> &a, const std::vector<std::vector<double>> &b) {
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (a[i].size() != b[i].size()) return false;
-      if (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(double)) != 0) {
-        return false;
-      }
+  Saved out;
+  out.path_before = gfclient::Text(path).bytes();
+  out.name_before = gfclient::Text(graph_name).bytes();
+  {
+    minihost::Capture capture;
+    gfclient::SaveBuffers buffers = gfclient::save(v, path, graph_name);
+    out.reports = capture.reports();
+    out.path_after = std::move(buffers.path);
+    out.name_after = std::move(buffers.graph_name);
+  }
+
+  const auto same_entries = [](char *const *names, const std::vector<std::string> &texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (names[i] != texts[i].data()) return false;
     }
     return true;
   };
-  out.inputs_changed = node_texts != node_texts_before || arc_texts != arc_texts_before ||
-                       node_names != node_names_before || arc_names != arc_names_before || ints_after != ints_before ||
-                       !same_bits(reals_after, reals_before) || node_name_array != node_names.data() ||
-                       arc_name_array != arc_names.data() || null_names != nullptr;
+  out.inputs_changed = !same_bits(g, r) || arrays.outputs().node_name != pointers.node_name ||
+                       arrays.outputs().arc_name != pointers.arc_name ||
+                       !same_entries(pointers.node_name, g.node_name) || !same_entries(pointers.arc_name, g.arc_name) ||
+                       null_names != nullptr;
   return out;
 }
 
@@ -592,7 +459,7 @@ class Decoder {
 };
 
 struct Decoded {
-  Record record;
+  gfclient::Graph record;
   Shape shape;
   int path_form = 0;  // 0: ".../g.graph", 1: ".../g", 2: the directory and the graph name "g"
 };
@@ -603,39 +470,25 @@ Decoded decode(const std::uint8_t *data, std::size_t size) {
   d.path_form = in.byte() % 3;
   const std::uint8_t mode = in.byte();
   d.record.directed = in.integer();
-  for (int &v : d.record.defaults) v = in.integer();
+  for (int *v : defaults_of(d.record)) *v = in.integer();
   const int nodes = in.byte() % 41;
   const int arcs = in.byte() % 61;
+  // Every field read in its turn: each declarator is sequenced before the next.
   for (int i = 0; i < nodes; ++i) {
-    Node n;
-    n.name = in.name('n', static_cast<std::size_t>(i));
-    n.type = in.integer();
-    n.x = in.integer();
-    n.y = in.integer();
-    n.color = in.integer();
-    n.diameter = in.integer();
-    n.border = in.integer();
-    n.font_size = in.integer();
-    n.demand = in.real();
-    d.record.nodes.push_back(std::move(n));
+    std::string name = in.name('n', static_cast<std::size_t>(i));
+    const int type = in.integer(), x = in.integer(), y = in.integer(), color = in.integer(),
+              diameter = in.integer(), border = in.integer(), font_size = in.integer();
+    const double demand = in.real();
+    d.record.add_node(std::move(name), type, x, y, color, diameter, border, font_size, demand);
   }
   for (int i = 0; i < arcs; ++i) {
-    Arc a;
-    a.name = in.name('a', static_cast<std::size_t>(i));
-    a.tail = in.node_ref(nodes);
-    a.head = in.node_ref(nodes);
-    a.color = in.integer();
-    a.width = in.integer();
-    a.hiwidth = in.integer();
-    a.font_size = in.integer();
-    a.cost = in.real();
-    a.min_cap = in.real();
-    a.max_cap = in.real();
-    a.length = in.real();
-    a.q_weight = in.real();
-    a.q_origin = in.real();
-    a.weight = in.real();
-    d.record.arcs.push_back(std::move(a));
+    std::string name = in.name('a', static_cast<std::size_t>(i));
+    const int tail = in.node_ref(nodes), head = in.node_ref(nodes);
+    const int color = in.integer(), width = in.integer(), hiwidth = in.integer(), font_size = in.integer();
+    const double cost = in.real(), min_cap = in.real(), max_cap = in.real(), length = in.real(),
+                 q_weight = in.real(), q_origin = in.real(), weight = in.real();
+    d.record.add_arc(std::move(name), tail, head, color, width, hiwidth, font_size, cost, min_cap, max_cap, length,
+                     q_weight, q_origin, weight);
   }
   const std::uint8_t extra = in.byte();
   switch (mode) {
@@ -667,9 +520,9 @@ Decoded decode(const std::uint8_t *data, std::size_t size) {
 // Why the reader could not take the record back, or "" when it could: what
 // the writer must refuse.
 std::string unreadable(const Decoded &d) {
-  const Record &r = d.record;
-  const int nodes = static_cast<int>(r.nodes.size());
-  const int arcs = static_cast<int>(r.arcs.size());
+  const gfclient::Graph &r = d.record;
+  const int nodes = r.node_count();
+  const int arcs = r.arc_count();
   if (d.shape.node_count_given && d.shape.node_count < 0) return "negative node count";
   if (d.shape.arc_count_given && d.shape.arc_count < 0) return "negative arc count";
   if (d.shape.null_array >= 0 && (per_arc[d.shape.null_array] ? arcs : nodes) > 0) return "a null array";
@@ -677,13 +530,13 @@ std::string unreadable(const Decoded &d) {
     return name.empty() || name.find_first_of(white_space) != std::string::npos;
   };
   std::set<std::string> seen;
-  for (const Node &n : r.nodes) {
-    if (bad_name(n.name)) return "node name " + shown(n.name);
-    if (!seen.insert(n.name).second) return "duplicated node " + shown(n.name);
+  for (const std::string &name : r.node_name) {
+    if (bad_name(name)) return "node name " + shown(name);
+    if (!seen.insert(name).second) return "duplicated node " + shown(name);
   }
-  for (const Arc &a : r.arcs) {
-    if (bad_name(a.name)) return "arc name " + shown(a.name);
-    if (a.tail < 1 || a.tail > nodes || a.head < 1 || a.head > nodes) return "arc end out of range";
+  for (std::size_t i = 0; i < r.arc_name.size(); ++i) {
+    if (bad_name(r.arc_name[i])) return "arc name " + shown(r.arc_name[i]);
+    if (r.tail[i] < 1 || r.tail[i] > nodes || r.head[i] < 1 || r.head[i] > nodes) return "arc end out of range";
   }
   return "";
 }
@@ -712,7 +565,7 @@ class HeapGuard {
 
 // Saves `record` and loads it back, expecting no report from either and the
 // same record, as a reader gives it.
-void save_and_reload(const Record &record, const fs::path &dir, const std::string &what, Findings &findings) {
+void save_and_reload(const gfclient::Graph &record, const fs::path &dir, const std::string &what, Findings &findings) {
   clear_directory(dir);
   const Saved saved = save(record, (dir / "g.graph").string(), "g");
   if (!saved.reports.empty()) {
@@ -720,13 +573,12 @@ void save_and_reload(const Record &record, const fs::path &dir, const std::strin
     return;
   }
   minihost::Capture capture;
-  Loaded again;
-  again.load((dir / "g").string());
+  const gfclient::Loaded again = load((dir / "g").string());
   if (!capture.reports().empty()) {
     findings.push_back(what + ": loading the saved file reported " + reports_text(capture.reports()));
     return;
   }
-  if (again.valid("g", findings)) compare(as_read_back(record), again.record(), what, findings);
+  if (valid(again, "g", findings)) compare(as_read_back(record), again.graph(), what, findings);
 }
 
 // ---------------------------------------------------------------------------
@@ -790,13 +642,12 @@ Findings check_load(const std::uint8_t *data, std::size_t size) {
   Findings findings;
   const fs::path dir = workspace().dir("load");
   write_bytes(dir / "g.graph", data, size);
-  std::optional<Record> loaded;
+  std::optional<gfclient::Graph> loaded;
   const HeapGuard heap;
   {
     minihost::Capture capture;
-    Loaded out;
     const std::string path = (dir / "g").string();
-    out.load(path);
+    const gfclient::Loaded out = load(path);
     const auto &reports = capture.reports();
     if (reports.size() > 1)
       findings.push_back("load: " + std::to_string(reports.size()) + " reports: " + reports_text(reports));
@@ -805,11 +656,10 @@ Findings check_load(const std::uint8_t *data, std::size_t size) {
         findings.push_back("load: a file that opens is reported as " + shown(r.text) + ", not as a bad graph file");
       }
     }
-    if (out.path_buffer.size() != path.size() + 1 || out.path_buffer.back() != '\0' ||
-        !std::equal(path.begin(), path.end(), out.path_buffer.begin())) {
+    if (out.path_storage != gfclient::Text::bytes(path, '\0', false)) {
       findings.push_back("load: the path buffer does not hold the path and its NUL at path_length");
     }
-    if (reports.empty() && out.valid("g", findings)) loaded = out.record();
+    if (reports.empty() && valid(out, "g", findings)) loaded = out.graph();
   }
   heap.check("load", findings);
   if (loaded) save_and_reload(*loaded, workspace().dir("again"), "load, save and load again", findings);
@@ -821,17 +671,16 @@ namespace {
 // What one load of `bytes` gave: its reports, and the record when it made none.
 struct Outcome {
   std::vector<std::string> reports;
-  std::optional<Record> record;
+  std::optional<gfclient::Graph> record;
 };
 
 Outcome load_outcome(const fs::path &dir, std::string_view bytes, Findings &findings) {
   write_bytes(dir / "g.graph", reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
   Outcome outcome;
   minihost::Capture capture;
-  Loaded out;
-  out.load((dir / "g").string());
+  const gfclient::Loaded out = load((dir / "g").string());
   for (const minihost::Report &r : capture.reports()) outcome.reports.push_back(r.text);
-  if (outcome.reports.empty() && out.valid("g", findings)) outcome.record = out.record();
+  if (outcome.reports.empty() && valid(out, "g", findings)) outcome.record = out.graph();
   return outcome;
 }
 
@@ -949,12 +798,11 @@ Findings check_roundtrip(const std::uint8_t *data, std::size_t size) {
                          " entries, not just g.graph");
     } else {
       minihost::Capture capture;
-      Loaded back;
-      back.load((dir / "g").string());
+      const gfclient::Loaded back = load((dir / "g").string());
       if (!capture.reports().empty()) {
         findings.push_back("load of a saved record reported " + reports_text(capture.reports()));
-      } else if (back.valid("g", findings)) {
-        compare(as_read_back(d.record), back.record(), "save and load", findings);
+      } else if (valid(back, "g", findings)) {
+        compare(as_read_back(d.record), back.graph(), "save and load", findings);
       }
     }
     if (saved.path_after != path_terminated || saved.name_after != name_terminated) {

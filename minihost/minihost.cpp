@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "client/printf.h"
+
 static_assert(sizeof(wchar_t) == 4, "to_wide_string stores one code point per wchar_t");
 
 namespace minihost {
@@ -413,18 +415,11 @@ std::size_t decode_one(const unsigned char *p, char32_t &code_point) {
   return length;
 }
 
-// Fills in a printf format, measuring first so any length fits.
+// Fills in a printf format; a null one is empty, one vsnprintf cannot
+// format is shown raw.
 std::string format_text(const char *format, std::va_list args) {
   if (format == nullptr) return std::string();
-  std::va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length < 0) return std::string(format);  // unformattable: show it raw
-  std::string text(static_cast<std::size_t>(length), '\0');
-  // Writes the terminating NUL over the string's own terminator.
-  (void)std::vsnprintf(text.data(), text.size() + 1, format, args);
-  return text;
+  return gfclient::vformat(format, args).value_or(format);
 }
 
 // One write per message, so lines of different threads do not interleave.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,22 +53,6 @@ bool write_all(int fd, std::string_view data) {
 }
 
 }  // namespace
-
-std::string format(const char *format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::va_list measure;
-  va_copy(measure, args);
-  const int size = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  std::string text;
-  if (size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-  }
-  va_end(args);
-  return text;
-}
 
 std::string joined(const std::vector<std::string> &reports) {
   std::string out;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/printf.h"
 #include "graph_model.h"
 
 // Messages of the program, marked for the message catalogue.  _ translates
@@ -39,7 +40,7 @@ class Failure : public std::runtime_error {
 };
 
 // printf-style formatting into a string, for translated formats.
-std::string format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+using gfclient::format;
 
 // Loads a ".graph" file through the library; throws Failure with the
 // library's own message (prefixed with the path) when it is refused.

@@ -1,99 +1,18 @@
 /*
- * A host written from the public headers alone: it supplies its own five
- * services and writes the worked example graph, a directed graph of two
- * nodes and one arc, through saveg_ into the directory named on its command
- * line, as worked_example.graph.
+ * A host written from the public headers alone, with the five services of
+ * our C hosts (tests/c_host), writes the worked example graph, a directed
+ * graph of two nodes and one arc, through saveg_ into the directory named on
+ * its command line, as worked_example.graph.
  *
  * Exits 0 when the save reported nothing, wrote the terminating NULs into
  * both buffers, and gave back every heap block it took; 1 otherwise.
  */
-#include <stdarg.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <wchar.h>
 
 #include "graphfile.h"
-#include "graphfile_host.h"
-
-static long live_blocks;
-static int reports;
-
-void *MyHeapAlloc(size_t size, const char *unit, int line) {
-  void *block = malloc(size > 0 ? size : 1);
-  (void)unit;
-  (void)line;
-  if (block != NULL) ++live_blocks;
-  return block;
-}
-
-void MyHeapFree(void *block, const char *unit, int line) {
-  if (block == NULL) {
-    fprintf(stderr, "MyHeapFree given NULL (%s:%d)\n", unit, line);
-    ++reports;
-    return;
-  }
-  --live_blocks;
-  free(block);
-}
-
-int Krelerror(int number, const char *format, ...) {
-  va_list args;
-  fprintf(stderr, "error %d: ", number);
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  fputc('\n', stderr);
-  ++reports;
-  return 0;
-}
-
-int cerro(const char *message) {
-  fprintf(stderr, "%s\n", message);
-  ++reports;
-  return 0;
-}
-
-/* Decodes strict UTF-8; returns NULL for a text that is not. */
-wchar_t *to_wide_string(const char *text) {
-  const unsigned char *p = (const unsigned char *)text;
-  size_t count = 0;
-  wchar_t *wide;
-  if (text == NULL) return NULL;
-  /* A wide character per byte is always enough room. */
-  wide = MyHeapAlloc((strlen(text) + 1) * sizeof(wchar_t), "host", __LINE__);
-  if (wide == NULL) return NULL;
-  while (*p != 0) {
-    uint32_t c = *p++;
-    int more = 0;
-    uint32_t least = 0;
-    if (c >= 0xF0 && c <= 0xF4) {
-      more = 3, least = 0x10000, c &= 0x07;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2, least = 0x800, c &= 0x0F;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      more = 1, least = 0x80, c &= 0x1F;
-    } else if (c >= 0x80) {
-      MyHeapFree(wide, "host", __LINE__);
-      return NULL;
-    }
-    for (; more > 0; --more) {
-      if ((*p & 0xC0) != 0x80) {
-        MyHeapFree(wide, "host", __LINE__);
-        return NULL;
-      }
-      c = (c << 6) | (*p++ & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      MyHeapFree(wide, "host", __LINE__);
-      return NULL;
-    }
-    wide[count++] = (wchar_t)c;
-  }
-  wide[count] = L'\0';
-  return wide;
-}
+#include "host_services.h"
 
 int main(int argc, char **argv) {
   char name_a[] = "A", name_b[] = "B", name_ab[] = "AB";
@@ -147,12 +66,12 @@ int main(int argc, char **argv) {
     fprintf(stderr, "saveg_ did not end the path and the graph name with a NUL\n");
     failed = 1;
   }
-  if (reports != 0) {
-    fprintf(stderr, "saveg_ reported %d time(s)\n", reports);
+  if (host_reports != 0) {
+    fprintf(stderr, "saveg_ reported %d time(s)\n", host_reports);
     failed = 1;
   }
-  if (live_blocks != 0) {
-    fprintf(stderr, "%ld heap block(s) not given back\n", live_blocks);
+  if (host_live_blocks != 0) {
+    fprintf(stderr, "%ld heap block(s) not given back\n", host_live_blocks);
     failed = 1;
   }
   free(path);

@@ -1,69 +1,19 @@
 /*
- * A host written from the public headers alone: it supplies its own five
- * services, loads the worked example graph named on its command line through
- * loadg_, and checks every field it gets back, then releases them all.
+ * A host written from the public headers alone, with the five services of
+ * our C hosts (tests/c_host), loads the worked example graph named on its
+ * command line through loadg_, and checks every field it gets back, then
+ * releases them all.
  *
  * Exits 0 when the load reported nothing, every field holds the worked
  * example's value, every block came from MyHeapAlloc tagged "loadg" (the
  * graph's name from malloc) and every block was given back; 1 otherwise.
  */
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <wchar.h>
 
 #include "graphfile.h"
-#include "graphfile_host.h"
-
-static long live_blocks;
-static int reports;
-static int wrong_units;
-
-void *MyHeapAlloc(size_t size, const char *unit, int line) {
-  void *block = malloc(size > 0 ? size : 1);
-  (void)line;
-  if (unit == NULL || strcmp(unit, "loadg") != 0) ++wrong_units;
-  if (block != NULL) ++live_blocks;
-  return block;
-}
-
-void MyHeapFree(void *block, const char *unit, int line) {
-  (void)unit;
-  (void)line;
-  if (block == NULL) {
-    ++reports;
-    return;
-  }
-  --live_blocks;
-  free(block);
-}
-
-int Krelerror(int number, const char *format, ...) {
-  va_list args;
-  fprintf(stderr, "error %d: ", number);
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  ++reports;
-  return 0;
-}
-
-int cerro(const char *message) {
-  fprintf(stderr, "%s\n", message);
-  ++reports;
-  return 0;
-}
-
-/* The file names here are ASCII: widen byte by byte. */
-wchar_t *to_wide_string(const char *text) {
-  size_t n = strlen(text), i;
-  wchar_t *wide = malloc((n + 1) * sizeof *wide);
-  if (wide == NULL) return NULL;
-  for (i = 0; i <= n; ++i) wide[i] = (wchar_t)(unsigned char)text[i];
-  ++live_blocks;
-  return wide;
-}
+#include "host_services.h"
 
 static int failed;
 
@@ -112,13 +62,15 @@ int main(int argc, char **argv) {
   memcpy(path, argv[1], (size_t)path_length);
   path[path_length] = '#';
 
+  host_expected_unit = "loadg";
   loadg_(path, &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head, &node_name,
          &node_type, &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size, &demand,
          &arc_name, &arc_color, &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap,
          &q_weight, &q_origin, &weight, &default_node_diameter, &default_node_border, &default_arc_width,
          &default_hilited_arc_width, &default_font_size, &node_count_copy, &arc_count);
-  if (reports != 0 || path[path_length] != '\0') {
-    fprintf(stderr, "loadg_ reported %d time(s) or left the path without its NUL\n", reports);
+  host_expected_unit = NULL;
+  if (host_reports != 0 || path[path_length] != '\0') {
+    fprintf(stderr, "loadg_ reported %d time(s) or left the path without its NUL\n", host_reports);
     return 1;
   }
 
@@ -163,8 +115,8 @@ int main(int argc, char **argv) {
   expect_real("q_weight[0]", q_weight[0], 0.0);
   expect_real("q_origin[0]", q_origin[0], 0.0);
   expect_real("weight[0]", weight[0], 1.0);
-  if (wrong_units != 0) {
-    fprintf(stderr, "%d block(s) not tagged \"loadg\"\n", wrong_units);
+  if (host_wrong_units != 0) {
+    fprintf(stderr, "%d block(s) not tagged \"loadg\"\n", host_wrong_units);
     failed = 1;
   }
 
@@ -180,8 +132,8 @@ int main(int argc, char **argv) {
   MyHeapFree(weight, "host", __LINE__);
   free(graph_name); /* from malloc, not the host heap */
   free(path);
-  if (live_blocks != 0) {
-    fprintf(stderr, "%ld heap block(s) left\n", live_blocks);
+  if (host_live_blocks != 0) {
+    fprintf(stderr, "%ld heap block(s) left\n", host_live_blocks);
     failed = 1;
   }
   return failed;

@@ -34,25 +34,25 @@ bool same_real(double want, double got) {
 }
 
 // The differences between a graph and the one loaded back, empty when none.
-std::string differences(const fixture::Graph &want, const fixture::Graph &got) {
+std::string differences(const gfclient::Graph &want, const gfclient::Graph &got) {
   std::ostringstream out;
   if (want.directed != got.directed) out << "directed " << got.directed << "; ";
-  if (want.nodes.size() != got.nodes.size() || want.arcs.size() != got.arcs.size()) {
-    out << "counts " << got.nodes.size() << " " << got.arcs.size();
+  if (want.node_name.size() != got.node_name.size() || want.arc_name.size() != got.arc_name.size()) {
+    out << "counts " << got.node_name.size() << " " << got.arc_name.size();
     return out.str();
   }
-  for (std::size_t i = 0; i < want.nodes.size(); ++i) {
-    const fixture::Node &w = want.nodes[i];
-    const fixture::Node &g = got.nodes[i];
+  for (std::size_t i = 0; i < want.node_name.size(); ++i) {
+    const fixture::Node w = fixture::node(want, i);
+    const fixture::Node g = fixture::node(got, i);
     if (w.name != g.name || w.type != g.type || w.x != g.x || w.y != g.y || w.color != g.color ||
         w.diameter != g.diameter || w.border != g.border || w.font_size != g.font_size ||
         !same_real(w.demand, g.demand)) {
       out << "node " << i + 1 << "; ";
     }
   }
-  for (std::size_t i = 0; i < want.arcs.size(); ++i) {
-    const fixture::Arc &w = want.arcs[i];
-    const fixture::Arc &g = got.arcs[i];
+  for (std::size_t i = 0; i < want.arc_name.size(); ++i) {
+    const fixture::Arc w = fixture::arc(want, i);
+    const fixture::Arc g = fixture::arc(got, i);
     if (w.name != g.name || w.tail != g.tail || w.head != g.head || w.color != g.color || w.width != g.width ||
         w.hiwidth != g.hiwidth || w.font_size != g.font_size || !same_real(w.cost, g.cost) ||
         !same_real(w.min_cap, g.min_cap) || !same_real(w.max_cap, g.max_cap) || !same_real(w.length, g.length) ||
@@ -74,54 +74,54 @@ std::string reports_of(const minihost::Capture &capture) {
 // odd ones.  The names carry the thread's number, so a report that crossed
 // threads, or was formatted in memory that another thread shares, shows.
 struct BadFile {
-  fixture::Graph graph;
+  gfclient::Graph graph;
   std::string report;
 };
 
 BadFile bad_file(int t) {
   const std::string id = std::to_string(t);
-  fixture::Graph g = fixture::generated(12, 20, static_cast<unsigned>(300 + t));
+  gfclient::Graph g = fixture::generated(12, 20, static_cast<unsigned>(300 + t));
   if (t % 2 == 0) {
-    g.nodes[3].name = "dup" + id;
-    g.nodes[9].name = "dup" + id;
+    g.node_name[3] = "dup" + id;
+    g.node_name[9] = "dup" + id;
     return {g, "Bad graph file. Node \"dup" + id + "\" is duplicated"};
   }
-  g.arcs[5].name = "arc" + id;
+  g.arc_name[5] = "arc" + id;
   return {g, "Bad graph file. Node \"ghost" + id + "\" referenced by arc \"arc" + id + "\" not found"};
 }
 
 // The text of a bad file: the graph saved, then one name changed in the
 // text, since the writer refuses to write such a graph.
 std::string bad_text(int t, const BadFile &bad, const fs::path &scratch) {
-  fixture::Graph g = bad.graph;
-  if (t % 2 == 0) g.nodes[9].name = "other";
-  g.save((scratch / "bad.graph").string());
+  gfclient::Graph g = bad.graph;
+  if (t % 2 == 0) g.node_name[9] = "other";
+  fixture::save(g, (scratch / "bad.graph").string());
   std::string text = fixture::read_file(scratch / "bad.graph");
   fs::remove(scratch / "bad.graph");
-  const fixture::Arc &arc = g.arcs[5];
+  const fixture::Arc arc = fixture::arc(g, 5);
   if (t % 2 == 0) {
     const std::string from = "\nother";  // the first line of node 10, its name and maybe its type
     text.replace(text.find(from), from.size(), "\ndup" + std::to_string(t));
   } else {
-    const std::string line = arc.name + " " + g.nodes[static_cast<std::size_t>(arc.tail - 1)].name + " " +
-                             g.nodes[static_cast<std::size_t>(arc.head - 1)].name + " ";
+    const std::string line = arc.name + " " + g.node_name[static_cast<std::size_t>(arc.tail - 1)] + " " +
+                             g.node_name[static_cast<std::size_t>(arc.head - 1)] + " ";
     const std::size_t at = text.find("\n" + line) + 1;
     text.replace(at, line.size(),
-                 arc.name + " " + g.nodes[static_cast<std::size_t>(arc.tail - 1)].name + " ghost" + std::to_string(t) +
+                 arc.name + " " + g.node_name[static_cast<std::size_t>(arc.tail - 1)] + " ghost" + std::to_string(t) +
                      " ");
   }
   return text;
 }
 
 // One worker: every check runs on the thread; what went wrong comes back.
-std::string work(int t, const fs::path &root, const fixture::Graph &shared, const std::atomic<bool> &go) {
+std::string work(int t, const fs::path &root, const gfclient::Graph &shared, const std::atomic<bool> &go) {
   std::ostringstream problems;
   const std::string id = std::to_string(t);
   const std::string sub = "t" + id;  // relative to the process's current directory
-  const fixture::Graph graph = fixture::generated(40 + 9 * t, 120 + 17 * t, static_cast<unsigned>(100 + t));
-  fixture::Graph refused = graph;
-  refused.nodes.back().name = refused.nodes.front().name;
-  const std::string refusal = "Bad graph file. Node \"" + refused.nodes.front().name + "\" is duplicated";
+  const gfclient::Graph graph = fixture::generated(40 + 9 * t, 120 + 17 * t, static_cast<unsigned>(100 + t));
+  gfclient::Graph refused = graph;
+  refused.node_name.back() = refused.node_name.front();
+  const std::string refusal = "Bad graph file. Node \"" + refused.node_name.front() + "\" is duplicated";
   const std::string bad_report = bad_file(t).report;
   const std::string open_name = sub + "/g" + id;
 
@@ -133,18 +133,18 @@ std::string work(int t, const fs::path &root, const fixture::Graph &shared, cons
     // Save through one of the three forms of path, all naming t<t>/g<t>.graph.
     switch (round % 3) {
       case 0:
-        graph.save(open_name + ".graph", "unused");
+        fixture::save(graph, open_name + ".graph", "unused");
         break;
       case 1:
-        graph.save(sub, "g" + id);
+        fixture::save(graph, sub, "g" + id);
         break;
       default:
-        graph.save((root / open_name).string(), "unused");
+        fixture::save(graph, (root / open_name).string(), "unused");
         break;
     }
     if (!capture.texts().empty()) problems << at << "save reported " << reports_of(capture) << "\n";
     {
-      const fixture::Loaded loaded(open_name);
+      const gfclient::Loaded loaded = fixture::load(open_name);
       if (!capture.texts().empty()) {
         problems << at << "load reported " << reports_of(capture) << "\n";
       } else if (const std::string d = differences(graph, loaded.graph()); !d.empty()) {
@@ -152,7 +152,7 @@ std::string work(int t, const fs::path &root, const fixture::Graph &shared, cons
       }
     }
     {
-      const fixture::Loaded common("common/shared.graph");
+      const gfclient::Loaded common = fixture::load("common/shared.graph");
       if (!capture.texts().empty()) {
         problems << at << "shared load reported " << reports_of(capture) << "\n";
       } else if (const std::string d = differences(shared, common.graph()); !d.empty()) {
@@ -161,14 +161,14 @@ std::string work(int t, const fs::path &root, const fixture::Graph &shared, cons
     }
     {
       minihost::Capture bad;
-      const fixture::Loaded loaded(sub + "/bad");
+      const gfclient::Loaded loaded = fixture::load(sub + "/bad");
       if (bad.texts() != std::vector<std::string>{bad_report}) {
         problems << at << "bad file reported " << reports_of(bad) << "\n";
       }
     }
     {
       minihost::Capture refusal_capture;
-      refused.save(sub + "/refused.graph");
+      fixture::save(refused, sub + "/refused.graph");
       if (refusal_capture.texts() != std::vector<std::string>{refusal}) {
         problems << at << "refused save reported " << reports_of(refusal_capture) << "\n";
       }
@@ -179,7 +179,7 @@ std::string work(int t, const fs::path &root, const fixture::Graph &shared, cons
       minihost::Capture oom;
       minihost::fail_nth_alloc(3 + t);
       {
-        const fixture::Loaded loaded(open_name);
+        const gfclient::Loaded loaded = fixture::load(open_name);
       }
       minihost::fail_nth_alloc(0);
       if (oom.texts() != std::vector<std::string>{"Running out of memory"}) {
@@ -196,9 +196,9 @@ TEST(Concurrency, EightThreadsSaveAndLoadAtOnceAndTheCurrentDirectoryStays) {
   const fixture::CurrentDir in_root(root.path());
   const fs::path cwd = fs::current_path();
 
-  const fixture::Graph shared = fixture::generated(60, 150, 7);
+  const gfclient::Graph shared = fixture::generated(60, 150, 7);
   fs::create_directory(root / "common");
-  shared.save((root / "common" / "shared.graph").string());
+  fixture::save(shared, (root / "common" / "shared.graph").string());
   for (int t = 0; t < thread_count; ++t) {
     const fs::path sub = root / ("t" + std::to_string(t));
     fs::create_directory(sub);

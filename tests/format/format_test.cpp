@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "process_locale.h"
+
 namespace {
 
 namespace format = graphfile::format;
@@ -331,28 +333,10 @@ TEST_F(FormatTest, TheLongestTextsFitTheirRoom) {
   EXPECT_EQ(ours(format::put_real, 9.9999996e99, format::max_real_chars), "1.000000e+100");
 }
 
-// Makes `name` the locale of the whole process (LC_ALL) for the object's
-// life.  A locale loaded from files is taken with setlocale rather than
-// newlocale: glibc never frees part of what newlocale loads.
-class ProcessLocale {
- public:
-  explicit ProcessLocale(const char *name) : previous_(::setlocale(LC_ALL, nullptr)) {
-    ok_ = ::setlocale(LC_ALL, name) != nullptr;
-  }
-  ~ProcessLocale() { ::setlocale(LC_ALL, previous_.c_str()); }
-  ProcessLocale(const ProcessLocale &) = delete;
-  ProcessLocale &operator=(const ProcessLocale &) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::string previous_;
-  bool ok_ = false;
-};
-
 // The forms do not follow the locale: under a locale with a decimal comma
 // the writer still writes a point, where snprintf would write a comma.
 TEST(FormatLocaleTest, ADecimalCommaLocaleChangesNothing) {
-  const ProcessLocale german("de_DE.UTF-8");
+  const fixture::ProcessLocale german("de_DE.UTF-8");
   if (!german.ok()) GTEST_SKIP() << "no de_DE.UTF-8 locale (LOCPATH points at the test locales)";
   ASSERT_EQ(printf_real(1.5), "1,500000e+00") << "the locale is not in use";
   std::mt19937_64 rng(5);

@@ -5,11 +5,11 @@
 # CMake package nor the pkg-config file may depend on the prefix it was
 # installed to.
 #
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DLIBDIR=...
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DHOST_SERVICES_DIR=... -DLIBDIR=...
 #         -DINCLUDEDIR=... -DVERSION=... -DC_COMPILER=... -DGENERATOR=...
 #         [-DMAKE_PROGRAM=...] [-DSANITIZE=address,undefined]
 #         -P run_install_test.cmake
-foreach(var BUILD_DIR WORK_DIR CONSUMER_DIR LIBDIR INCLUDEDIR VERSION C_COMPILER GENERATOR)
+foreach(var BUILD_DIR WORK_DIR CONSUMER_DIR HOST_SERVICES_DIR LIBDIR INCLUDEDIR VERSION C_COMPILER GENERATOR)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -74,6 +74,7 @@ function(check_consumers prefix label)
 
   # Through the CMake package.
   set(cmake_args -G "${GENERATOR}" "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}"
+      "-DHOST_SERVICES_DIR=${HOST_SERVICES_DIR}"
       -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
   if(MAKE_PROGRAM)
     list(APPEND cmake_args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
@@ -116,7 +117,8 @@ function(check_consumers prefix label)
   file(MAKE_DIRECTORY "${work}/pkg-config")
   run_checked("building the pkg-config consumer (${label})"
               "${C_COMPILER}" ${sanitize_flags} -Wall -Wextra -Wpedantic -Werror
-              "${CONSUMER_DIR}/host.c" ${flags} -o "${work}/pkg-config/consumer")
+              "${CONSUMER_DIR}/host.c" "${HOST_SERVICES_DIR}/host_services.c" "-I${HOST_SERVICES_DIR}" ${flags}
+              -o "${work}/pkg-config/consumer")
   check_consumer("pkg-config (${label})" "${work}/pkg-config/consumer" "${work}/pkg-config-out"
                  "LD_LIBRARY_PATH=${libdir}")
 endfunction()

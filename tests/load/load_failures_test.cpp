@@ -22,16 +22,16 @@ using loadtest::LoadCall;
 constexpr const char *out_of_memory = "Running out of memory";
 
 // Every output that a load sets from the file's header and counts.
-void expect_header(const LoadCall &call, const fixture::Graph &g) {
+void expect_header(const LoadCall &call, const gfclient::Graph &g) {
   EXPECT_EQ(call.directed, g.directed);
   EXPECT_EQ(call.default_node_diameter, g.default_node_diameter);
   EXPECT_EQ(call.default_node_border, g.default_node_border);
   EXPECT_EQ(call.default_arc_width, g.default_arc_width);
   EXPECT_EQ(call.default_hilited_arc_width, g.default_hilited_arc_width);
   EXPECT_EQ(call.default_font_size, g.default_font_size);
-  EXPECT_EQ(call.arc_count, static_cast<int>(g.arcs.size()));
-  EXPECT_EQ(call.node_count, static_cast<int>(g.nodes.size()));
-  EXPECT_EQ(call.node_count_copy, static_cast<int>(g.nodes.size()));
+  EXPECT_EQ(call.arc_count, g.arc_count());
+  EXPECT_EQ(call.node_count, g.node_count());
+  EXPECT_EQ(call.node_count_copy, g.node_count());
 }
 
 void expect_node(const LoadCall &call, int i, const fixture::Node &n) {
@@ -84,31 +84,29 @@ void expect_all_arrays_stored(const LoadCall &call) {
 
 // A graph whose values all differ from the loader's presets and from each
 // other, and whose reals are exact in seven digits.
-fixture::Graph three_nodes_two_arcs() {
-  fixture::Graph g;
+gfclient::Graph three_nodes_two_arcs() {
+  gfclient::Graph g = fixture::graph_of(
+      {{.name = "A", .type = 2, .x = 1, .y = 2, .color = 3, .diameter = 4, .border = 5, .font_size = 6, .demand = 1.5},
+       {.name = "B", .type = 1, .x = -7, .y = 8, .color = 9, .diameter = 10, .border = 11, .font_size = 12,
+        .demand = -2.25},
+       {.name = "C", .type = 0, .x = 13, .y = -14, .color = 15, .diameter = 16, .border = 17, .font_size = 18,
+        .demand = 0}},
+      {{.name = "a0", .tail = 1, .head = 2, .color = 1, .width = 2, .hiwidth = 3, .font_size = 4, .cost = 1.25,
+        .min_cap = 2, .max_cap = 30, .length = 4.5, .q_weight = 5, .q_origin = 6, .weight = 7},
+       {.name = "a1", .tail = 3, .head = 1, .color = 8, .width = 9, .hiwidth = 10, .font_size = 11, .cost = -1,
+        .min_cap = 0.5, .max_cap = 8, .length = 0.125, .q_weight = -3, .q_origin = 2, .weight = 1e10}});
   g.directed = 1;
   g.default_node_diameter = 21;
   g.default_node_border = 3;
   g.default_arc_width = 4;
   g.default_hilited_arc_width = 5;
   g.default_font_size = 9;
-  g.nodes = {{.name = "A", .type = 2, .x = 1, .y = 2, .color = 3, .diameter = 4, .border = 5, .font_size = 6,
-              .demand = 1.5},
-             {.name = "B", .type = 1, .x = -7, .y = 8, .color = 9, .diameter = 10, .border = 11, .font_size = 12,
-              .demand = -2.25},
-             {.name = "C", .type = 0, .x = 13, .y = -14, .color = 15, .diameter = 16, .border = 17,
-              .font_size = 18, .demand = 0}};
-  g.arcs = {{.name = "a0", .tail = 1, .head = 2, .color = 1, .width = 2, .hiwidth = 3, .font_size = 4,
-             .cost = 1.25, .min_cap = 2, .max_cap = 30, .length = 4.5, .q_weight = 5, .q_origin = 6, .weight = 7},
-            {.name = "a1", .tail = 3, .head = 1, .color = 8, .width = 9, .hiwidth = 10, .font_size = 11,
-             .cost = -1, .min_cap = 0.5, .max_cap = 8, .length = 0.125, .q_weight = -3, .q_origin = 2,
-             .weight = 1e10}};
   return g;
 }
 
 // Line numbers of a graph's first arc line and first node line, from 1.
 int arc_line(int i) { return 12 + 2 * i; }
-int node_line(const fixture::Graph &g, int i) { return 18 + 2 * static_cast<int>(g.arcs.size()) + 3 * i; }
+int node_line(const gfclient::Graph &g, int i) { return 18 + 2 * g.arc_count() + 3 * i; }
 
 class LoadFailures : public ::testing::Test {
  protected:
@@ -122,16 +120,16 @@ class LoadFailures : public ::testing::Test {
 
 TEST_F(LoadFailures, DuplicateNodesReportTheSmallestAndKeepEverythingReadSoFar) {
   // Nodes C B C A B: both C and B occur twice; B is the smaller name.
-  fixture::Graph g = three_nodes_two_arcs();
-  g.nodes.push_back({.name = "A", .x = 100, .demand = 4});
-  g.nodes.push_back({.name = "B", .type = 2, .y = 200, .demand = -4});
-  g.nodes[0].name = "C";
-  g.nodes[1].name = "B";
-  g.nodes[2].name = "C";
-  g.nodes[3].name = "A";
-  fixture::Graph unique = g;
-  unique.nodes[2].name = "X";
-  unique.nodes[4].name = "Y";
+  gfclient::Graph g = three_nodes_two_arcs();
+  fixture::add_node(g, {.name = "A", .x = 100, .demand = 4});
+  fixture::add_node(g, {.name = "B", .type = 2, .y = 200, .demand = -4});
+  g.node_name[0] = "C";
+  g.node_name[1] = "B";
+  g.node_name[2] = "C";
+  g.node_name[3] = "A";
+  gfclient::Graph unique = g;
+  unique.node_name[2] = "X";
+  unique.node_name[4] = "Y";
   std::string text = loadtest::saved_text(unique);
   text = loadtest::with_line(text, node_line(g, 2), "C");
   text = loadtest::with_line(text, node_line(g, 4), "B 2");
@@ -143,13 +141,13 @@ TEST_F(LoadFailures, DuplicateNodesReportTheSmallestAndKeepEverythingReadSoFar) 
   EXPECT_EQ(call.reports[0].text, "Bad graph file. Node \"B\" is duplicated");
   expect_header(call, g);
   expect_all_arrays_stored(call);
-  for (int i = 0; i < 5; ++i) expect_node(call, i, g.nodes[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 5; ++i) expect_node(call, i, fixture::node(g, static_cast<std::size_t>(i)));
   // The arcs were not read: their names are not there.
   for (int i = 0; i < 2; ++i) EXPECT_EQ(call.arc_name[i], nullptr) << i;
 }
 
 TEST_F(LoadFailures, AnArcNamingAMissingNodeEndsTheLoadAtThatArcAndNamesTheHeadFirst) {
-  const fixture::Graph g = three_nodes_two_arcs();
+  const gfclient::Graph g = three_nodes_two_arcs();
   struct Case {
     const char *name;
     const char *arc_line;
@@ -174,8 +172,8 @@ TEST_F(LoadFailures, AnArcNamingAMissingNodeEndsTheLoadAtThatArcAndNamesTheHeadF
     EXPECT_EQ(call.texts(), std::vector<std::string>{c.report});
     expect_header(call, g);
     expect_all_arrays_stored(call);
-    for (int i = 0; i < 3; ++i) expect_node(call, i, g.nodes[static_cast<std::size_t>(i)]);
-    expect_arc(call, 0, g.arcs[0]);
+    for (int i = 0; i < 3; ++i) expect_node(call, i, fixture::node(g, static_cast<std::size_t>(i)));
+    expect_arc(call, 0, fixture::arc(g, 0));
     // Of the failing arc: its name and its four integers, and the head when
     // only the tail is missing.
     ASSERT_NE(call.arc_name[1], nullptr);
@@ -267,20 +265,20 @@ TEST_F(LoadFailures, ACurrentDirectoryThatCannotBeReadGoesToKrelerrorWithNothing
 
 TEST_F(LoadFailures, EveryArrayIsAskedForInItsOrderWithItsSize) {
   // Counts whose arrays all differ in size from those of the other kind.
-  fixture::Graph g = fixture::generated(3, 5, 11);
+  gfclient::Graph g = fixture::generated(3, 5, 11);
   struct Case {
     const char *name;
-    fixture::Graph graph;
+    gfclient::Graph graph;
   };
-  fixture::Graph no_arcs = g;
-  no_arcs.arcs.clear();
-  const Case cases[] = {{"3 nodes, 5 arcs", g}, {"no arcs", no_arcs}, {"empty", fixture::Graph{}}};
+  gfclient::Graph no_arcs = g;
+  fixture::clear_arcs(no_arcs);
+  const Case cases[] = {{"3 nodes, 5 arcs", g}, {"no arcs", no_arcs}, {"empty", gfclient::Graph{}}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     LoadCall call(write(loadtest::saved_text(c.graph)));
     call.run();
     ASSERT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
-    const std::size_t n = c.graph.nodes.size(), a = c.graph.arcs.size();
+    const std::size_t n = c.graph.node_name.size(), a = c.graph.arc_name.size();
     std::vector<std::size_t> expected = {n * sizeof(char *)};
     expected.insert(expected.end(), 7, n * sizeof(int));
     expected.push_back(n * sizeof(double));
@@ -298,7 +296,7 @@ TEST_F(LoadFailures, EveryArrayIsAskedForInItsOrderWithItsSize) {
 }
 
 TEST_F(LoadFailures, NoMemoryForAnArrayStoresNullThereKeepsEarlierArraysAndLeavesLaterOnesAlone) {
-  const fixture::Graph g = three_nodes_two_arcs();
+  const gfclient::Graph g = three_nodes_two_arcs();
   const std::string path = write(loadtest::saved_text(g));
   // The load converts the file name and the mode before it allocates: the
   // arrays are requests 3 to 25.
@@ -335,7 +333,7 @@ TEST_F(LoadFailures, NoMemoryForAnArrayStoresNullThereKeepsEarlierArraysAndLeave
 }
 
 TEST_F(LoadFailures, NoMemoryForANameCopyLeavesThatEntryNull) {
-  const fixture::Graph g = three_nodes_two_arcs();
+  const gfclient::Graph g = three_nodes_two_arcs();
   const std::string path = write(loadtest::saved_text(g));
   // After the two conversions and the 23 arrays: the three node names, the
   // name check's sorted copy, then the two arc names.
@@ -361,14 +359,14 @@ TEST_F(LoadFailures, NoMemoryForANameCopyLeavesThatEntryNull) {
     expect_all_arrays_stored(call);
     for (int i = 0; i < 3; ++i) {
       if (i < c.nodes_named) {
-        expect_node(call, i, g.nodes[static_cast<std::size_t>(i)]);
+        expect_node(call, i, fixture::node(g, static_cast<std::size_t>(i)));
       } else {
         EXPECT_EQ(call.node_name[i], nullptr) << "node_name[" << i << "]";
       }
     }
     for (int i = 0; i < 2; ++i) {
       if (i < c.arcs_named) {
-        expect_arc(call, i, g.arcs[static_cast<std::size_t>(i)]);
+        expect_arc(call, i, fixture::arc(g, static_cast<std::size_t>(i)));
       } else {
         EXPECT_EQ(call.arc_name[i], nullptr) << "arc_name[" << i << "]";
       }

@@ -230,15 +230,15 @@ std::vector<Damage> damages() {
 }
 
 // True when the record of `call` is the record of `g`, bit for bit.
-bool same_node(const LoadCall &call, const fixture::Graph &g, int j) {
-  const fixture::Node &n = g.nodes[static_cast<std::size_t>(j)];
+bool same_node(const LoadCall &call, const gfclient::Graph &g, int j) {
+  const fixture::Node n = fixture::node(g, static_cast<std::size_t>(j));
   return call.node_name[j] != nullptr && n.name == call.node_name[j] && n.type == call.node_type[j] &&
          n.x == call.node_x[j] && n.y == call.node_y[j] && n.color == call.node_color[j] &&
          n.diameter == call.node_diameter[j] && n.border == call.node_border[j] &&
          n.font_size == call.node_font_size[j] && loadtest::same_double(n.demand, call.demand[j]);
 }
-bool same_arc(const LoadCall &call, const fixture::Graph &g, int i) {
-  const fixture::Arc &a = g.arcs[static_cast<std::size_t>(i)];
+bool same_arc(const LoadCall &call, const gfclient::Graph &g, int i) {
+  const fixture::Arc a = fixture::arc(g, static_cast<std::size_t>(i));
   const auto same = loadtest::same_double;
   return call.arc_name[i] != nullptr && a.name == call.arc_name[i] && a.tail == call.tail[i] &&
          a.head == call.head[i] && a.color == call.arc_color[i] && a.width == call.arc_width[i] &&
@@ -256,7 +256,7 @@ class LoadLateDamage : public ::testing::Test {
 
   // Loads `saved` with `damage` at `record` and checks the report and what
   // the outputs hold.  Returns whether the damaged record's name was stored.
-  bool expect_damage(const std::string &saved, const fixture::Graph &reference, const Damage &damage, int record) {
+  bool expect_damage(const std::string &saved, const gfclient::Graph &reference, const Damage &damage, int record) {
     SCOPED_TRACE(std::string(damage.name) + ", record " + std::to_string(record));
     SavedFile file(saved);
     const Place place{file, record, damage.section};
@@ -303,10 +303,10 @@ class LoadLateDamage : public ::testing::Test {
   // Each damage (of `only`, when given) at the first record, then at each
   // of the later records: the same report for its own line, and the
   // damaged record stored as far.
-  void expect_damages(const fixture::Graph &g, const std::vector<int> &later_arcs, const std::vector<int> &later_nodes,
+  void expect_damages(const gfclient::Graph &g, const std::vector<int> &later_arcs, const std::vector<int> &later_nodes,
                       const std::set<std::string> &only = {}) {
     const std::string saved = loadtest::saved_text(g);
-    fixture::Graph reference;
+    gfclient::Graph reference;
     {
       LoadCall call(write(saved));
       call.run();
@@ -328,22 +328,21 @@ class LoadLateDamage : public ::testing::Test {
 
 TEST_F(LoadLateDamage, ReportsAfterManyQuickRecordsAreThoseOfTheFirstRecord) {
   // Records 5 and 9 fall inside and just past the first records read ahead.
-  const fixture::Graph g = fixture::generated(300, 1500, 17);
+  const gfclient::Graph g = fixture::generated(300, 1500, 17);
   expect_damages(g, {5, 9, 777, 1499}, {5, 9, 150, 299});
 }
 
 TEST_F(LoadLateDamage, ReportsPastTheFirstBlockNameTheirLines) {
   // Both sections longer than the reader's block, in long records (a
   // load's time goes with its records), and a damage of each kind.
-  fixture::Graph g = fixture::generated(5000, 4000, 19);
-  for (std::size_t j = 0; j < g.nodes.size(); ++j) {
-    fixture::Node &n = g.nodes[j];
-    if (j % 4 != 0) n.name += std::string(200, 'n');
+  gfclient::Graph g = fixture::generated(5000, 4000, 19);
+  for (std::size_t j = 0; j < g.node_name.size(); ++j) {
+    if (j % 4 != 0) g.node_name[j] += std::string(200, 'n');
     const int wide = 100000000 + static_cast<int>(j) * 7919;
-    n.x = n.font_size = -wide;
-    n.y = n.color = n.diameter = n.border = wide;
+    g.node_x[j] = g.node_font_size[j] = -wide;
+    g.node_y[j] = g.node_color[j] = g.node_diameter[j] = g.node_border[j] = wide;
   }
-  for (fixture::Arc &a : g.arcs) a.name += std::string(150, 'a');
+  for (std::string &name : g.arc_name) name += std::string(150, 'a');
   const std::string saved = loadtest::saved_text(g);
   const std::size_t nodes_start = saved.find("DEMAND\n\n");
   ASSERT_GT(nodes_start, std::size_t{1} << 20) << "the arcs should fill more than a block";

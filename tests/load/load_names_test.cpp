@@ -31,13 +31,13 @@ std::vector<std::string> close_names() {
   return names;
 }
 
-fixture::Graph close_names_graph() {
-  fixture::Graph g;
-  for (const std::string &name : close_names()) g.nodes.push_back({.name = name, .x = static_cast<int>(g.nodes.size())});
-  const int n = static_cast<int>(g.nodes.size());
+gfclient::Graph close_names_graph() {
+  gfclient::Graph g;
+  for (const std::string &name : close_names()) fixture::add_node(g, {.name = name, .x = g.node_count()});
+  const int n = g.node_count();
   for (int k = 0; k < n; ++k) {
-    g.arcs.push_back({.name = "e" + std::to_string(k), .tail = k + 1, .head = (k * 7 + 3) % n + 1});
-    g.arcs.push_back({.name = "f" + std::to_string(k), .tail = (k * 13 + 5) % n + 1, .head = k + 1});
+    fixture::add_arc(g, {.name = "e" + std::to_string(k), .tail = k + 1, .head = (k * 7 + 3) % n + 1});
+    fixture::add_arc(g, {.name = "f" + std::to_string(k), .tail = (k * 13 + 5) % n + 1, .head = k + 1});
   }
   return g;
 }
@@ -52,7 +52,7 @@ class LoadNames : public ::testing::Test {
 };
 
 TEST_F(LoadNames, EveryArcEndFindsItsOwnNodeAmongCloseNames) {
-  const fixture::Graph g = close_names_graph();
+  const gfclient::Graph g = close_names_graph();
   LoadCall call(write(loadtest::saved_text(g)));
   call.run();
   ASSERT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
@@ -60,7 +60,7 @@ TEST_F(LoadNames, EveryArcEndFindsItsOwnNodeAmongCloseNames) {
 }
 
 TEST_F(LoadNames, ANameThatIsNoNodesNameIsNotFound) {
-  const fixture::Graph g = close_names_graph();
+  const gfclient::Graph g = close_names_graph();
   const std::string text = loadtest::saved_text(g);
   const std::string a12(12, 'a');
   const std::string missing[] = {
@@ -76,7 +76,7 @@ TEST_F(LoadNames, ANameThatIsNoNodesNameIsNotFound) {
   for (const std::string &name : missing) {
     SCOPED_TRACE(name.substr(0, 50));
     // The last arc's head.
-    const int last_arc_line = 12 + 2 * (static_cast<int>(g.arcs.size()) - 1);
+    const int last_arc_line = 12 + 2 * (g.arc_count() - 1);
     LoadCall call(write(loadtest::with_line(text, last_arc_line, "zz aa " + name + " 1 2 3 4")));
     call.run();
     EXPECT_EQ(call.texts(),
@@ -88,11 +88,11 @@ TEST_F(LoadNames, ADuplicateOfAnyLengthIsFound) {
   for (const std::size_t n : {1u, 7u, 8u, 9u, 12u, 13u, 16u, 64u, 1000u}) {
     SCOPED_TRACE(n);
     const std::string name(n, 'm');
-    fixture::Graph g;
-    for (const std::string &other : {std::string("l"), std::string(n + 1, 'm'), std::string(n, 'n'), name + "x"}) {
-      g.nodes.push_back({.name = other});
+    gfclient::Graph g;
+    for (const std::string &other :
+         {std::string("l"), name, std::string(n + 1, 'm'), std::string(n, 'n'), name + "x"}) {
+      fixture::add_node(g, {.name = other});
     }
-    g.nodes.insert(g.nodes.begin() + 1, {.name = name});
     std::string text = loadtest::saved_text(g);
     // The last node takes the name of the second.
     text = loadtest::with_line(text, 17 + 3 * 4 + 1, name);
@@ -103,18 +103,18 @@ TEST_F(LoadNames, ADuplicateOfAnyLengthIsFound) {
 }
 
 TEST_F(LoadNames, ManyNodesAndArcsResolveExactly) {
-  const fixture::Graph g = fixture::generated(20000, 60000, 17);
+  const gfclient::Graph g = fixture::generated(20000, 60000, 17);
   LoadCall call(write(loadtest::saved_text(g)));
   call.run();
   ASSERT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
   ASSERT_EQ(call.arc_count, 60000);
   int wrong = 0;
-  for (std::size_t i = 0; i < g.arcs.size(); ++i) {
-    if (call.tail[i] != g.arcs[i].tail || call.head[i] != g.arcs[i].head) ++wrong;
+  for (std::size_t i = 0; i < g.arc_name.size(); ++i) {
+    if (call.tail[i] != g.tail[i] || call.head[i] != g.head[i]) ++wrong;
   }
   EXPECT_EQ(wrong, 0);
-  for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-    ASSERT_STREQ(call.node_name[i], g.nodes[i].name.c_str());
+  for (std::size_t i = 0; i < g.node_name.size(); ++i) {
+    ASSERT_STREQ(call.node_name[i], g.node_name[i].c_str());
   }
 }
 

@@ -44,41 +44,41 @@ std::string node_name(int j) {
 // A generated graph with every attribute filled, names of many lengths,
 // trailing zeros the line-by-line way may drop, and numbers the quick way
 // leaves to it: ten digits, exponents out of its range, reals not finite.
-fixture::Graph varied_graph(int nodes, int arcs, unsigned seed) {
-  fixture::Graph g = fixture::generated(nodes, arcs, seed);
+gfclient::Graph varied_graph(int nodes, int arcs, unsigned seed) {
+  gfclient::Graph g = fixture::generated(nodes, arcs, seed);
   for (int j = 0; j < nodes; ++j) {
-    fixture::Node &n = g.nodes[static_cast<std::size_t>(j)];
-    n.name = node_name(j);
-    if (j % 5 == 0) n.font_size = n.border = 0;
-    if (j % 10 == 0) n.diameter = 0;
+    const auto k = static_cast<std::size_t>(j);
+    g.node_name[k] = node_name(j);
+    if (j % 5 == 0) g.node_font_size[k] = g.node_border[k] = 0;
+    if (j % 10 == 0) g.node_diameter[k] = 0;
   }
   for (int i = 0; i < arcs; ++i) {
-    fixture::Arc &a = g.arcs[static_cast<std::size_t>(i)];
-    if (i % 4 == 0) a.font_size = 0;
-    if (i % 8 == 0) a.hiwidth = 0;
-    if (i % 16 == 0) a.width = a.color = 0;
+    const auto k = static_cast<std::size_t>(i);
+    if (i % 4 == 0) g.arc_font_size[k] = 0;
+    if (i % 8 == 0) g.arc_hiwidth[k] = 0;
+    if (i % 16 == 0) g.arc_width[k] = g.arc_color[k] = 0;
   }
-  const auto node = [&g](std::size_t j) -> fixture::Node & { return g.nodes.at(j % g.nodes.size()); };
-  const auto arc = [&g](std::size_t i) -> fixture::Arc & { return g.arcs.at(i % g.arcs.size()); };
-  node(3).x = INT_MIN;
-  node(3).y = INT_MAX;
-  node(4).color = 999999999;
-  node(4).diameter = -999999999;
-  node(4).type = 2;
-  node(6).demand = 1e-30;
-  node(7).demand = -3.5e40;
-  node(8).demand = -0.0;
-  node(9).demand = std::numeric_limits<double>::infinity();
-  node(10).demand = std::numeric_limits<double>::quiet_NaN();
-  node(11).demand = 5e-324;
-  node(12).demand = -1.2345678e-16;
-  arc(3).cost = 1e300;
-  arc(3).weight = -1e-300;
-  arc(5).color = INT_MIN;
-  arc(5).font_size = 1234567890;
-  arc(6).min_cap = -std::numeric_limits<double>::infinity();
-  arc(7).length = 9.999999e28;
-  arc(7).q_origin = -1e29;
+  // Records counted round the sections, so that a small graph takes them too.
+  const std::size_t n = g.node_name.size(), a = g.arc_name.size();
+  g.node_x.at(3 % n) = INT_MIN;
+  g.node_y.at(3 % n) = INT_MAX;
+  g.node_color.at(4 % n) = 999999999;
+  g.node_diameter.at(4 % n) = -999999999;
+  g.node_type.at(4 % n) = 2;
+  g.demand.at(6 % n) = 1e-30;
+  g.demand.at(7 % n) = -3.5e40;
+  g.demand.at(8 % n) = -0.0;
+  g.demand.at(9 % n) = std::numeric_limits<double>::infinity();
+  g.demand.at(10 % n) = std::numeric_limits<double>::quiet_NaN();
+  g.demand.at(11 % n) = 5e-324;
+  g.demand.at(12 % n) = -1.2345678e-16;
+  g.cost.at(3 % a) = 1e300;
+  g.weight.at(3 % a) = -1e-300;
+  g.arc_color.at(5 % a) = INT_MIN;
+  g.arc_font_size.at(5 % a) = 1234567890;
+  g.min_cap.at(6 % a) = -std::numeric_limits<double>::infinity();
+  g.length.at(7 % a) = 9.999999e28;
+  g.q_origin.at(7 % a) = -1e29;
   return g;
 }
 
@@ -242,18 +242,18 @@ struct SavedFile {
   int nodes = 0;
 };
 
-bool same_graph(const fixture::Graph &a, const fixture::Graph &b) {
+bool same_graph(const gfclient::Graph &a, const gfclient::Graph &b) {
   const auto same = loadtest::same_double;
   if (std::tie(a.directed, a.default_node_diameter, a.default_node_border, a.default_arc_width,
                a.default_hilited_arc_width, a.default_font_size) !=
           std::tie(b.directed, b.default_node_diameter, b.default_node_border, b.default_arc_width,
                    b.default_hilited_arc_width, b.default_font_size) ||
-      a.nodes.size() != b.nodes.size() || a.arcs.size() != b.arcs.size()) {
+      a.node_name.size() != b.node_name.size() || a.arc_name.size() != b.arc_name.size()) {
     return false;
   }
-  for (std::size_t j = 0; j < a.nodes.size(); ++j) {
-    const fixture::Node &x = a.nodes[j];
-    const fixture::Node &y = b.nodes[j];
+  for (std::size_t j = 0; j < a.node_name.size(); ++j) {
+    const fixture::Node x = fixture::node(a, j);
+    const fixture::Node y = fixture::node(b, j);
     if (x.name != y.name ||
         std::tie(x.type, x.x, x.y, x.color, x.diameter, x.border, x.font_size) !=
             std::tie(y.type, y.x, y.y, y.color, y.diameter, y.border, y.font_size) ||
@@ -261,9 +261,9 @@ bool same_graph(const fixture::Graph &a, const fixture::Graph &b) {
       return false;
     }
   }
-  for (std::size_t i = 0; i < a.arcs.size(); ++i) {
-    const fixture::Arc &x = a.arcs[i];
-    const fixture::Arc &y = b.arcs[i];
+  for (std::size_t i = 0; i < a.arc_name.size(); ++i) {
+    const fixture::Arc x = fixture::arc(a, i);
+    const fixture::Arc y = fixture::arc(b, i);
     if (x.name != y.name ||
         std::tie(x.tail, x.head, x.color, x.width, x.hiwidth, x.font_size) !=
             std::tie(y.tail, y.head, y.color, y.width, y.hiwidth, y.font_size) ||
@@ -283,20 +283,20 @@ class LoadRewritten : public ::testing::Test {
     return (dir_ / "g").string();
   }
   // The graph that `text`, as the writer gave it, loads as.
-  fixture::Graph reference(const std::string &text) {
+  gfclient::Graph reference(const std::string &text) {
     LoadCall call(write(text));
     call.run();
     EXPECT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
     return call.graph();
   }
-  void expect_loads_as(const std::string &text, const fixture::Graph &expected) {
+  void expect_loads_as(const std::string &text, const gfclient::Graph &expected) {
     LoadCall call(write(text));
     call.run();
     ASSERT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
-    EXPECT_EQ(call.arc_count, static_cast<int>(expected.arcs.size()));
-    EXPECT_EQ(call.node_count, static_cast<int>(expected.nodes.size()));
-    EXPECT_EQ(call.node_count_copy, static_cast<int>(expected.nodes.size()));
-    const fixture::Graph loaded = call.graph();
+    EXPECT_EQ(call.arc_count, expected.arc_count());
+    EXPECT_EQ(call.node_count, expected.node_count());
+    EXPECT_EQ(call.node_count_copy, expected.node_count());
+    const gfclient::Graph loaded = call.graph();
     // Compared at once; field by field, with a trace per record, only to
     // tell what differs.
     if (!same_graph(expected, loaded)) loadtest::expect_same_graph(expected, loaded);
@@ -308,7 +308,7 @@ TEST_F(LoadRewritten, RandomRecordsInOtherFormsLoadAsTheWritersForm) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string saved = loadtest::saved_text(varied_graph(500, 3000, seed));
-    const fixture::Graph expected = reference(saved);
+    const gfclient::Graph expected = reference(saved);
     Rewriter r(seed);
     // From a few records to most of them.
     const int one_in = std::vector<int>{50, 10, 3, 2, 1, 7}[seed - 1];
@@ -322,7 +322,7 @@ TEST_F(LoadRewritten, RandomRecordsInOtherFormsLoadAsTheWritersForm) {
 TEST_F(LoadRewritten, EachFormAloneInEveryRecord) {
   // One kind of change throughout, so that none hides behind another.
   const std::string saved = loadtest::saved_text(varied_graph(300, 1000, 11));
-  const fixture::Graph expected = reference(saved);
+  const gfclient::Graph expected = reference(saved);
   struct Form {
     const char *name;
     std::function<std::string(const std::string &, int, bool)> change;  // line, its names, reals or not
@@ -388,17 +388,16 @@ TEST_F(LoadRewritten, EachFormAloneInEveryRecord) {
 TEST_F(LoadRewritten, RecordsAcrossTheEdgesOfTheReadersBlocks) {
   // Both sections longer than a block, every third record rewritten, so
   // that records of both ways meet every block edge and straddle some.
-  fixture::Graph g = varied_graph(12500, 9000, 21);
-  for (std::size_t j = 20; j < g.nodes.size(); ++j) {
+  gfclient::Graph g = varied_graph(12500, 9000, 21);
+  for (std::size_t j = 20; j < g.node_name.size(); ++j) {
     // Nine digits each, which the quick way still takes: longer node records.
-    fixture::Node &n = g.nodes[j];
     const int wide = 100000000 + static_cast<int>(j) * 7919;
-    n.x = -wide;
-    n.y = wide;
-    n.color = wide + 1;
-    n.diameter = -wide - 2;
-    n.border = wide + 3;
-    if (n.font_size != 0) n.font_size = -wide - 4;
+    g.node_x[j] = -wide;
+    g.node_y[j] = wide;
+    g.node_color[j] = wide + 1;
+    g.node_diameter[j] = -wide - 2;
+    g.node_border[j] = wide + 3;
+    if (g.node_font_size[j] != 0) g.node_font_size[j] = -wide - 4;
   }
   const std::string saved = loadtest::saved_text(g);
   SavedFile probe(saved);
@@ -412,7 +411,7 @@ TEST_F(LoadRewritten, RecordsAcrossTheEdgesOfTheReadersBlocks) {
   }
   ASSERT_GT(arcs_bytes, block) << "the arcs should fill more than a block";
   ASSERT_GT(nodes_bytes, block) << "the nodes should fill more than a block";
-  const fixture::Graph expected = reference(saved);
+  const gfclient::Graph expected = reference(saved);
   for (int phase = 0; phase < 3; ++phase) {
     SCOPED_TRACE("phase " + std::to_string(phase));
     Rewriter r(30 + static_cast<unsigned>(phase));
@@ -426,14 +425,14 @@ TEST_F(LoadRewritten, RecordsAcrossTheEdgesOfTheReadersBlocks) {
 TEST_F(LoadRewritten, NamesLongerThanABlockAmongRecordsOfBothWays) {
   // The reader's buffer grows for a line longer than itself, with records
   // of both ways before and after.
-  fixture::Graph g = varied_graph(200, 600, 41);
-  g.nodes[100].name = std::string(block + block / 2, 'N');
-  g.arcs[300].name = std::string(block + 7, 'A');
-  g.arcs[301].tail = 101;  // the long node name twice on one line
-  g.arcs[301].head = 101;
-  g.arcs[302].head = 101;
+  gfclient::Graph g = varied_graph(200, 600, 41);
+  g.node_name[100] = std::string(block + block / 2, 'N');
+  g.arc_name[300] = std::string(block + 7, 'A');
+  g.tail[301] = 101;  // the long node name twice on one line
+  g.head[301] = 101;
+  g.head[302] = 101;
   const std::string saved = loadtest::saved_text(g);
-  const fixture::Graph expected = reference(saved);
+  const gfclient::Graph expected = reference(saved);
   for (int phase = 0; phase < 2; ++phase) {
     SCOPED_TRACE("phase " + std::to_string(phase));
     Rewriter r(50 + static_cast<unsigned>(phase));
@@ -448,7 +447,7 @@ TEST_F(LoadRewritten, FirstRecordsOneWayTheRestTheOther) {
   // Nodes entered into the index one way are looked up by arcs read the
   // other way, and names of every length meet both.
   const std::string saved = loadtest::saved_text(varied_graph(600, 2000, 61));
-  const fixture::Graph expected = reference(saved);
+  const gfclient::Graph expected = reference(saved);
   for (const bool first_half : {true, false}) {
     SCOPED_TRACE(first_half ? "first halves rewritten" : "second halves rewritten");
     Rewriter r(first_half ? 62 : 63);

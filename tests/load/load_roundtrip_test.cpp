@@ -10,33 +10,33 @@
 
 namespace {
 
-void expect_same(const fixture::Graph &a, const fixture::Graph &b) {
+void expect_same(const gfclient::Graph &a, const gfclient::Graph &b) {
   EXPECT_EQ(a.directed, b.directed);
   EXPECT_EQ(a.default_node_diameter, b.default_node_diameter);
   EXPECT_EQ(a.default_node_border, b.default_node_border);
   EXPECT_EQ(a.default_arc_width, b.default_arc_width);
   EXPECT_EQ(a.default_hilited_arc_width, b.default_hilited_arc_width);
   EXPECT_EQ(a.default_font_size, b.default_font_size);
-  ASSERT_EQ(a.nodes.size(), b.nodes.size());
-  ASSERT_EQ(a.arcs.size(), b.arcs.size());
+  ASSERT_EQ(a.node_name.size(), b.node_name.size());
+  ASSERT_EQ(a.arc_name.size(), b.arc_name.size());
   // Reals keep seven significant digits on disk.
   const auto near = [](double x, double y) {
     if (std::isnan(x)) return std::isnan(y);
     if (std::isinf(x)) return x == y;
     return std::fabs(x - y) <= 5e-7 * std::fabs(x) + 1e-300;
   };
-  for (std::size_t i = 0; i < a.nodes.size(); ++i) {
-    const auto &x = a.nodes[i];
-    const auto &y = b.nodes[i];
+  for (std::size_t i = 0; i < a.node_name.size(); ++i) {
+    const auto x = fixture::node(a, i);
+    const auto y = fixture::node(b, i);
     EXPECT_EQ(x.name, y.name);
     EXPECT_EQ(x.type, y.type);
     EXPECT_EQ(std::tie(x.x, x.y, x.color, x.diameter, x.border, x.font_size),
               std::tie(y.x, y.y, y.color, y.diameter, y.border, y.font_size));
     EXPECT_TRUE(near(x.demand, y.demand)) << x.demand << " " << y.demand;
   }
-  for (std::size_t i = 0; i < a.arcs.size(); ++i) {
-    const auto &x = a.arcs[i];
-    const auto &y = b.arcs[i];
+  for (std::size_t i = 0; i < a.arc_name.size(); ++i) {
+    const auto x = fixture::arc(a, i);
+    const auto y = fixture::arc(b, i);
     EXPECT_EQ(x.name, y.name);
     EXPECT_EQ(std::tie(x.tail, x.head, x.color, x.width, x.hiwidth, x.font_size),
               std::tie(y.tail, y.head, y.color, y.width, y.hiwidth, y.font_size));
@@ -48,39 +48,39 @@ void expect_same(const fixture::Graph &a, const fixture::Graph &b) {
   }
 }
 
-fixture::Graph with_long_names() {
-  fixture::Graph g = fixture::worked_example();
-  g.nodes[0].name = std::string(5000, 'n');
-  g.arcs[0].name = std::string(100000, 'a');
+gfclient::Graph with_long_names() {
+  gfclient::Graph g = fixture::worked_example();
+  g.node_name[0] = std::string(5000, 'n');
+  g.arc_name[0] = std::string(100000, 'a');
   return g;
 }
 
-fixture::Graph with_non_finite_reals() {
-  fixture::Graph g = fixture::worked_example();
+gfclient::Graph with_non_finite_reals() {
+  gfclient::Graph g = fixture::worked_example();
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  g.nodes[0].demand = inf;
-  g.nodes[1].demand = -inf;
-  g.arcs[0].cost = nan;
-  g.arcs[0].min_cap = -nan;
-  g.arcs[0].weight = 4.9e-324;
-  g.arcs[0].length = -0.0;
+  g.demand[0] = inf;
+  g.demand[1] = -inf;
+  g.cost[0] = nan;
+  g.min_cap[0] = -nan;
+  g.weight[0] = 4.9e-324;
+  g.length[0] = -0.0;
   return g;
 }
 
 struct Case {
   const char *name;
-  fixture::Graph graph;
+  gfclient::Graph graph;
 };
 
 class RoundTrip : public testing::TestWithParam<int> {};
 
 std::vector<Case> cases() {
-  fixture::Graph undirected = fixture::worked_example();
+  gfclient::Graph undirected = fixture::worked_example();
   undirected.directed = 0;
-  fixture::Graph no_arcs = fixture::worked_example();
-  no_arcs.arcs.clear();
-  fixture::Graph empty;
+  gfclient::Graph no_arcs = fixture::worked_example();
+  fixture::clear_arcs(no_arcs);
+  gfclient::Graph empty;
   return {{"worked_example", fixture::worked_example()},
           {"undirected", undirected},
           {"no_arcs", no_arcs},
@@ -95,19 +95,19 @@ TEST_P(RoundTrip, LoadsBackAndSavesTheSameBytes) {
   SCOPED_TRACE(c.name);
   fixture::TempDir dir;
   const auto before = minihost::live_total();
-  c.graph.save((dir / "g.graph").string());
+  fixture::save(c.graph, (dir / "g.graph").string());
   const std::string first = fixture::read_file(dir / "g.graph");
   {
-    fixture::Loaded loaded((dir / "g").string());
+    const gfclient::Loaded loaded = fixture::load((dir / "g").string());
     ASSERT_NE(loaded.graph_name, nullptr);
     EXPECT_STREQ(loaded.graph_name, "g");
     EXPECT_EQ(loaded.name_length, 1);
-    EXPECT_EQ(loaded.node_count, static_cast<int>(c.graph.nodes.size()));
-    EXPECT_EQ(loaded.node_count_copy, static_cast<int>(c.graph.nodes.size()));
-    ASSERT_EQ(loaded.arc_count, static_cast<int>(c.graph.arcs.size()));
-    const fixture::Graph back = loaded.graph();
+    EXPECT_EQ(loaded.node_count, c.graph.node_count());
+    EXPECT_EQ(loaded.node_count_copy, c.graph.node_count());
+    ASSERT_EQ(loaded.arc_count, c.graph.arc_count());
+    const gfclient::Graph back = loaded.graph();
     expect_same(c.graph, back);
-    back.save((dir / "again.graph").string());
+    fixture::save(back, (dir / "again.graph").string());
     EXPECT_EQ(first, fixture::read_file(dir / "again.graph"));
   }
   EXPECT_EQ(minihost::live_total().blocks, before.blocks);

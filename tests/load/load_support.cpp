@@ -12,54 +12,16 @@
 #include <map>
 #include <tuple>
 
-#include "graphfile.h"
-#include "graphfile_host.h"
 
 namespace loadtest {
 
-void *LoadCall::marker() {
-  alignas(16) static unsigned char storage[16];
-  return storage;
-}
-
 std::vector<char> LoadCall::guarded(const std::string &text, char at_nul) {
-  const std::string whole = "[" + text + std::string(1, at_nul) + "]";
-  return std::vector<char>(whole.begin(), whole.end());
+  return gfclient::Text::bytes(text, at_nul, true);
 }
 
-LoadCall::LoadCall(const std::string &path_text, bool alone) : path_storage(guarded(path_text, 'X')), alone_(alone) {
-  path = path_storage.data() + 1;
-  path_length = static_cast<int>(path_text.size());
-  const auto m = [](auto *&p) { p = static_cast<std::remove_reference_t<decltype(p)>>(marker()); };
-  m(graph_name);
-  name_length = directed = node_count = unset;
-  m(tail);
-  m(head);
-  m(node_name);
-  m(node_type);
-  m(node_x);
-  m(node_y);
-  m(node_color);
-  m(node_diameter);
-  m(node_border);
-  m(node_font_size);
-  m(demand);
-  m(arc_name);
-  m(arc_color);
-  m(arc_width);
-  m(arc_hiwidth);
-  m(arc_font_size);
-  m(length);
-  m(cost);
-  m(min_cap);
-  m(max_cap);
-  m(q_weight);
-  m(q_origin);
-  m(weight);
-  default_node_diameter = default_node_border = default_arc_width = default_hilited_arc_width = default_font_size =
-      unset;
-  node_count_copy = arc_count = unset;
-}
+LoadCall::LoadCall(const std::string &path_text, bool alone)
+    : gfclient::Loaded(gfclient::Text(path_text, true), {.preset = gfclient::Preset::marked, .unit = "test"}),
+      alone_(alone) {}
 
 void LoadCall::run() {
   ran_ = true;
@@ -70,11 +32,7 @@ void LoadCall::run() {
     minihost::Capture capture;
     minihost::Recorder recorder;
     const long requests_before = minihost::alloc_requests();
-    loadg_(path, &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head, &node_name, &node_type,
-           &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size, &demand, &arc_name, &arc_color,
-           &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap, &q_weight, &q_origin, &weight,
-           &default_node_diameter, &default_node_border, &default_arc_width, &default_hilited_arc_width,
-           &default_font_size, &node_count_copy, &arc_count);
+    call();
     requests = minihost::alloc_requests() - requests_before;
     reports = capture.reports();
     events = recorder.events();
@@ -91,17 +49,14 @@ std::vector<std::string> LoadCall::texts() const {
   return out;
 }
 
-std::array<const void *, 23> LoadCall::arrays() const {
-  return {node_name, node_type, node_x,  node_y,  node_color, node_diameter, node_border, node_font_size,
-          demand,    arc_name,  head,    tail,    arc_color,  arc_width,     arc_hiwidth, arc_font_size,
-          length,    cost,      min_cap, max_cap, q_weight,   q_origin,      weight};
-}
+std::array<void *, gfclient::array_count> LoadCall::arrays() const { return gfclient::arrays(*this); }
 
-const std::array<const char *, 23> &LoadCall::array_names() {
-  static const std::array<const char *, 23> names = {
-      "node_name", "node_type", "node_x",  "node_y",  "node_color", "node_diameter", "node_border", "node_font_size",
-      "demand",    "arc_name",  "head",    "tail",    "arc_color",  "arc_width",     "arc_hiwidth", "arc_font_size",
-      "length",    "cost",      "min_cap", "max_cap", "q_weight",   "q_origin",      "weight"};
+const std::array<const char *, gfclient::array_count> &LoadCall::array_names() {
+  static const std::array<const char *, gfclient::array_count> names = [] {
+    std::array<const char *, gfclient::array_count> out;
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = gfclient::array_fields()[k].name;
+    return out;
+  }();
   return names;
 }
 
@@ -158,25 +113,15 @@ void LoadCall::check_ownership() {
   }
 }
 
-void LoadCall::release() {
-  for (const void *block : handed_out) MyHeapFree(const_cast<void *>(block), "test", __LINE__);
-  handed_out.clear();
-  if (graph_name != nullptr && !untouched(graph_name)) std::free(graph_name);
-  graph_name = nullptr;
-}
-
 LoadCall::~LoadCall() {
   if (!ran_) return;
   release();
+  handed_out.clear();
   if (!alone_) return;
   const minihost::Usage now = minihost::live_total();
   EXPECT_EQ(now.blocks, live_before_.blocks) << "host-heap blocks left behind by the load";
   EXPECT_EQ(now.bytes, live_before_.bytes) << "host-heap bytes left behind by the load";
   EXPECT_EQ(minihost::bad_frees(), bad_frees_before_);
-}
-
-fixture::Graph LoadCall::graph() const {
-  return fixture::graph_of(*this);
 }
 
 int open_descriptors() {
@@ -233,27 +178,27 @@ bool same_double(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void expect_same_graph(const fixture::Graph &e, const fixture::Graph &a) {
+void expect_same_graph(const gfclient::Graph &e, const gfclient::Graph &a) {
   EXPECT_EQ(e.directed, a.directed);
   EXPECT_EQ(std::tie(e.default_node_diameter, e.default_node_border, e.default_arc_width, e.default_hilited_arc_width,
                      e.default_font_size),
             std::tie(a.default_node_diameter, a.default_node_border, a.default_arc_width, a.default_hilited_arc_width,
                      a.default_font_size));
-  ASSERT_EQ(e.nodes.size(), a.nodes.size());
-  ASSERT_EQ(e.arcs.size(), a.arcs.size());
-  for (std::size_t i = 0; i < e.nodes.size(); ++i) {
+  ASSERT_EQ(e.node_name.size(), a.node_name.size());
+  ASSERT_EQ(e.arc_name.size(), a.arc_name.size());
+  for (std::size_t i = 0; i < e.node_name.size(); ++i) {
     SCOPED_TRACE("node " + std::to_string(i));
-    const fixture::Node &x = e.nodes[i];
-    const fixture::Node &y = a.nodes[i];
+    const fixture::Node x = fixture::node(e, i);
+    const fixture::Node y = fixture::node(a, i);
     EXPECT_EQ(x.name, y.name);
     EXPECT_EQ(std::tie(x.type, x.x, x.y, x.color, x.diameter, x.border, x.font_size),
               std::tie(y.type, y.x, y.y, y.color, y.diameter, y.border, y.font_size));
     EXPECT_PRED2(same_double, x.demand, y.demand);
   }
-  for (std::size_t i = 0; i < e.arcs.size(); ++i) {
+  for (std::size_t i = 0; i < e.arc_name.size(); ++i) {
     SCOPED_TRACE("arc " + std::to_string(i));
-    const fixture::Arc &x = e.arcs[i];
-    const fixture::Arc &y = a.arcs[i];
+    const fixture::Arc x = fixture::arc(e, i);
+    const fixture::Arc y = fixture::arc(a, i);
     EXPECT_EQ(x.name, y.name);
     EXPECT_EQ(std::tie(x.tail, x.head, x.color, x.width, x.hiwidth, x.font_size),
               std::tie(y.tail, y.head, y.color, y.width, y.hiwidth, y.font_size));
@@ -267,9 +212,9 @@ void expect_same_graph(const fixture::Graph &e, const fixture::Graph &a) {
   }
 }
 
-std::string saved_text(const fixture::Graph &graph) {
+std::string saved_text(const gfclient::Graph &graph) {
   fixture::TempDir dir;
-  graph.save((dir / "g.graph").string());
+  fixture::save(graph, (dir / "g.graph").string());
   return fixture::read_file(dir / "g.graph");
 }
 

@@ -16,7 +16,8 @@
 
 namespace loadtest {
 
-// One loadg_ call with all 36 arguments held here.
+// One loadg_ call through the call layer, its outputs held here under the
+// export's names.
 //
 // Before run(), every integer output holds `unset` and every pointer output
 // (the graph name and the 23 arrays) the address `marker()`, so an output
@@ -32,14 +33,14 @@ namespace loadtest {
 //    node_name or arc_name), and every non-null name entry is such a block;
 //  - the graph name, when set, is a malloc block and not a host-heap block;
 //  - no file descriptor is left open.
-// The destructor releases exactly the blocks the call handed out and checks
-// that the host heap then holds what it held before the call, with no bad
-// release.  The descriptor and heap counts are the process's: pass
-// `alone = false` where other threads open files or use the heap meanwhile.
-class LoadCall {
+// The destructor releases the blocks the call handed out and checks that the
+// host heap then holds what it held before the call, with no bad release.
+// The descriptor and heap counts are the process's: pass `alone = false`
+// where other threads open files or use the heap meanwhile.
+class LoadCall : public gfclient::Loaded {
  public:
-  static constexpr int unset = -7777;
-  static void *marker();
+  static constexpr int unset = gfclient::unset;
+  static void *marker() { return gfclient::marker(); }
   template <class T>
   static bool untouched(T *p) {
     return static_cast<const void *>(p) == marker();
@@ -65,36 +66,16 @@ class LoadCall {
   // Blocks allocated by the call and still live after it.
   std::set<const void *> handed_out;
 
-  // The whole guarded path buffer.
-  std::vector<char> path_storage;
+  // The whole guarded path buffer with `at_nul` in the NUL slot.
   static std::vector<char> guarded(const std::string &text, char at_nul);
-
-  // The arguments, by the names of the exported function.
-  char *path;
-  int path_length;
-  char *graph_name;
-  int name_length, directed, node_count;
-  int *tail, *head;
-  char **node_name;
-  int *node_type, *node_x, *node_y, *node_color, *node_diameter, *node_border, *node_font_size;
-  double *demand;
-  char **arc_name;
-  int *arc_color, *arc_width, *arc_hiwidth, *arc_font_size;
-  double *length, *cost, *min_cap, *max_cap, *q_weight, *q_origin, *weight;
-  int default_node_diameter, default_node_border, default_arc_width, default_hilited_arc_width, default_font_size;
-  int node_count_copy, arc_count;
 
   // The 23 array outputs in the order the loader allocates them, and their
   // names in that order.
-  std::array<const void *, 23> arrays() const;
-  static const std::array<const char *, 23> &array_names();
-
-  // The loaded graph; only meaningful after a load that succeeded.
-  fixture::Graph graph() const;
+  std::array<void *, gfclient::array_count> arrays() const;
+  static const std::array<const char *, gfclient::array_count> &array_names();
 
  private:
   void check_ownership();
-  void release();
 
   bool alone_;
   bool ran_ = false;
@@ -124,10 +105,10 @@ bool same_double(double a, double b);
 
 // Expects the two graphs equal field for field, reals bit for bit (see
 // same_double).
-void expect_same_graph(const fixture::Graph &expected, const fixture::Graph &actual);
+void expect_same_graph(const gfclient::Graph &expected, const gfclient::Graph &actual);
 
 // The text that saveg_ writes for `graph`.
-std::string saved_text(const fixture::Graph &graph);
+std::string saved_text(const gfclient::Graph &graph);
 
 // Disarms injected failures when a test ends, even one that fails, so they
 // cannot reach later code on the same thread.

@@ -15,6 +15,7 @@
 #include "graph_fixture.h"
 #include "load_support.h"
 #include "minihost.h"
+#include "process_locale.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class LoadTextForms : public ::testing::Test {
     return (dir_ / name).string();
   }
   // Loads `text` and expects it to give `expected`.
-  void expect_loads_as(const std::string &text, const fixture::Graph &expected) {
+  void expect_loads_as(const std::string &text, const gfclient::Graph &expected) {
     LoadCall call(write(text));
     call.run();
     ASSERT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
@@ -49,10 +50,10 @@ TEST_F(LoadTextForms, FieldsThatMayBeMissingTakeTheirFallbacks) {
   struct Case {
     const char *name;
     std::vector<std::pair<int, std::string>> edits;  // on the worked example's lines
-    std::function<void(fixture::Graph &)> expect;     // on the worked example
+    std::function<void(gfclient::Graph &)> expect;     // on the worked example
   };
   const auto defaults = [](int d, int a, int b, int c, int e, int f) {
-    return [=](fixture::Graph &g) {
+    return [=](gfclient::Graph &g) {
       g.directed = d;
       g.default_node_diameter = a;
       g.default_node_border = b;
@@ -69,31 +70,29 @@ TEST_F(LoadTextForms, FieldsThatMayBeMissingTakeTheirFallbacks) {
       {"line 2 ends at a word", {{2, "1 30 4 x 6 7"}}, defaults(1, 30, 4, 1, 3, 12)},
       {"any other graph type", {{2, "7 20 2 1 3 12"}}, defaults(7, 20, 2, 1, 3, 12)},
       {"arc line without integers", {{12, "AB A B"}},
-       [](fixture::Graph &g) {
-         g.arcs[0].color = g.arcs[0].width = g.arcs[0].hiwidth = g.arcs[0].font_size = 0;
+       [](gfclient::Graph &g) {
+         g.arc_color[0] = g.arc_width[0] = g.arc_hiwidth[0] = g.arc_font_size[0] = 0;
        }},
       {"arc line with two integers", {{12, "AB A B 5 6"}},
-       [](fixture::Graph &g) {
-         g.arcs[0].color = 5;
-         g.arcs[0].width = 6;
-         g.arcs[0].hiwidth = g.arcs[0].font_size = 0;
+       [](gfclient::Graph &g) {
+         g.arc_color[0] = 5;
+         g.arc_width[0] = 6;
+         g.arc_hiwidth[0] = g.arc_font_size[0] = 0;
        }},
       {"node display line empty", {{21, ""}},
-       [](fixture::Graph &g) {
-         fixture::Node &n = g.nodes[0];
-         n.x = n.y = n.color = n.diameter = n.border = n.font_size = 0;
+       [](gfclient::Graph &g) {
+         g.node_x[0] = g.node_y[0] = g.node_color[0] = g.node_diameter[0] = g.node_border[0] = g.node_font_size[0] = 0;
        }},
       {"node display line with three integers", {{24, "1 2 3"}},
-       [](fixture::Graph &g) {
-         fixture::Node &n = g.nodes[1];
-         n.x = 1;
-         n.y = 2;
-         n.color = 3;
-         n.diameter = n.border = n.font_size = 0;
+       [](gfclient::Graph &g) {
+         g.node_x[1] = 1;
+         g.node_y[1] = 2;
+         g.node_color[1] = 3;
+         g.node_diameter[1] = g.node_border[1] = g.node_font_size[1] = 0;
        }},
-      {"node line with its name alone", {{20, "A"}}, [](fixture::Graph &g) { g.nodes[0].type = 0; }},
-      {"node line with name, type and a word", {{23, "B 2 source"}}, [](fixture::Graph &g) { g.nodes[1].type = 2; }},
-      {"node line whose type is a word", {{20, "A source 2"}}, [](fixture::Graph &g) { g.nodes[0].type = 0; }},
+      {"node line with its name alone", {{20, "A"}}, [](gfclient::Graph &g) { g.node_type[0] = 0; }},
+      {"node line with name, type and a word", {{23, "B 2 source"}}, [](gfclient::Graph &g) { g.node_type[1] = 2; }},
+      {"node line whose type is a word", {{20, "A source 2"}}, [](gfclient::Graph &g) { g.node_type[0] = 0; }},
       {"text after the last field of each line",
        {{2, "1 20 2 1 3 12 99 and more"},
         {4, "1 arc"},
@@ -103,7 +102,7 @@ TEST_F(LoadTextForms, FieldsThatMayBeMissingTakeTheirFallbacks) {
         {20, "A 2 1"},
         {21, "100 200 0 20 2 12 13 14"},
         {22, "0 demand"}},
-       [](fixture::Graph &) {}},
+       [](gfclient::Graph &) {}},
       {"header texts are not read",
        {{1, "anything"},
         {3, "NUMBER OF EDGES:"},
@@ -119,11 +118,11 @@ TEST_F(LoadTextForms, FieldsThatMayBeMissingTakeTheirFallbacks) {
         {17, "x"},
         {18, "DEMAND 99"},
         {19, "3"}},
-       [](fixture::Graph &) {}},
+       [](gfclient::Graph &) {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    fixture::Graph expected = fixture::worked_example();
+    gfclient::Graph expected = fixture::worked_example();
     c.expect(expected);
     expect_loads_as(edited(example(), c.edits), expected);
   }
@@ -146,16 +145,15 @@ TEST_F(LoadTextForms, CarriageReturnLineFeedFilesLoadAsTheirLineFeedForm) {
     }
     return out;
   };
-  fixture::Graph generated = fixture::generated(40, 120, 5);
-  for (auto &n : generated.nodes) n.demand = std::round(n.demand);  // exact in the file
-  for (auto &a : generated.arcs) {
-    for (double *r : {&a.cost, &a.min_cap, &a.max_cap, &a.length, &a.q_weight, &a.q_origin, &a.weight}) {
-      *r = std::round(*r);
-    }
+  gfclient::Graph generated = fixture::generated(40, 120, 5);
+  // Every real exact in the file.
+  for (auto *reals : {&generated.demand, &generated.cost, &generated.min_cap, &generated.max_cap, &generated.length,
+                      &generated.q_weight, &generated.q_origin, &generated.weight}) {
+    for (double &r : *reals) r = std::round(r);
   }
   for (const bool directed : {true, false}) {
     SCOPED_TRACE(directed ? "directed" : "undirected");
-    fixture::Graph expected = fixture::worked_example();
+    gfclient::Graph expected = fixture::worked_example();
     expected.directed = directed ? 1 : 0;
     expect_loads_as(crlf(fixture::worked_example_text(directed)), expected);
   }
@@ -235,30 +233,14 @@ TEST_F(LoadTextForms, IntegersWithSignsAndLeadingZeros) {
             std::vector<int>({5, 0, 7, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0}));
 }
 
-// Sets the process's locale for the object's life.
-class ProcessLocale {
- public:
-  explicit ProcessLocale(const char *name) : previous_(std::setlocale(LC_ALL, nullptr)) {
-    ok_ = std::setlocale(LC_ALL, name) != nullptr;
-  }
-  ~ProcessLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-  ProcessLocale(const ProcessLocale &) = delete;
-  ProcessLocale &operator=(const ProcessLocale &) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::string previous_;
-  bool ok_ = false;
-};
-
 TEST_F(LoadTextForms, ADecimalCommaLocaleDoesNotChangeWhatIsRead) {
   // The build makes the locale in the test tree; the tests find it there.
   ::setenv("LOCPATH", GRAPHFILE_TEST_LOCALE_DIR, 0);
-  const fixture::Graph g = fixture::generated(30, 60, 9);
+  const gfclient::Graph g = fixture::generated(30, 60, 9);
   const std::string generated_text = loadtest::saved_text(g);
   const std::string forms = "0x1.8p1 1e-400 1e-310 -inf 1.5E+000 7 2,5";
 
-  ProcessLocale german("de_DE.UTF-8");
+  fixture::ProcessLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok()) << "the test locale de_DE.UTF-8 is missing under " GRAPHFILE_TEST_LOCALE_DIR;
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
@@ -270,7 +252,7 @@ TEST_F(LoadTextForms, ADecimalCommaLocaleDoesNotChangeWhatIsRead) {
     ASSERT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
     // Saved and loaded under the C locale's rules: saving again gives the
     // same bytes.
-    call.graph().save((dir_ / "again.graph").string());
+    fixture::save(call.graph(), (dir_ / "again.graph").string());
     EXPECT_EQ(fixture::read_file(dir_ / "again.graph"), generated_text);
   }
   {
@@ -308,14 +290,14 @@ TEST_F(LoadTextForms, LongLinesAndLongNamesAreTakenWhole) {
   }
   {
     SCOPED_TRACE("names of 100 KB and of 3 MB");
-    fixture::Graph g = fixture::worked_example();
-    g.nodes[0].name = std::string(100 * 1024, 'A');
-    g.nodes[1].name = std::string(100 * 1024 - 1, 'A') + "B";
-    g.nodes.push_back({.name = std::string(3 << 20, 'C'), .demand = 3});
-    g.arcs[0].name = std::string(100 * 1024, 'x');
-    g.arcs.push_back({.name = "c", .tail = 3, .head = 3});
-    g.arcs.push_back({.name = std::string(3 << 20, 'y'), .tail = 2, .head = 3, .weight = 5});
-    g.arcs.push_back({.name = "d", .tail = 1, .head = 3, .cost = 7});
+    gfclient::Graph g = fixture::worked_example();
+    g.node_name[0] = std::string(100 * 1024, 'A');
+    g.node_name[1] = std::string(100 * 1024 - 1, 'A') + "B";
+    fixture::add_node(g, {.name = std::string(3 << 20, 'C'), .demand = 3});
+    g.arc_name[0] = std::string(100 * 1024, 'x');
+    fixture::add_arc(g, {.name = "c", .tail = 3, .head = 3});
+    fixture::add_arc(g, {.name = std::string(3 << 20, 'y'), .tail = 2, .head = 3, .weight = 5});
+    fixture::add_arc(g, {.name = "d", .tail = 1, .head = 3, .cost = 7});
     const std::string text = loadtest::saved_text(g);
     expect_loads_as(text, g);
     // The second line of arc "c" 2 MB long: blanks between its reals.
@@ -331,11 +313,12 @@ TEST_F(LoadTextForms, ArcLinesMeetingTheEdgesOfTheReadersBlocksAreReadWhole) {
   // More than a block of arcs, each pair of lines the same length; the first
   // arc's name grows byte by byte through a whole pair's length, so the edge
   // of a block falls at every place of a pair, line feeds included.
-  fixture::Graph g;
-  for (int i = 0; i < 10; ++i) g.nodes.push_back({.name = "n" + std::to_string(i), .demand = static_cast<double>(i)});
+  gfclient::Graph g;
+  for (int i = 0; i < 10; ++i)
+    fixture::add_node(g, {.name = "n" + std::to_string(i), .demand = static_cast<double>(i)});
   for (int i = 0; i < 11000; ++i) {
-    g.arcs.push_back({.name = "a" + std::to_string(100000 + i), .tail = i % 10 + 1, .head = (i * 3) % 10 + 1,
-                      .cost = 1.5, .min_cap = static_cast<double>(i % 7), .weight = -2});
+    fixture::add_arc(g, {.name = "a" + std::to_string(100000 + i), .tail = i % 10 + 1, .head = (i * 3) % 10 + 1,
+                         .cost = 1.5, .min_cap = static_cast<double>(i % 7), .weight = -2});
   }
   const std::string base = loadtest::saved_text(g);
   const std::vector<std::string> lines = loadtest::lines_of(base);
@@ -344,18 +327,18 @@ TEST_F(LoadTextForms, ArcLinesMeetingTheEdgesOfTheReadersBlocksAreReadWhole) {
   ASSERT_GT(base.size(), (std::size_t{1} << 20) + 10 * pair);
   for (std::size_t extra = 0; extra <= pair; ++extra) {
     SCOPED_TRACE(extra);
-    fixture::Graph h = g;
-    h.arcs[0].name += std::string(extra, 'x');
+    gfclient::Graph h = g;
+    h.arc_name[0] += std::string(extra, 'x');
     std::string text = base;
     text.insert(text.find(' ', text.find("a100000 ")), extra, 'x');
     LoadCall call(write(text));
     call.run();
     ASSERT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
     // Checked in bulk: a field per arc would be a million checks.
-    bool same = call.arc_count == static_cast<int>(h.arcs.size());
-    for (std::size_t i = 0; same && i < h.arcs.size(); ++i) {
-      same = h.arcs[i].name == call.arc_name[i] && call.tail[i] == h.arcs[i].tail && call.head[i] == h.arcs[i].head &&
-             call.cost[i] == 1.5 && call.min_cap[i] == h.arcs[i].min_cap && call.weight[i] == -2 &&
+    bool same = call.arc_count == h.arc_count();
+    for (std::size_t i = 0; same && i < h.arc_name.size(); ++i) {
+      same = h.arc_name[i] == call.arc_name[i] && call.tail[i] == h.tail[i] && call.head[i] == h.head[i] &&
+             call.cost[i] == 1.5 && call.min_cap[i] == h.min_cap[i] && call.weight[i] == -2 &&
              call.arc_font_size[i] == 12;
       if (!same) ADD_FAILURE() << "arc " << i << " differs";
     }
@@ -366,17 +349,17 @@ TEST_F(LoadTextForms, LinesMeetingTheEdgesOfTheReadersBlocksAreReadWhole) {
   // The first node line, where the first pass goes back to after counting
   // the lines, begins at offsets around powers of two, so it falls just
   // before, at and just after the end of a block of the file.
-  const fixture::Graph base = fixture::worked_example();
+  const gfclient::Graph base = fixture::worked_example();
   const std::string plain = loadtest::saved_text(base);
   const std::size_t first_node = plain.find("A 2\n");
   ASSERT_NE(first_node, std::string::npos);
   for (const std::size_t boundary : {std::size_t{4096}, std::size_t{65536}, std::size_t{1} << 20}) {
     for (int delta = -2; delta <= 2; ++delta) {
       SCOPED_TRACE(std::to_string(boundary) + " " + std::to_string(delta));
-      fixture::Graph g = base;
+      gfclient::Graph g = base;
       // The arc's name grows the text before the first node line by as many bytes.
       const std::size_t target = boundary + static_cast<std::size_t>(static_cast<long>(delta));
-      g.arcs[0].name = std::string(target - first_node + 2, 'n');
+      g.arc_name[0] = std::string(target - first_node + 2, 'n');
       const std::string text = loadtest::saved_text(g);
       ASSERT_EQ(text.find("A 2\n"), target);
       expect_loads_as(text, g);
@@ -390,7 +373,7 @@ TEST_F(LoadTextForms, ALastLineWithoutItsLineFeedIsALine) {
   std::string text = example();
   text.pop_back();
   expect_loads_as(text, fixture::worked_example());
-  fixture::Graph no_nodes;
+  gfclient::Graph no_nodes;
   // A graph without nodes ends with an empty line: without its line feed
   // that line is not there.
   std::string empty = loadtest::saved_text(no_nodes);

@@ -20,12 +20,12 @@ using loadtest::LoadCall;
 // the thread itself; the main thread reports them.
 std::string load_and_save(int seed, const std::atomic<bool> &go) {
   std::ostringstream problems;
-  const fixture::Graph g = fixture::generated(200 + 37 * seed, 900 + 101 * seed, static_cast<unsigned>(seed));
+  const gfclient::Graph g = fixture::generated(200 + 37 * seed, 900 + 101 * seed, static_cast<unsigned>(seed));
   fixture::TempDir dir;
   const std::string file = (dir / "g.graph").string();
   while (!go.load()) std::this_thread::yield();
   for (int round = 0; round < 4; ++round) {
-    g.save(file);
+    fixture::save(g, file);
     const std::string first = fixture::read_file(file);
     LoadCall call((dir / "g").string(), false);
     call.run();
@@ -33,25 +33,25 @@ std::string load_and_save(int seed, const std::atomic<bool> &go) {
       problems << "seed " << seed << ": " << ::testing::PrintToString(call.texts()) << "\n";
       break;
     }
-    if (call.node_count_copy != static_cast<int>(g.nodes.size()) || call.arc_count != static_cast<int>(g.arcs.size())) {
+    if (call.node_count_copy != g.node_count() || call.arc_count != g.arc_count()) {
       problems << "seed " << seed << ": counts " << call.node_count_copy << " " << call.arc_count << "\n";
       break;
     }
-    for (std::size_t i = 0; i < g.arcs.size(); ++i) {
-      if (call.tail[i] != g.arcs[i].tail || call.head[i] != g.arcs[i].head || g.arcs[i].name != call.arc_name[i]) {
+    for (std::size_t i = 0; i < g.arc_name.size(); ++i) {
+      if (call.tail[i] != g.tail[i] || call.head[i] != g.head[i] || g.arc_name[i] != call.arc_name[i]) {
         problems << "seed " << seed << ": arc " << i << " differs\n";
         break;
       }
     }
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-      if (g.nodes[i].name != call.node_name[i] || call.node_x[i] != g.nodes[i].x) {
+    for (std::size_t i = 0; i < g.node_name.size(); ++i) {
+      if (g.node_name[i] != call.node_name[i] || call.node_x[i] != g.node_x[i]) {
         problems << "seed " << seed << ": node " << i << " differs\n";
         break;
       }
     }
     // Every other field, to seven digits: the loaded graph saves as the same bytes.
     const std::string again = (dir / "again.graph").string();
-    call.graph().save(again);
+    fixture::save(call.graph(), again);
     if (fixture::read_file(again) != first) problems << "seed " << seed << ": saved again, the file differs\n";
   }
   return problems.str();

@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fixture::Loaded;
+using gfclient::Loaded;
 
 std::string open_failure(const fs::path &dir) { return "Unable to open file \"" + dir.string() + "/x.graph\""; }
 
@@ -36,7 +36,7 @@ void expect_only_the_name_set(const Loaded &loaded) {
   for (const int value : {loaded.directed, loaded.node_count, loaded.node_count_copy, loaded.arc_count,
                           loaded.default_node_diameter, loaded.default_node_border, loaded.default_arc_width,
                           loaded.default_hilited_arc_width, loaded.default_font_size}) {
-    EXPECT_EQ(value, Loaded::unset);
+    EXPECT_EQ(value, gfclient::unset);
   }
   for (const void *array : {static_cast<const void *>(loaded.node_name), static_cast<const void *>(loaded.arc_name),
                             static_cast<const void *>(loaded.tail), static_cast<const void *>(loaded.head),
@@ -69,13 +69,13 @@ const std::vector<Case> &cases() {
        }},
       {"a file removed before the load",
        [](const fs::path &dir) {
-         fixture::worked_example().save((dir / "x.graph").string());
+         fixture::save(fixture::worked_example(), (dir / "x.graph").string());
          fs::remove(dir / "x.graph");
          return true;
        }},
       {"a link whose file is gone",
        [](const fs::path &dir) {
-         fixture::worked_example().save((dir / "gone.graph").string());
+         fixture::save(fixture::worked_example(), (dir / "gone.graph").string());
          fs::create_symlink("gone.graph", dir / "x.graph");
          fs::remove(dir / "gone.graph");
          return true;
@@ -103,7 +103,7 @@ TEST(ReadErrors, AnythingThatCannotBeReadIsReportedAsAnOpenFailure) {
     const std::size_t blocks = minihost::live_total().blocks;
     {
       minihost::Capture capture;
-      const Loaded loaded((dir / "x").string());
+      const Loaded loaded = fixture::load((dir / "x").string());
       EXPECT_EQ(capture.texts(), std::vector<std::string>{open_failure(dir.path())});
       expect_only_the_name_set(loaded);
     }
@@ -125,18 +125,18 @@ TEST(ReadErrors, FilesTheProcessMayNotReadAreReportedAsOpenFailures) {
   for (const Denied &d : denied) {
     SCOPED_TRACE(d.what);
     fixture::TempDir dir;
-    fixture::worked_example().save((dir / "x.graph").string());
+    fixture::save(fixture::worked_example(), (dir / "x.graph").string());
     fs::permissions(dir / "x.graph", d.file_mode);
     fs::permissions(dir.path(), d.dir_mode);
     const savetest::ChildResult child = savetest::in_child([&] {
       if (!savetest::become_nobody()) return std::string("no nobody");
       minihost::Capture capture;
-      const Loaded loaded((dir / "x").string());
+      const Loaded loaded = fixture::load((dir / "x").string());
       std::string out;
       for (const std::string &text : capture.texts()) out += text + "\n";
       const bool only_name = loaded.graph_name != nullptr && std::string(loaded.graph_name) == "x" &&
-                             loaded.name_length == 1 && loaded.node_count == Loaded::unset &&
-                             loaded.arc_count == Loaded::unset && loaded.node_name == nullptr;
+                             loaded.name_length == 1 && loaded.node_count == gfclient::unset &&
+                             loaded.arc_count == gfclient::unset && loaded.node_name == nullptr;
       return out + (only_name ? "only the name set" : "more than the name set");
     });
     ASSERT_TRUE(child.exited_normally) << child.output;
@@ -178,7 +178,7 @@ TEST(ReadErrors, APipeIsReadWholeOrReportedAsAnOpenFailure) {
   const std::size_t blocks = minihost::live_total().blocks;
   {
     minihost::Capture capture;
-    const Loaded loaded((dir / "x").string());
+    const Loaded loaded = fixture::load((dir / "x").string());
     // Should the loader not have opened the pipe, this open lets the writer go.
     const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     writer.join();
@@ -218,7 +218,7 @@ TEST(ReadErrors, AnEndlessFileEndsWithOneReport) {
     ::alarm(60);  // a load that never returns ends the child with SIGALRM
     minihost::Capture capture;
     {
-      const Loaded loaded((dir / "x").string());
+      const Loaded loaded = fixture::load((dir / "x").string());
     }
     return std::to_string(capture.texts().size()) + " reports";
   });

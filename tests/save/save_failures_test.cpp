@@ -20,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using savetest::SaveCall;
 
-fixture::Graph graph_with_nodes(const std::vector<std::string> &names) {
-  fixture::Graph g;
-  for (const std::string &n : names) g.nodes.push_back({.name = n});
+gfclient::Graph graph_with_nodes(const std::vector<std::string> &names) {
+  gfclient::Graph g;
+  for (const std::string &n : names) fixture::add_node(g, {.name = n});
   return g;
 }
 
@@ -99,17 +99,17 @@ TEST_F(SaveRefusal, TailOrHeadOutsideTheNodesIsRefused) {
   for (const Case c : {Case{true, 0}, Case{true, 3}, Case{true, -1}, Case{true, INT_MIN}, Case{false, 0},
                        Case{false, 3}, Case{false, -7}, Case{false, INT_MAX}}) {
     SCOPED_TRACE(::testing::Message() << (c.tail ? "tail " : "head ") << c.value);
-    fixture::Graph g = fixture::worked_example();
-    g.arcs.push_back({.name = "ok", .tail = 2, .head = 1});
-    g.arcs.push_back({.name = "bad", .tail = 1, .head = 2});
-    (c.tail ? g.arcs[2].tail : g.arcs[2].head) = c.value;
+    gfclient::Graph g = fixture::worked_example();
+    fixture::add_arc(g, {.name = "ok", .tail = 2, .head = 1});
+    fixture::add_arc(g, {.name = "bad", .tail = 1, .head = 2});
+    (c.tail ? g.tail[2] : g.head[2]) = c.value;
     SaveCall call(g, "old.graph");
     expect_refused(call, std::string("Unable to save graph. Arc \"bad\" has ") + (c.tail ? "tail" : "head") +
                              " node " + std::to_string(c.value) + ", not between 1 and 2");
   }
   // An arc in a graph without nodes has no node to name.
-  fixture::Graph g;
-  g.arcs.push_back({.name = "lonely", .tail = 1, .head = 1});
+  gfclient::Graph g;
+  fixture::add_arc(g, {.name = "lonely", .tail = 1, .head = 1});
   SaveCall call(g, "old.graph");
   call.node_count = 0;
   expect_refused(call, "Unable to save graph. Arc \"lonely\" has tail node 1, not between 1 and 0");
@@ -147,8 +147,8 @@ TEST_F(SaveRefusal, MissingEmptyAndBlankNamesAreRefused) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    fixture::Graph g = fixture::worked_example();
-    g.arcs.push_back({.name = "BA", .tail = 2, .head = 1});
+    gfclient::Graph g = fixture::worked_example();
+    fixture::add_arc(g, {.name = "BA", .tail = 2, .head = 1});
     SaveCall call(g, "old.graph");
     c.change(call);
     expect_refused(call, c.message);

@@ -25,33 +25,33 @@ struct Expected {
 
 struct Case {
   const char *what;
-  std::function<fixture::Graph()> graph;
+  std::function<gfclient::Graph()> graph;
   std::string path;  // relative to the test's directory
   std::function<void()> arm;
   Expected expected;
 };
 
-fixture::Graph with_duplicate() {
-  fixture::Graph g = fixture::worked_example();
-  g.nodes[1].name = "A";
+gfclient::Graph with_duplicate() {
+  gfclient::Graph g = fixture::worked_example();
+  g.node_name[1] = "A";
   return g;
 }
 
-fixture::Graph with_blank_name() {
-  fixture::Graph g = fixture::worked_example();
-  g.nodes[1].name = "B B";
+gfclient::Graph with_blank_name() {
+  gfclient::Graph g = fixture::worked_example();
+  g.node_name[1] = "B B";
   return g;
 }
 
-fixture::Graph with_bad_head() {
-  fixture::Graph g = fixture::worked_example();
-  g.arcs[0].head = 3;
+gfclient::Graph with_bad_head() {
+  gfclient::Graph g = fixture::worked_example();
+  g.head[0] = 3;
   return g;
 }
 
-fixture::Graph one_node() {
-  fixture::Graph g;
-  g.nodes.push_back({.name = "only"});
+gfclient::Graph one_node() {
+  gfclient::Graph g;
+  fixture::add_node(g, {.name = "only"});
   return g;
 }
 
@@ -59,7 +59,7 @@ TEST(SaveHeap, EveryBlockIsReleasedWithTheUnitSaveg) {
   const Case cases[] = {
       {"saved, two nodes", fixture::worked_example, "ok.graph", [] {}, {1, 2}},
       {"saved, one node", one_node, "ok.graph", [] {}, {0, 2}},
-      {"saved, no nodes", [] { return fixture::Graph{}; }, "ok.graph", [] {}, {0, 2}},
+      {"saved, no nodes", [] { return gfclient::Graph{}; }, "ok.graph", [] {}, {0, 2}},
       {"saved, many nodes", [] { return fixture::generated(300, 10); }, "ok.graph", [] {}, {1, 2}},
       {"duplicate", with_duplicate, "ok.graph", [] {}, {1, 0}},
       {"no memory for the sorted copy", fixture::worked_example, "ok.graph", [] { minihost::fail_nth_alloc(1); },
@@ -74,7 +74,7 @@ TEST(SaveHeap, EveryBlockIsReleasedWithTheUnitSaveg) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     fixture::TempDir dir;
-    const fixture::Graph g = c.graph();
+    const gfclient::Graph g = c.graph();
     const std::string path = (dir / c.path).string();
     const savetest::DisarmFailures disarm;
     minihost::Capture capture;  // keeps the reports of the failing cases quiet
@@ -115,7 +115,7 @@ TEST(SaveHeap, EveryBlockIsReleasedWithTheUnitSaveg) {
     if (c.expected.wide_strings >= 0) {
       EXPECT_EQ(static_cast<int>(wide.size()), c.expected.wide_strings);
     }
-    for (const HeapEvent *e : sorted) EXPECT_EQ(e->size, g.nodes.size() * sizeof(char *)) << "sorted copy size";
+    for (const HeapEvent *e : sorted) EXPECT_EQ(e->size, g.node_name.size() * sizeof(char *)) << "sorted copy size";
     if (wide.size() == 2) {
       // The full file name first, then the mode "w", one wchar_t per
       // character of these ASCII names.

@@ -72,8 +72,8 @@ TEST(SaveLocale, ReportsPassThroughTheMessageCatalogue) {
     const LocaleScope scope(german, true);
     ASSERT_TRUE(scope.ok()) << "setlocale(LC_ALL, \"" << german << "\") failed; LOCPATH=" << GRAPHFILE_TEST_LOCALE_DIR;
     {
-      fixture::Graph g = fixture::worked_example();
-      g.nodes.push_back({.name = "A"});
+      gfclient::Graph g = fixture::worked_example();
+      fixture::add_node(g, {.name = "A"});
       minihost::Capture capture;
       savetest::save(g, dir.str());
       savetest::expect_cerro(capture, "Fehlerhafte Graphdatei. Knoten \"A\" ist doppelt");
@@ -91,8 +91,8 @@ TEST(SaveLocale, ReportsPassThroughTheMessageCatalogue) {
       savetest::expect_cerro(capture, "Zu wenig Speicher");
     }
     {
-      fixture::Graph g = fixture::worked_example();
-      g.nodes[1].name.clear();
+      gfclient::Graph g = fixture::worked_example();
+      g.node_name[1].clear();
       minihost::Capture capture;
       savetest::save(g, dir.str());
       savetest::expect_cerro(capture, "Graph nicht gespeichert. Knoten 2 hat keinen Namen");
@@ -100,24 +100,24 @@ TEST(SaveLocale, ReportsPassThroughTheMessageCatalogue) {
     {
       // The catalogue's translation of this message reads a string where the
       // message passes a number: the English text is used instead.
-      fixture::Graph g = fixture::worked_example();
-      g.arcs[0].name.clear();
+      gfclient::Graph g = fixture::worked_example();
+      g.arc_name[0].clear();
       minihost::Capture capture;
       savetest::save(g, dir.str());
       savetest::expect_cerro(capture, "Unable to save graph. Arc 1 has no name");
     }
     {
       // A message the catalogue lacks stays English.
-      fixture::Graph g = fixture::worked_example();
-      g.arcs[0].tail = 9;
+      gfclient::Graph g = fixture::worked_example();
+      g.tail[0] = 9;
       minihost::Capture capture;
       savetest::save(g, dir.str());
       savetest::expect_cerro(capture, "Unable to save graph. Arc \"AB\" has tail node 9, not between 1 and 2");
     }
   }
   // With the locale put back the same report is English again.
-  fixture::Graph g = fixture::worked_example();
-  g.nodes.push_back({.name = "A"});
+  gfclient::Graph g = fixture::worked_example();
+  fixture::add_node(g, {.name = "A"});
   minihost::Capture capture;
   savetest::save(g, dir.str());
   savetest::expect_cerro(capture, "Bad graph file. Node \"A\" is duplicated");
@@ -135,7 +135,7 @@ TEST(SaveLocale, DecimalCommaLocaleStillWritesADecimalPoint) {
 
   for (const bool directed : {true, false}) {
     SCOPED_TRACE(directed ? "directed" : "undirected");
-    fixture::Graph g = fixture::worked_example();
+    gfclient::Graph g = fixture::worked_example();
     g.directed = directed ? 1 : 0;
     minihost::Capture capture;
     savetest::save(g, (dir / "comma.graph").string());
@@ -143,7 +143,7 @@ TEST(SaveLocale, DecimalCommaLocaleStillWritesADecimalPoint) {
     EXPECT_EQ(fixture::read_file(dir / "comma.graph"), fixture::worked_example_text(directed));
   }
   // A larger graph as well, against the reference made in the C locale.
-  const fixture::Graph big = fixture::generated(100, 300, 11);
+  const gfclient::Graph big = fixture::generated(100, 300, 11);
   savetest::save(big, (dir / "big.graph").string());
   EXPECT_EQ(fixture::read_file(dir / "big.graph"), savetest::reference_text(big));
 }

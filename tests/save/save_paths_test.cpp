@@ -32,7 +32,7 @@ std::string full_name_written(const std::string &path, const std::string &graph_
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
     ::signal(SIGXFSZ, SIG_IGN);
     minihost::Capture capture;
-    fixture::worked_example().save(path, graph_name);
+    fixture::save(fixture::worked_example(), path, graph_name);
     return savetest::encode_reports(capture.reports());
   });
   EXPECT_TRUE(child.exited_normally);
@@ -99,10 +99,10 @@ TEST(SavePaths, EachPathFormLandsTheFileWhereItBelongs) {
 
     const savetest::Snapshot before = savetest::snapshot(dir.path());
     minihost::Capture capture;
-    const fixture::Graph::Buffers buffers = savetest::save(fixture::worked_example(), path, "g");
+    const gfclient::SaveBuffers buffers = savetest::save(fixture::worked_example(), path, "g");
     EXPECT_TRUE(capture.reports().empty()) << ::testing::PrintToString(capture.texts());
-    EXPECT_EQ(buffers.path, path + std::string(1, '\0'));
-    EXPECT_EQ(buffers.graph_name, std::string("g") + '\0');
+    EXPECT_EQ(buffers.path, gfclient::Text::bytes(path, '\0', false));
+    EXPECT_EQ(buffers.graph_name, gfclient::Text::bytes("g", '\0', false));
 
     savetest::Snapshot expected = before;
     expected[c.file] = savetest::file_entry(fixture::worked_example_text(), fs::perms(0644));
@@ -195,7 +195,7 @@ TEST(SavePaths, ThreadsSavingAtOnceEachWriteTheirOwnFile) {
   const fixture::CurrentDir cwd(dir.path());
   constexpr int threads = 8;
   constexpr int rounds = 25;
-  std::vector<fixture::Graph> graphs;
+  std::vector<gfclient::Graph> graphs;
   for (int t = 0; t < threads; ++t) {
     graphs.push_back(fixture::generated(20 + t, 40 + t, static_cast<unsigned>(t) + 10));
     fs::create_directory(dir / ("t" + std::to_string(t)));
@@ -208,8 +208,8 @@ TEST(SavePaths, ThreadsSavingAtOnceEachWriteTheirOwnFile) {
         minihost::Capture capture;
         const std::string sub = "t" + std::to_string(t);
         for (int r = 0; r < rounds; ++r) {
-          graphs[static_cast<std::size_t>(t)].save(sub, "by_dir");
-          graphs[static_cast<std::size_t>(t)].save(sub + "/by_path.graph");
+          fixture::save(graphs[static_cast<std::size_t>(t)], sub, "by_dir");
+          fixture::save(graphs[static_cast<std::size_t>(t)], sub + "/by_path.graph");
         }
         reports[static_cast<std::size_t>(t)] = capture.reports().size();
       });

@@ -31,14 +31,14 @@ struct ChildSave {
 // Runs `prepare` and then the save of `graph` to `path` in a forked child.
 // `prepare` returns false when the child cannot be set up (for example
 // cannot give up root); the result is then empty.
-std::optional<ChildSave> save_in_child(const std::function<bool()> &prepare, const fixture::Graph &graph,
+std::optional<ChildSave> save_in_child(const std::function<bool()> &prepare, const gfclient::Graph &graph,
                                        const std::string &path, const std::string &graph_name = "g") {
   const savetest::ChildResult child = savetest::in_child([&] {
     if (!prepare()) return std::string("unprepared");
     minihost::Capture capture;
     const minihost::Usage heap = minihost::live_total();
     const std::size_t bad = minihost::bad_frees();
-    graph.save(path, graph_name);
+    fixture::save(graph, path, graph_name);
     const bool back = minihost::live_total().blocks == heap.blocks && minihost::bad_frees() == bad;
     return std::string(back ? "1" : "0") + savetest::encode_reports(capture.reports());
   });
@@ -81,7 +81,7 @@ TEST(SaveReplace, WriteFailureMidwayKeepsTheOldFile) {
     fixture::TempDir dir;
     const std::string old_text = fixture::worked_example_text();
     fixture::write_file(dir / "big.graph", old_text);
-    const fixture::Graph big = fixture::generated(c.nodes, c.arcs, 7);
+    const gfclient::Graph big = fixture::generated(c.nodes, c.arcs, 7);
     ASSERT_GT(savetest::reference_text(big).size(), c.limit + c.limit / 8) << "the graph must outgrow the limit";
     const savetest::Snapshot before = savetest::snapshot(dir.path());
 

@@ -10,13 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
-#include "graphfile.h"
+#include "client/printf.h"
 
 namespace savetest {
 namespace {
@@ -41,41 +40,30 @@ class CLocaleHere {
   locale_t previous_;
 };
 
-__attribute__((format(printf, 2, 3))) void append(std::string &out, const char *format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::va_list measure;
-  va_copy(measure, args);
-  const int size = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
-  out += text;
-}
-
 }  // namespace
 
-std::string reference_text(const fixture::Graph &g) {
+std::string reference_text(const gfclient::Graph &g) {
   const CLocaleHere c_locale;
   const bool directed = g.directed != 0;
   std::string out;
   out += "GRAPH TYPE (0 = UNDIRECTED, 1 = DIRECTED), DEFAULTS (NODE DIAMETER, NODE BORDER, ARC WIDTH, HILITED ARC "
          "WIDTH, FONTSIZE):\n";
-  append(out, "%d %d %d %d %d %d\n", g.directed, g.default_node_diameter, g.default_node_border, g.default_arc_width,
-         g.default_hilited_arc_width, g.default_font_size);
+  out += gfclient::format("%d %d %d %d %d %d\n", g.directed, g.default_node_diameter, g.default_node_border,
+                          g.default_arc_width, g.default_hilited_arc_width, g.default_font_size);
   out += directed ? "NUMBER OF ARCS:\n" : "NUMBER OF EDGES:\n";
-  append(out, "%d\n", static_cast<int>(g.arcs.size()));
+  out += gfclient::format("%d\n", g.arc_count());
   out += "NUMBER OF NODES:\n";
-  append(out, "%d\n", static_cast<int>(g.nodes.size()));
+  out += gfclient::format("%d\n", g.node_count());
   out += "****************************************\n";
   out += directed ? "DESCRIPTION OF ARCS:\nARC NAME, TAIL NODE NAME, HEAD NODE NAME, COLOR, WIDTH, HIWIDTH, FONTSIZE\n"
                   : "DESCRIPTION OF EDGES:\nEDGE NAME, NODE NAME, NODE NAME, COLOR, WIDTH, HIWIDTH, FONTSIZE\n";
   out += "COST, MIN CAP, MAX CAP, LENGTH, Q WEIGHT, Q ORIGIN, WEIGHT\n\n";
-  for (const fixture::Arc &a : g.arcs) {
-    append(out, "%s %s %s %d %d %d %d\n", a.name.c_str(), g.nodes.at(static_cast<std::size_t>(a.tail - 1)).name.c_str(),
-           g.nodes.at(static_cast<std::size_t>(a.head - 1)).name.c_str(), a.color, a.width, a.hiwidth, a.font_size);
-    append(out, "%e %e %e %e %e %e %e\n", a.cost, a.min_cap, a.max_cap, a.length, a.q_weight, a.q_origin, a.weight);
+  for (std::size_t i = 0; i < g.arc_name.size(); ++i) {
+    const fixture::Arc a = fixture::arc(g, i);
+    out += gfclient::format(
+        "%s %s %s %d %d %d %d\n", a.name.c_str(), g.node_name.at(static_cast<std::size_t>(a.tail - 1)).c_str(),
+        g.node_name.at(static_cast<std::size_t>(a.head - 1)).c_str(), a.color, a.width, a.hiwidth, a.font_size);
+    out += gfclient::format("%e %e %e %e %e %e %e\n", a.cost, a.min_cap, a.max_cap, a.length, a.q_weight, a.q_origin, a.weight);
   }
   out += "****************************************\n";
   out += "DESCRIPTION OF NODES:\n";
@@ -83,14 +71,15 @@ std::string reference_text(const fixture::Graph &g) {
   out += "X, Y, COLOR, DIAMETER, BORDER, FONTSIZE\n";
   out += "DEMAND\n";
   out += "\n";
-  for (const fixture::Node &n : g.nodes) {
+  for (std::size_t i = 0; i < g.node_name.size(); ++i) {
+    const fixture::Node n = fixture::node(g, i);
     if (n.type == 0) {
-      append(out, "%s\n", n.name.c_str());
+      out += gfclient::format("%s\n", n.name.c_str());
     } else {
-      append(out, "%s %d\n", n.name.c_str(), n.type);
+      out += gfclient::format("%s %d\n", n.name.c_str(), n.type);
     }
-    append(out, "%d %d %d %d %d %d\n", n.x, n.y, n.color, n.diameter, n.border, n.font_size);
-    append(out, "%e\n", n.demand);
+    out += gfclient::format("%d %d %d %d %d %d\n", n.x, n.y, n.color, n.diameter, n.border, n.font_size);
+    out += gfclient::format("%e\n", n.demand);
   }
   return out;
 }
@@ -133,52 +122,44 @@ Snapshot snapshot(const std::filesystem::path &dir) {
   return out;
 }
 
-SaveCall::SaveCall(const fixture::Graph &g, const std::string &path_text, const std::string &name_text)
-    : path_storage_(), name_storage_() {
-  path_storage_ = untouched(path_text);
-  name_storage_ = untouched(name_text);
-  path = path_storage_.data() + 1;
-  graph_name = name_storage_.data() + 1;
-  path_length = static_cast<int>(path_text.size());
-  name_length = static_cast<int>(name_text.size());
+SaveCall::SaveCall(const gfclient::Graph &g, const std::string &path_text, const std::string &name_text)
+    : path_length(static_cast<int>(path_text.size())),
+      name_length(static_cast<int>(name_text.size())),
+      node_texts(g.node_name),
+      arc_texts(g.arc_name),
+      tails(g.tail),
+      heads(g.head),
+      node_types(g.node_type),
+      node_xs(g.node_x),
+      node_ys(g.node_y),
+      node_colors(g.node_color),
+      node_diameters(g.node_diameter),
+      node_borders(g.node_border),
+      node_font_sizes(g.node_font_size),
+      arc_colors(g.arc_color),
+      arc_widths(g.arc_width),
+      arc_hiwidths(g.arc_hiwidth),
+      arc_font_sizes(g.arc_font_size),
+      demands(g.demand),
+      lengths(g.length),
+      costs(g.cost),
+      min_caps(g.min_cap),
+      max_caps(g.max_cap),
+      q_weights(g.q_weight),
+      q_origins(g.q_origin),
+      weights(g.weight),
+      path_text_(path_text),
+      name_text_(name_text),
+      buffers_{untouched(path_text), untouched(name_text)} {
   directed = g.directed;
-  node_count = static_cast<int>(g.nodes.size());
-  arc_count = static_cast<int>(g.arcs.size());
+  node_count = g.node_count();
+  arc_count = g.arc_count();
   default_node_diameter = g.default_node_diameter;
   default_node_border = g.default_node_border;
   default_arc_width = g.default_arc_width;
   default_hilited_arc_width = g.default_hilited_arc_width;
   default_font_size = g.default_font_size;
 
-  node_texts.reserve(g.nodes.size());
-  for (const fixture::Node &n : g.nodes) {
-    node_texts.push_back(n.name);
-    node_types.push_back(n.type);
-    node_xs.push_back(n.x);
-    node_ys.push_back(n.y);
-    node_colors.push_back(n.color);
-    node_diameters.push_back(n.diameter);
-    node_borders.push_back(n.border);
-    node_font_sizes.push_back(n.font_size);
-    demands.push_back(n.demand);
-  }
-  arc_texts.reserve(g.arcs.size());
-  for (const fixture::Arc &a : g.arcs) {
-    arc_texts.push_back(a.name);
-    tails.push_back(a.tail);
-    heads.push_back(a.head);
-    arc_colors.push_back(a.color);
-    arc_widths.push_back(a.width);
-    arc_hiwidths.push_back(a.hiwidth);
-    arc_font_sizes.push_back(a.font_size);
-    lengths.push_back(a.length);
-    costs.push_back(a.cost);
-    min_caps.push_back(a.min_cap);
-    max_caps.push_back(a.max_cap);
-    q_weights.push_back(a.q_weight);
-    q_origins.push_back(a.q_origin);
-    weights.push_back(a.weight);
-  }
   for (std::string &s : node_texts) node_names.push_back(s.data());
   for (std::string &s : arc_texts) arc_names.push_back(s.data());
   node_name_array = node_names.data();
@@ -210,23 +191,13 @@ SaveCall::SaveCall(const fixture::Graph &g, const std::string &path_text, const 
 }
 
 void SaveCall::run() {
-  saveg_(path, &path_length, graph_name, &name_length, &directed, &node_count, tail, head, node_name, node_type,
-         node_x, node_y, node_color, node_diameter, node_border, node_font_size, demand, arc_name, arc_color,
-         arc_width, arc_hiwidth, arc_font_size, length, cost, min_cap, max_cap, q_weight, q_origin, weight,
-         &default_node_diameter, &default_node_border, &default_arc_width, &default_hilited_arc_width,
-         &default_font_size, &arc_count);
+  buffers_ = gfclient::save(*this, gfclient::Text(path_text_, path_length, true),
+                            gfclient::Text(name_text_, name_length, true));
 }
 
-std::vector<char> SaveCall::untouched(const std::string &text) {
-  const std::string guarded_text = "[" + text + "X]";
-  return std::vector<char>(guarded_text.begin(), guarded_text.end());
-}
+std::vector<char> SaveCall::untouched(const std::string &text) { return gfclient::Text::bytes(text, 'X', true); }
 
-std::vector<char> SaveCall::terminated(const std::string &text) {
-  std::vector<char> buf = untouched(text);
-  buf[buf.size() - 2] = '\0';
-  return buf;
-}
+std::vector<char> SaveCall::terminated(const std::string &text) { return gfclient::Text::bytes(text, '\0', true); }
 
 void guarded(const std::function<void()> &save) {
   const std::filesystem::path cwd = std::filesystem::current_path();
@@ -240,9 +211,9 @@ void guarded(const std::function<void()> &save) {
   EXPECT_EQ(minihost::bad_frees(), bad) << "bad frees";
 }
 
-fixture::Graph::Buffers save(const fixture::Graph &graph, const std::string &path, const std::string &graph_name) {
-  fixture::Graph::Buffers out;
-  guarded([&] { out = graph.save(path, graph_name); });
+gfclient::SaveBuffers save(const gfclient::Graph &graph, const std::string &path, const std::string &graph_name) {
+  gfclient::SaveBuffers out;
+  guarded([&] { out = fixture::save(graph, path, graph_name); });
   return out;
 }
 

@@ -20,7 +20,7 @@ namespace savetest {
 
 // The text printf would write for `graph` in the C locale, built line by
 // line from the record: the oracle the writer's output is compared with.
-std::string reference_text(const fixture::Graph &graph);
+std::string reference_text(const gfclient::Graph &graph);
 
 // Number of line ends in `text`.
 long count_lines(const std::string &text);
@@ -38,44 +38,32 @@ Snapshot snapshot(const std::filesystem::path &dir);
 // Entry value of a regular file in a snapshot, for building expectations.
 std::string file_entry(const std::string &content, std::filesystem::perms mode);
 
-// One saveg_ call with all 35 arguments held here.  The constructor points
-// every argument at storage filled from `graph`; a test changes whatever it
-// wants to try (a count, a length, an array pointer, a name) and calls run().
+// One saveg_ call through the call layer, with every argument held here.
+// The constructor points every argument at storage filled from `graph`; a
+// test changes whatever it wants to try (a count, a length, an array
+// pointer, a name) and calls run().
 //
-// The path and the graph name sit in buffers with a guard byte before them
-// and after their NUL slot: "[" text "X" "]".  The 'X' is where the NUL goes.
-class SaveCall {
+// The path and the graph name sit in guarded buffers: "[" text "X" "]".  The
+// 'X' is where the NUL goes.
+class SaveCall : public gfclient::GraphView {
  public:
-  SaveCall(const fixture::Graph &graph, const std::string &path, const std::string &graph_name = "g");
+  SaveCall(const gfclient::Graph &graph, const std::string &path, const std::string &graph_name = "g");
   SaveCall(const SaveCall &) = delete;
   SaveCall &operator=(const SaveCall &) = delete;
 
   void run();
 
-  // The whole guarded buffers, guards included.
-  const std::vector<char> &path_storage() const { return path_storage_; }
-  const std::vector<char> &name_storage() const { return name_storage_; }
+  // The whole guarded buffers, guards included, as the call left them.
+  const std::vector<char> &path_storage() const { return buffers_.path; }
+  const std::vector<char> &name_storage() const { return buffers_.graph_name; }
   // What the buffers hold when nothing was written to them.
   static std::vector<char> untouched(const std::string &text);
   // What they hold when the NUL went in at the length.
   static std::vector<char> terminated(const std::string &text);
 
-  // The arguments.  Scalars are passed by their address.
-  char *path;
+  // The lengths the call is told.
   int path_length;
-  char *graph_name;
   int name_length;
-  int directed;
-  int node_count;
-  int *tail, *head;
-  char ***node_name;
-  int *node_type, *node_x, *node_y, *node_color, *node_diameter, *node_border, *node_font_size;
-  double *demand;
-  char ***arc_name;
-  int *arc_color, *arc_width, *arc_hiwidth, *arc_font_size;
-  double *length, *cost, *min_cap, *max_cap, *q_weight, *q_origin, *weight;
-  int default_node_diameter, default_node_border, default_arc_width, default_hilited_arc_width, default_font_size;
-  int arc_count;
 
   // The name arrays the two name arguments lead to: set an entry to nullptr
   // for a missing name, or point it at a string of node_texts / arc_texts.
@@ -90,7 +78,8 @@ class SaveCall {
   std::vector<double> demands, lengths, costs, min_caps, max_caps, q_weights, q_origins, weights;
 
  private:
-  std::vector<char> path_storage_, name_storage_;
+  std::string path_text_, name_text_;
+  gfclient::SaveBuffers buffers_;
 };
 
 // Runs `save` and checks what no save may change, whatever its outcome: the
@@ -98,8 +87,8 @@ class SaveCall {
 // count of bad frees.
 void guarded(const std::function<void()> &save);
 
-// fixture::Graph::save under guarded().
-fixture::Graph::Buffers save(const fixture::Graph &graph, const std::string &path,
+// fixture::save under guarded().
+gfclient::SaveBuffers save(const gfclient::Graph &graph, const std::string &path,
                              const std::string &graph_name = "g");
 
 // Expects exactly one report, through cerro, with this text.

@@ -23,7 +23,7 @@ using savetest::reference_text;
 class SaveText : public ::testing::Test {
  protected:
   // Saves `g` under a file path in the test's directory and returns the file.
-  std::string saved_text(const fixture::Graph &g) {
+  std::string saved_text(const gfclient::Graph &g) {
     const std::string file = (dir_ / "out.graph").string();
     minihost::Capture capture;
     savetest::save(g, file);
@@ -38,7 +38,7 @@ class SaveText : public ::testing::Test {
 TEST_F(SaveText, WorkedExampleIsWrittenByteForByte) {
   for (const bool directed : {true, false}) {
     SCOPED_TRACE(directed ? "directed" : "undirected");
-    fixture::Graph g = fixture::worked_example();
+    gfclient::Graph g = fixture::worked_example();
     g.directed = directed ? 1 : 0;
     EXPECT_EQ(saved_text(g), fixture::worked_example_text(directed));
   }
@@ -52,7 +52,7 @@ TEST_F(SaveText, ReferenceTextAgreesWithTheWorkedExample) {
 TEST_F(SaveText, AnyNonZeroGraphTypeIsWrittenAsHeldWithTheArcTexts) {
   for (const int directed : {7, -1, std::numeric_limits<int>::min()}) {
     SCOPED_TRACE(directed);
-    fixture::Graph g = fixture::worked_example();
+    gfclient::Graph g = fixture::worked_example();
     g.directed = directed;
     std::vector<std::string> expected = lines_of(fixture::worked_example_text(true));
     expected[1] = std::to_string(directed) + " 20 2 1 3 12";
@@ -62,7 +62,7 @@ TEST_F(SaveText, AnyNonZeroGraphTypeIsWrittenAsHeldWithTheArcTexts) {
 
 TEST_F(SaveText, DefaultsAreWrittenAsTheCallerHoldsThem) {
   // Nothing is filled in on writing: 0 stays 0 and negative values stay.
-  fixture::Graph g = fixture::worked_example();
+  gfclient::Graph g = fixture::worked_example();
   g.default_node_diameter = 0;
   g.default_node_border = -1;
   g.default_arc_width = 0;
@@ -72,9 +72,9 @@ TEST_F(SaveText, DefaultsAreWrittenAsTheCallerHoldsThem) {
 }
 
 TEST_F(SaveText, NodeTypeZeroWritesTheNameAloneAndAnyOtherTypeAfterOneBlank) {
-  fixture::Graph g;
+  gfclient::Graph g;
   for (const int type : {0, 1, 2, 5, -3}) {
-    g.nodes.push_back({.name = "t" + std::to_string(type < 0 ? 100 - type : type), .type = type});
+    fixture::add_node(g, {.name = "t" + std::to_string(type < 0 ? 100 - type : type), .type = type});
   }
   const std::vector<std::string> lines = lines_of(saved_text(g));
   ASSERT_EQ(lines.size(), 17u + 3 * 5);
@@ -86,11 +86,10 @@ TEST_F(SaveText, NodeTypeZeroWritesTheNameAloneAndAnyOtherTypeAfterOneBlank) {
 }
 
 TEST_F(SaveText, NegativeIntegersKeepTheirMinusSign) {
-  fixture::Graph g;
-  g.nodes = {{.name = "A", .x = -5, .y = -200, .color = -1, .diameter = -20, .border = -2, .font_size = -12,
-              .demand = -3}};
-  g.arcs = {{.name = "L", .tail = 1, .head = 1, .color = -5, .width = -1, .hiwidth = -3, .font_size = -2147483647 - 1,
-             .cost = -1.5}};
+  const gfclient::Graph g = fixture::graph_of(
+      {{.name = "A", .x = -5, .y = -200, .color = -1, .diameter = -20, .border = -2, .font_size = -12, .demand = -3}},
+      {{.name = "L", .tail = 1, .head = 1, .color = -5, .width = -1, .hiwidth = -3, .font_size = -2147483647 - 1,
+        .cost = -1.5}});
   const std::vector<std::string> lines = lines_of(saved_text(g));
   ASSERT_EQ(lines.size(), 17u + 2 + 3);
   EXPECT_EQ(lines[11], "L A A -5 -1 -3 -2147483648");
@@ -101,8 +100,8 @@ TEST_F(SaveText, NegativeIntegersKeepTheirMinusSign) {
 }
 
 TEST_F(SaveText, GraphWithoutArcsGoesFromTheEmptyLineStraightToTheNodeSection) {
-  fixture::Graph g = fixture::worked_example();
-  g.arcs.clear();
+  gfclient::Graph g = fixture::worked_example();
+  fixture::clear_arcs(g);
   const std::string text = saved_text(g);
   EXPECT_EQ(count_lines(text), 17 + 3 * 2);
   const std::vector<std::string> lines = lines_of(text);
@@ -115,8 +114,8 @@ TEST_F(SaveText, GraphWithoutArcsGoesFromTheEmptyLineStraightToTheNodeSection) {
 
 TEST_F(SaveText, GraphWithoutArcsAcceptsNullArcArrays) {
   // With no arcs there is nothing to read from the arc arrays.
-  fixture::Graph g = fixture::worked_example();
-  g.arcs.clear();
+  gfclient::Graph g = fixture::worked_example();
+  fixture::clear_arcs(g);
   savetest::SaveCall call(g, (dir_ / "null.graph").string());
   call.tail = call.head = call.arc_color = call.arc_width = call.arc_hiwidth = call.arc_font_size = nullptr;
   call.length = call.cost = call.min_cap = call.max_cap = call.q_weight = call.q_origin = call.weight = nullptr;
@@ -128,7 +127,7 @@ TEST_F(SaveText, GraphWithoutArcsAcceptsNullArcArrays) {
 }
 
 TEST_F(SaveText, GraphWithoutNodesOrArcsHasSeventeenLinesTheLastEmpty) {
-  fixture::Graph g;
+  gfclient::Graph g;
   const std::string text = saved_text(g);
   EXPECT_EQ(text,
             "GRAPH TYPE (0 = UNDIRECTED, 1 = DIRECTED), DEFAULTS (NODE DIAMETER, NODE BORDER, ARC WIDTH, HILITED ARC "
@@ -159,10 +158,10 @@ TEST_F(SaveText, GeneratedGraphsHaveTheirLineCountAndTheReferenceText) {
   };
   for (const Size size : {Size{1, 0, 1}, Size{1, 3, 2}, Size{60, 150, 3}, Size{200, 1000, 4}, Size{500, 20, 5}}) {
     SCOPED_TRACE(::testing::Message() << size.nodes << " nodes, " << size.arcs << " arcs");
-    const fixture::Graph g = fixture::generated(size.nodes, size.arcs, size.seed);
+    const gfclient::Graph g = fixture::generated(size.nodes, size.arcs, size.seed);
     const std::string text = saved_text(g);
-    const long a = static_cast<long>(g.arcs.size());
-    const long n = static_cast<long>(g.nodes.size());
+    const long a = static_cast<long>(g.arc_name.size());
+    const long n = static_cast<long>(g.node_name.size());
     EXPECT_EQ(count_lines(text), 17 + 2 * a + 3 * n);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
@@ -171,13 +170,13 @@ TEST_F(SaveText, GeneratedGraphsHaveTheirLineCountAndTheReferenceText) {
     // nodes, each node starts its three lines with its name.
     const std::vector<std::string> lines = lines_of(text);
     for (long i = 0; i < a; i += 37) {
-      const fixture::Arc &arc = g.arcs[static_cast<std::size_t>(i)];
-      const std::string expected_start = arc.name + " " + g.nodes[static_cast<std::size_t>(arc.tail - 1)].name + " " +
-                                         g.nodes[static_cast<std::size_t>(arc.head - 1)].name + " ";
+      const fixture::Arc arc = fixture::arc(g, static_cast<std::size_t>(i));
+      const std::string expected_start = arc.name + " " + g.node_name[static_cast<std::size_t>(arc.tail - 1)] + " " +
+                                         g.node_name[static_cast<std::size_t>(arc.head - 1)] + " ";
       EXPECT_EQ(lines[static_cast<std::size_t>(11 + 2 * i)].rfind(expected_start, 0), 0u) << "arc " << i;
     }
     for (long i = 0; i < n; i += 29) {
-      const fixture::Node &node = g.nodes[static_cast<std::size_t>(i)];
+      const fixture::Node node = fixture::node(g, static_cast<std::size_t>(i));
       const std::string expected =
           node.type == 0 ? node.name : node.name + " " + std::to_string(node.type);
       EXPECT_EQ(lines[static_cast<std::size_t>(17 + 2 * a + 3 * i)], expected) << "node " << i;
@@ -196,32 +195,32 @@ TEST_F(SaveText, RealsAreWrittenAsPrintfWritesThem) {
       1e-100,         123456789012.0,   -2.5e-7,         0.1,           1e21,         9.9999996e-5,
       std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
       std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
-  fixture::Graph g;
+  gfclient::Graph g;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    g.nodes.push_back({.name = "v" + std::to_string(i), .demand = values[i]});
+    fixture::add_node(g, {.name = "v" + std::to_string(i), .demand = values[i]});
   }
   for (std::size_t i = 0; i + 7 <= values.size(); ++i) {
-    g.arcs.push_back({.name = "r" + std::to_string(i), .tail = 1, .head = 2, .cost = values[i],
-                      .min_cap = values[i + 1], .max_cap = values[i + 2], .length = values[i + 3],
-                      .q_weight = values[i + 4], .q_origin = values[i + 5], .weight = values[i + 6]});
+    fixture::add_arc(g, {.name = "r" + std::to_string(i), .tail = 1, .head = 2, .cost = values[i],
+                         .min_cap = values[i + 1], .max_cap = values[i + 2], .length = values[i + 3],
+                         .q_weight = values[i + 4], .q_origin = values[i + 5], .weight = values[i + 6]});
   }
   EXPECT_EQ(saved_text(g), reference_text(g));
 }
 
 TEST_F(SaveText, ArcFromANodeToItselfNamesTheNodeTwice) {
-  fixture::Graph g = fixture::worked_example();
-  g.arcs.push_back({.name = "BB", .tail = 2, .head = 2});
+  gfclient::Graph g = fixture::worked_example();
+  fixture::add_arc(g, {.name = "BB", .tail = 2, .head = 2});
   EXPECT_EQ(lines_of(saved_text(g)).at(13), "BB B B 0 1 3 12");
 }
 
 TEST_F(SaveText, NamesLongerThanTheWritersBlockAreWrittenWhole) {
   // Names of any length go out whole, the longest larger than the block in
   // which the writer collects its text.
-  fixture::Graph g = fixture::worked_example();
-  g.nodes[0].name = std::string(300000, 'a');
-  g.nodes[1].name = std::string(1000, 'b');
-  g.arcs[0].name = std::string(70000, 'c');
-  g.arcs.push_back({.name = "d", .tail = 1, .head = 1});
+  gfclient::Graph g = fixture::worked_example();
+  g.node_name[0] = std::string(300000, 'a');
+  g.node_name[1] = std::string(1000, 'b');
+  g.arc_name[0] = std::string(70000, 'c');
+  fixture::add_arc(g, {.name = "d", .tail = 1, .head = 1});
   EXPECT_EQ(saved_text(g), reference_text(g));
 }
 
@@ -233,28 +232,28 @@ TEST_F(SaveText, NodeNamesOfEveryLengthAroundTheWritersSlotAreWrittenWhole) {
   for (const std::size_t longest : {1, 2, 13, 14, 15, 16, 40}) {
     SCOPED_TRACE(::testing::Message() << "longest node name " << longest);
     // Distinct names: one or two letters that tell the node, then dashes.
-    fixture::Graph g;
+    gfclient::Graph g;
     const int nodes = longest == 1 ? 26 : 50;
     const std::size_t tag = std::min<std::size_t>(longest, 2);
     for (int i = 0; i < nodes; ++i) {
       std::string name = {static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26)};
       name.resize(tag);
       name.resize(tag + static_cast<std::size_t>(i) % (longest - tag + 1), '-');
-      g.nodes.push_back({.name = name});
+      fixture::add_node(g, {.name = name});
     }
-    g.nodes.back().name = std::string(longest, 'z');
+    g.node_name.back() = std::string(longest, 'z');
     for (int i = 0; i < 3 * nodes; ++i) {
-      g.arcs.push_back({.name = "e" + std::to_string(i), .tail = 1 + (7 * i) % nodes, .head = nodes - i % 3});
+      fixture::add_arc(g, {.name = "e" + std::to_string(i), .tail = 1 + (7 * i) % nodes, .head = nodes - i % 3});
     }
     EXPECT_EQ(saved_text(g), reference_text(g));
   }
 }
 
 TEST_F(SaveText, NamesAreWrittenByteForByte) {
-  fixture::Graph g = fixture::worked_example();
-  g.nodes[0].name = "r\xc3\xa9seau";  // UTF-8
-  g.nodes[1].name = "\xff\x80\x01x";  // not UTF-8, control byte: written as given
-  g.arcs[0].name = "\xe7\xbd\x91";
+  gfclient::Graph g = fixture::worked_example();
+  g.node_name[0] = "r\xc3\xa9seau";  // UTF-8
+  g.node_name[1] = "\xff\x80\x01x";  // not UTF-8, control byte: written as given
+  g.arc_name[0] = "\xe7\xbd\x91";
   EXPECT_EQ(saved_text(g), reference_text(g));
 }
 

@@ -7,77 +7,103 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "graphfile.h"
-#include "graphfile_host.h"
-
 namespace fixture {
 
-Graph::Buffers Graph::save(const std::string &path, const std::string &graph_name) const {
-  std::vector<char> path_buf(path.begin(), path.end());
-  path_buf.push_back('X');
-  std::vector<char> name_buf(graph_name.begin(), graph_name.end());
-  name_buf.push_back('X');
-  int path_length = static_cast<int>(path.size());
-  int name_length = static_cast<int>(graph_name.size());
-
-  std::vector<char *> node_name;
-  std::vector<int> node_type, node_x, node_y, node_color, node_diameter, node_border, node_font_size;
-  std::vector<double> demand;
-  std::vector<std::string> names;
-  names.reserve(nodes.size() + arcs.size());
-  for (const Node &n : nodes) {
-    names.push_back(n.name);
-    node_name.push_back(names.back().data());
-    node_type.push_back(n.type);
-    node_x.push_back(n.x);
-    node_y.push_back(n.y);
-    node_color.push_back(n.color);
-    node_diameter.push_back(n.diameter);
-    node_border.push_back(n.border);
-    node_font_size.push_back(n.font_size);
-    demand.push_back(n.demand);
-  }
-  std::vector<char *> arc_name;
-  std::vector<int> tail, head, arc_color, arc_width, arc_hiwidth, arc_font_size;
-  std::vector<double> length, cost, min_cap, max_cap, q_weight, q_origin, weight;
-  for (const Arc &a : arcs) {
-    names.push_back(a.name);
-    arc_name.push_back(names.back().data());
-    tail.push_back(a.tail);
-    head.push_back(a.head);
-    arc_color.push_back(a.color);
-    arc_width.push_back(a.width);
-    arc_hiwidth.push_back(a.hiwidth);
-    arc_font_size.push_back(a.font_size);
-    length.push_back(a.length);
-    cost.push_back(a.cost);
-    min_cap.push_back(a.min_cap);
-    max_cap.push_back(a.max_cap);
-    q_weight.push_back(a.q_weight);
-    q_origin.push_back(a.q_origin);
-    weight.push_back(a.weight);
-  }
-  char **node_name_p = node_name.data();
-  char **arc_name_p = arc_name.data();
-  int d = directed, nc = static_cast<int>(nodes.size()), ac = static_cast<int>(arcs.size());
-  int dnd = default_node_diameter, dnb = default_node_border, daw = default_arc_width, dhw = default_hilited_arc_width,
-      dfs = default_font_size;
-  saveg_(path_buf.data(), &path_length, name_buf.data(), &name_length, &d, &nc, tail.data(), head.data(), &node_name_p,
-         node_type.data(), node_x.data(), node_y.data(), node_color.data(), node_diameter.data(), node_border.data(),
-         node_font_size.data(), demand.data(), &arc_name_p, arc_color.data(), arc_width.data(), arc_hiwidth.data(),
-         arc_font_size.data(), length.data(), cost.data(), min_cap.data(), max_cap.data(), q_weight.data(),
-         q_origin.data(), weight.data(), &dnd, &dnb, &daw, &dhw, &dfs, &ac);
-  return {std::string(path_buf.begin(), path_buf.end()), std::string(name_buf.begin(), name_buf.end())};
+void add_node(gfclient::Graph &g, const Node &n) {
+  g.add_node(n.name, n.type, n.x, n.y, n.color, n.diameter, n.border, n.font_size, n.demand);
 }
 
-Graph worked_example() {
-  Graph g;
-  g.nodes = {
-      {.name = "A", .type = 2, .x = 100, .y = 200, .demand = 0},
-      {.name = "B", .type = 0, .x = 300, .y = 200, .demand = -0.5},
-  };
-  g.arcs = {{.name = "AB", .tail = 1, .head = 2, .cost = 1.5, .max_cap = 10, .length = 2, .weight = 1}};
+void add_arc(gfclient::Graph &g, const Arc &a) {
+  g.add_arc(a.name, a.tail, a.head, a.color, a.width, a.hiwidth, a.font_size, a.cost, a.min_cap, a.max_cap, a.length,
+            a.q_weight, a.q_origin, a.weight);
+}
+
+gfclient::Graph graph_of(const std::vector<Node> &nodes, const std::vector<Arc> &arcs) {
+  gfclient::Graph g;
+  for (const Node &n : nodes) add_node(g, n);
+  for (const Arc &a : arcs) add_arc(g, a);
   return g;
+}
+
+Node node(const gfclient::Graph &g, std::size_t i) {
+  return {.name = g.node_name.at(i),
+          .type = g.node_type.at(i),
+          .x = g.node_x.at(i),
+          .y = g.node_y.at(i),
+          .color = g.node_color.at(i),
+          .diameter = g.node_diameter.at(i),
+          .border = g.node_border.at(i),
+          .font_size = g.node_font_size.at(i),
+          .demand = g.demand.at(i)};
+}
+
+Arc arc(const gfclient::Graph &g, std::size_t i) {
+  return {.name = g.arc_name.at(i),
+          .tail = g.tail.at(i),
+          .head = g.head.at(i),
+          .color = g.arc_color.at(i),
+          .width = g.arc_width.at(i),
+          .hiwidth = g.arc_hiwidth.at(i),
+          .font_size = g.arc_font_size.at(i),
+          .cost = g.cost.at(i),
+          .min_cap = g.min_cap.at(i),
+          .max_cap = g.max_cap.at(i),
+          .length = g.length.at(i),
+          .q_weight = g.q_weight.at(i),
+          .q_origin = g.q_origin.at(i),
+          .weight = g.weight.at(i)};
+}
+
+void set_node(gfclient::Graph &g, std::size_t i, const Node &n) {
+  g.node_name.at(i) = n.name;
+  g.node_type.at(i) = n.type;
+  g.node_x.at(i) = n.x;
+  g.node_y.at(i) = n.y;
+  g.node_color.at(i) = n.color;
+  g.node_diameter.at(i) = n.diameter;
+  g.node_border.at(i) = n.border;
+  g.node_font_size.at(i) = n.font_size;
+  g.demand.at(i) = n.demand;
+}
+
+void set_arc(gfclient::Graph &g, std::size_t i, const Arc &a) {
+  g.arc_name.at(i) = a.name;
+  g.tail.at(i) = a.tail;
+  g.head.at(i) = a.head;
+  g.arc_color.at(i) = a.color;
+  g.arc_width.at(i) = a.width;
+  g.arc_hiwidth.at(i) = a.hiwidth;
+  g.arc_font_size.at(i) = a.font_size;
+  g.cost.at(i) = a.cost;
+  g.min_cap.at(i) = a.min_cap;
+  g.max_cap.at(i) = a.max_cap;
+  g.length.at(i) = a.length;
+  g.q_weight.at(i) = a.q_weight;
+  g.q_origin.at(i) = a.q_origin;
+  g.weight.at(i) = a.weight;
+}
+
+void clear_arcs(gfclient::Graph &g) {
+  for (auto *v : {&g.tail, &g.head, &g.arc_color, &g.arc_width, &g.arc_hiwidth, &g.arc_font_size}) v->clear();
+  for (auto *v : {&g.cost, &g.min_cap, &g.max_cap, &g.length, &g.q_weight, &g.q_origin, &g.weight}) v->clear();
+  g.arc_name.clear();
+}
+
+gfclient::SaveBuffers save(const gfclient::Graph &g, const std::string &path, const std::string &graph_name) {
+  return gfclient::save(g, path, graph_name);
+}
+
+gfclient::Loaded load(const std::string &path) {
+  return gfclient::load(path, {.preset = gfclient::Preset::sentinel, .unit = "test"});
+}
+
+gfclient::Graph worked_example() {
+  return graph_of(
+      {
+          {.name = "A", .type = 2, .x = 100, .y = 200, .demand = 0},
+          {.name = "B", .type = 0, .x = 300, .y = 200, .demand = -0.5},
+      },
+      {{.name = "AB", .tail = 1, .head = 2, .cost = 1.5, .max_cap = 10, .length = 2, .weight = 1}});
 }
 
 std::string worked_example_text(bool directed) {
@@ -108,79 +134,40 @@ std::string worked_example_text(bool directed) {
   return text;
 }
 
-Graph generated(int nodes, int arcs, unsigned seed) {
+gfclient::Graph generated(int nodes, int arcs, unsigned seed) {
   std::mt19937 rng(seed);
   auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   auto real = [&] { return std::uniform_real_distribution<double>(-1e6, 1e6)(rng); };
-  Graph g;
+  gfclient::Graph g;
   g.directed = integer(0, 1);
   for (int i = 0; i < nodes; ++i) {
-    g.nodes.push_back({.name = "n" + std::to_string(i) + "_" + std::to_string(integer(0, 999)),
-                       .type = integer(0, 2),
-                       .x = integer(-5000, 5000),
-                       .y = integer(-5000, 5000),
-                       .color = integer(0, 15),
-                       .diameter = integer(1, 60),
-                       .border = integer(0, 5),
-                       .font_size = integer(6, 30),
-                       .demand = real()});
+    add_node(g, {.name = "n" + std::to_string(i) + "_" + std::to_string(integer(0, 999)),
+                 .type = integer(0, 2),
+                 .x = integer(-5000, 5000),
+                 .y = integer(-5000, 5000),
+                 .color = integer(0, 15),
+                 .diameter = integer(1, 60),
+                 .border = integer(0, 5),
+                 .font_size = integer(6, 30),
+                 .demand = real()});
   }
   for (int i = 0; i < arcs && nodes > 0; ++i) {
-    g.arcs.push_back({.name = "a" + std::to_string(i),
-                      .tail = integer(1, nodes),
-                      .head = integer(1, nodes),
-                      .color = integer(0, 15),
-                      .width = integer(1, 5),
-                      .hiwidth = integer(1, 9),
-                      .font_size = integer(6, 30),
-                      .cost = real(),
-                      .min_cap = real(),
-                      .max_cap = real(),
-                      .length = real(),
-                      .q_weight = real(),
-                      .q_origin = real(),
-                      .weight = real()});
+    add_arc(g, {.name = "a" + std::to_string(i),
+                .tail = integer(1, nodes),
+                .head = integer(1, nodes),
+                .color = integer(0, 15),
+                .width = integer(1, 5),
+                .hiwidth = integer(1, 9),
+                .font_size = integer(6, 30),
+                .cost = real(),
+                .min_cap = real(),
+                .max_cap = real(),
+                .length = real(),
+                .q_weight = real(),
+                .q_origin = real(),
+                .weight = real()});
   }
   return g;
-}
-
-Loaded::Loaded(const std::string &path) {
-  std::vector<char> buf(path.begin(), path.end());
-  buf.push_back('X');
-  int path_length = static_cast<int>(path.size());
-  loadg_(buf.data(), &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head, &node_name,
-         &node_type, &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size, &demand, &arc_name,
-         &arc_color, &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap, &q_weight, &q_origin,
-         &weight, &default_node_diameter, &default_node_border, &default_arc_width, &default_hilited_arc_width,
-         &default_font_size, &node_count_copy, &arc_count);
-  path_buffer.assign(buf.begin(), buf.end());
-}
-
-Loaded::~Loaded() {
-  const auto release_names = [](char **names, int count) {
-    if (names == nullptr) return;
-    for (int i = 0; i < count; ++i) {
-      if (names[i] != nullptr) MyHeapFree(names[i], "test", __LINE__);
-    }
-    MyHeapFree(names, "test", __LINE__);
-  };
-  release_names(node_name, node_count_copy == unset ? 0 : node_count_copy);
-  release_names(arc_name, arc_count == unset ? 0 : arc_count);
-  for (void *block :
-       {static_cast<void *>(tail),          static_cast<void *>(head),          static_cast<void *>(node_type),
-        static_cast<void *>(node_x),        static_cast<void *>(node_y),        static_cast<void *>(node_color),
-        static_cast<void *>(node_diameter), static_cast<void *>(node_border),   static_cast<void *>(node_font_size),
-        static_cast<void *>(demand),        static_cast<void *>(arc_color),     static_cast<void *>(arc_width),
-        static_cast<void *>(arc_hiwidth),   static_cast<void *>(arc_font_size), static_cast<void *>(length),
-        static_cast<void *>(cost),          static_cast<void *>(min_cap),       static_cast<void *>(max_cap),
-        static_cast<void *>(q_weight),      static_cast<void *>(q_origin),      static_cast<void *>(weight)}) {
-    if (block != nullptr) MyHeapFree(block, "test", __LINE__);
-  }
-  std::free(graph_name);
-}
-
-Graph Loaded::graph() const {
-  return graph_of(*this);
 }
 
 std::string read_file(const std::filesystem::path &path) {

@@ -33,98 +33,30 @@ struct DisarmFailures {
   ~DisarmFailures() { minihost::fail_nth_alloc(0); }
 };
 
-// An address no allocation returns: the value the caller's pointer outputs
-// hold before the load, so that an output the load never set shows.
-alignas(16) char untouched_storage[16];
-template <class T>
-T *untouched() {
-  return reinterpret_cast<T *>(untouched_storage);
-}
-constexpr int unset = -7777;
+constexpr int unset = gfclient::unset;
 
-// The 23 arrays in the order the loader takes them.
-enum Array {
-  node_name_array, node_type_array, node_x_array, node_y_array, node_color_array, node_diameter_array,
-  node_border_array, node_font_size_array, demand_array, arc_name_array, head_array, tail_array,
-  arc_color_array, arc_width_array, arc_hiwidth_array, arc_font_size_array, length_array, cost_array,
-  min_cap_array, max_cap_array, q_weight_array, q_origin_array, weight_array, array_count
-};
-constexpr bool per_arc(int array) { return array >= arc_name_array; }
-constexpr std::size_t element_size(int array) {
-  switch (array) {
-    case node_name_array:
-    case arc_name_array:
-      return sizeof(char *);
-    case demand_array:
-    case length_array:
-    case cost_array:
-    case min_cap_array:
-    case max_cap_array:
-    case q_weight_array:
-    case q_origin_array:
-    case weight_array:
-      return sizeof(double);
-    default:
-      return sizeof(int);
-  }
-}
+// The indices of the two name arrays among the 23 in the order the loader
+// takes them (gfclient::array_fields()).
+constexpr int node_name_array = 0, arc_name_array = 9;
+constexpr int array_count = static_cast<int>(gfclient::array_count);
 
-// The outputs of one loadg_ call, every one preset to what a caller might
-// hold, released when the object goes: arrays that were set, their name
-// entries that are not null, and the graph's name.
-struct Outputs {
-  char *graph_name = untouched<char>();
-  int name_length = unset, directed = unset, node_count = unset;
-  char **node_name = untouched<char *>(), **arc_name = untouched<char *>();
-  int *node_type = untouched<int>(), *node_x = untouched<int>(), *node_y = untouched<int>(),
-      *node_color = untouched<int>(), *node_diameter = untouched<int>(), *node_border = untouched<int>(),
-      *node_font_size = untouched<int>(), *head = untouched<int>(), *tail = untouched<int>(),
-      *arc_color = untouched<int>(), *arc_width = untouched<int>(), *arc_hiwidth = untouched<int>(),
-      *arc_font_size = untouched<int>();
-  double *demand = untouched<double>(), *length = untouched<double>(), *cost = untouched<double>(),
-         *min_cap = untouched<double>(), *max_cap = untouched<double>(), *q_weight = untouched<double>(),
-         *q_origin = untouched<double>(), *weight = untouched<double>();
-  int defaults[5] = {unset, unset, unset, unset, unset};
-  int node_count_copy = unset, arc_count = unset;
+// One load with every output preset to what a caller might hold (gfclient's
+// marker and `unset`), released when the object goes: arrays that were set,
+// their name entries up to the first null one, and the graph's name.
+struct Outputs : gfclient::Loaded {
+  explicit Outputs(const std::string &path)
+      : gfclient::Loaded(gfclient::load(path, {.preset = gfclient::Preset::marked, .unit = "test"})) {}
 
-  explicit Outputs(const std::string &path) {
-    std::vector<char> buffer(path.begin(), path.end());
-    buffer.push_back('X');
-    int path_length = static_cast<int>(path.size());
-    loadg_(buffer.data(), &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head, &node_name,
-           &node_type, &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size, &demand,
-           &arc_name, &arc_color, &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap,
-           &q_weight, &q_origin, &weight, &defaults[0], &defaults[1], &defaults[2], &defaults[3], &defaults[4],
-           &node_count_copy, &arc_count);
-  }
-  Outputs(const Outputs &) = delete;
-  Outputs &operator=(const Outputs &) = delete;
-
-  std::array<const void *, array_count> arrays() const {
-    return {node_name, node_type, node_x,    node_y,      node_color,    node_diameter, node_border, node_font_size,
-            demand,    arc_name,  head,      tail,        arc_color,     arc_width,     arc_hiwidth, arc_font_size,
-            length,    cost,      min_cap,   max_cap,     q_weight,      q_origin,      weight};
-  }
-  static bool is_set(const void *array) { return array != nullptr && array != untouched_storage; }
-
-  ~Outputs() {
-    const auto release_names = [](char **names, int count) {
-      if (!is_set(names)) return;
-      for (int i = 0; i < count; ++i) {
-        if (names[i] != nullptr) MyHeapFree(names[i], "test", __LINE__);
-      }
-    };
-    release_names(node_name, node_count_copy);
-    release_names(arc_name, arc_count);
-    for (const void *array : arrays()) {
-      if (is_set(array)) MyHeapFree(const_cast<void *>(array), "test", __LINE__);
-    }
-    if (is_set(graph_name)) std::free(graph_name);
+  std::array<void *, gfclient::array_count> arrays() const { return gfclient::arrays(*this); }
+  static bool is_set(const void *array) { return !gfclient::no_block(array); }
+  std::array<int, 5> defaults() const {
+    return {default_node_diameter, default_node_border, default_arc_width, default_hilited_arc_width,
+            default_font_size};
   }
 };
 
 // The graph of the sweeps, saved as dir/g.graph.
-fixture::Graph sweep_graph() { return fixture::generated(30, 40, 11); }
+gfclient::Graph sweep_graph() { return fixture::generated(30, 40, 11); }
 
 // Node i and arc i of a load, compared field by field with those of a load
 // that had all the memory it asked for.
@@ -173,7 +105,7 @@ void expect_names_null(char *const *names, int from, int count, const char *what
 
 void expect_header(const Outputs &got, const Outputs &want) {
   EXPECT_EQ(got.directed, want.directed);
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(got.defaults[k], want.defaults[k]) << "default " << k;
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(got.defaults()[k], want.defaults()[k]) << "default " << k;
   EXPECT_EQ(got.node_count, want.node_count);
   EXPECT_EQ(got.node_count_copy, want.node_count_copy);
   EXPECT_EQ(got.arc_count, want.arc_count);
@@ -182,10 +114,10 @@ void expect_header(const Outputs &got, const Outputs &want) {
 TEST(AllocSweep, LoadFailingAtEveryHeapRequestLeavesExactlyWhatItHadRead) {
   DisarmFailures disarm;
   fixture::TempDir dir;
-  const fixture::Graph graph = sweep_graph();
-  const int n = static_cast<int>(graph.nodes.size());
-  const int a = static_cast<int>(graph.arcs.size());
-  graph.save((dir / "g.graph").string());
+  const gfclient::Graph graph = sweep_graph();
+  const int n = graph.node_count();
+  const int a = graph.arc_count();
+  fixture::save(graph, (dir / "g.graph").string());
   const std::string path = (dir / "g").string();
   const std::string open_failure = "Unable to open file \"" + dir.str() + "/g.graph\"";
 
@@ -215,7 +147,8 @@ TEST(AllocSweep, LoadFailingAtEveryHeapRequestLeavesExactlyWhatItHadRead) {
   for (int j = 0; j < array_count; ++j) {
     const minihost::HeapEvent &e = allocations[static_cast<std::size_t>(first_array + j)];
     EXPECT_EQ(e.unit, "loadg") << "array " << j;
-    EXPECT_EQ(e.size, element_size(j) * static_cast<std::size_t>(per_arc(j) ? a : n)) << "array " << j;
+    const gfclient::ArrayField &field = gfclient::array_fields()[static_cast<std::size_t>(j)];
+    EXPECT_EQ(e.size, field.element_size * static_cast<std::size_t>(field.per_arc ? a : n)) << "array " << j;
   }
   EXPECT_EQ(allocations[static_cast<std::size_t>(sorted_copy)].size, sizeof(char *) * static_cast<std::size_t>(n));
   ASSERT_FALSE(HasFailure()) << "the load's requests are not in the order the sweep expects";
@@ -247,11 +180,11 @@ TEST(AllocSweep, LoadFailingAtEveryHeapRequestLeavesExactlyWhatItHadRead) {
       EXPECT_EQ(got.directed, unset);
       EXPECT_EQ(got.node_count_copy, unset);
       EXPECT_EQ(got.arc_count, unset);
-      for (const void *array : got.arrays()) EXPECT_EQ(array, untouched_storage);
+      for (const void *array : got.arrays()) EXPECT_EQ(array, gfclient::marker());
       return;
     }
     expect_header(got, whole);
-    const std::array<const void *, array_count> arrays = got.arrays();
+    const std::array<void *, gfclient::array_count> arrays = got.arrays();
     if (r < first_node_name) {  // array `failed` could not be had
       const int failed = r - first_array;
       for (int j = 0; j < array_count; ++j) {
@@ -261,7 +194,7 @@ TEST(AllocSweep, LoadFailingAtEveryHeapRequestLeavesExactlyWhatItHadRead) {
         } else if (j == failed) {
           EXPECT_EQ(array, nullptr) << "array " << j << " that could not be had";
         } else {
-          EXPECT_EQ(array, untouched_storage) << "array " << j << " not reached";
+          EXPECT_EQ(array, gfclient::marker()) << "array " << j << " not reached";
         }
       }
       if (failed > node_name_array) expect_names_null(got.node_name, 0, n, "node_name");
@@ -305,7 +238,7 @@ TEST(AllocSweep, LoadFailingAtEveryHeapRequestLeavesExactlyWhatItHadRead) {
 
 TEST(AllocSweep, SaveFailingAtEveryHeapRequestWritesNothingAndLeavesNothing) {
   DisarmFailures disarm;
-  const fixture::Graph graph = sweep_graph();
+  const gfclient::Graph graph = sweep_graph();
   for (const bool replacing : {false, true}) {
     SCOPED_TRACE(replacing ? "over an earlier file" : "a new file");
     fixture::TempDir dir;
@@ -317,7 +250,7 @@ TEST(AllocSweep, SaveFailingAtEveryHeapRequestWritesNothingAndLeavesNothing) {
     fixture::TempDir reference_dir;
     minihost::Recorder recorder;
     const long first = minihost::alloc_requests();
-    graph.save((reference_dir / "g.graph").string());
+    fixture::save(graph, (reference_dir / "g.graph").string());
     const long requests = minihost::alloc_requests() - first;
     std::vector<std::string> units;
     for (const minihost::HeapEvent &e : recorder.events()) {
@@ -334,7 +267,7 @@ TEST(AllocSweep, SaveFailingAtEveryHeapRequestWritesNothingAndLeavesNothing) {
       {
         minihost::Capture capture;
         minihost::fail_nth_alloc(k);
-        graph.save((dir / "g.graph").string());
+        fixture::save(graph, (dir / "g.graph").string());
         minihost::fail_nth_alloc(0);
         if (k == requests + 1) {
           EXPECT_TRUE(capture.texts().empty()) << capture.texts().front();

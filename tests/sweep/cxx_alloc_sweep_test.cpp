@@ -123,7 +123,7 @@ std::size_t open_descriptors() {
   return count;
 }
 
-fixture::Graph sweep_graph() { return fixture::generated(30, 40, 11); }
+gfclient::Graph sweep_graph() { return fixture::generated(30, 40, 11); }
 
 // A directory whose path is too long for a string's inline buffer, so that
 // every copy of the current directory's path is an allocation too.
@@ -132,7 +132,7 @@ const char *const long_name = "a-directory-whose-name-is-longer-than-any-inline-
 TEST(CxxAllocSweep, SaveFailingAtEveryLibraryAllocation) {
   const Disarm disarm_at_end;
   disarm();
-  const fixture::Graph graph = sweep_graph();
+  const gfclient::Graph graph = sweep_graph();
   fixture::TempDir root;
   const fs::path dir = root / long_name;
   fs::create_directory(dir);
@@ -145,7 +145,7 @@ TEST(CxxAllocSweep, SaveFailingAtEveryLibraryAllocation) {
 
   fixture::TempDir reference_dir;
   arm(0);
-  graph.save((reference_dir / "g.graph").string());
+  fixture::save(graph, (reference_dir / "g.graph").string());
   const long allocations = disarm();
   const std::string reference = fixture::read_file(reference_dir / "g.graph");
   ASSERT_GT(allocations, 0) << "the library's allocations are not seen";
@@ -156,7 +156,7 @@ TEST(CxxAllocSweep, SaveFailingAtEveryLibraryAllocation) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(allocations) + " fails");
     minihost::Capture capture;
     arm(k);
-    EXPECT_NO_THROW(graph.save(path));
+    EXPECT_NO_THROW(fixture::save(graph, path));
     disarm();
     if (k == allocations + 1) {
       EXPECT_TRUE(capture.texts().empty()) << capture.texts().front();
@@ -175,11 +175,11 @@ TEST(CxxAllocSweep, SaveFailingAtEveryLibraryAllocation) {
 TEST(CxxAllocSweep, LoadFailingAtEveryLibraryAllocation) {
   const Disarm disarm_at_end;
   disarm();
-  const fixture::Graph graph = sweep_graph();
+  const gfclient::Graph graph = sweep_graph();
   fixture::TempDir root;
   const fs::path dir = root / long_name;
   fs::create_directory(dir);
-  graph.save((dir / "g.graph").string());
+  fixture::save(graph, (dir / "g.graph").string());
   // A bare name: the load takes the current directory's path.
   const fixture::CurrentDir in_dir(dir);
   const std::string path = "g";
@@ -187,9 +187,9 @@ TEST(CxxAllocSweep, LoadFailingAtEveryLibraryAllocation) {
   long allocations = 0;
   {
     arm(0);
-    const fixture::Loaded whole(path);
+    const gfclient::Loaded whole = fixture::load(path);
     allocations = disarm();
-    ASSERT_EQ(whole.arc_count, static_cast<int>(graph.arcs.size()));
+    ASSERT_EQ(whole.arc_count, graph.arc_count());
   }
   ASSERT_GT(allocations, 0) << "the library's allocations are not seen";
 
@@ -201,12 +201,12 @@ TEST(CxxAllocSweep, LoadFailingAtEveryLibraryAllocation) {
     {
       minihost::Capture capture;
       arm(k);
-      const fixture::Loaded loaded(path);
+      const gfclient::Loaded loaded = fixture::load(path);
       disarm();
       if (k == allocations + 1) {
         EXPECT_TRUE(capture.texts().empty()) << capture.texts().front();
-        EXPECT_EQ(loaded.node_count_copy, static_cast<int>(graph.nodes.size()));
-        EXPECT_EQ(loaded.arc_count, static_cast<int>(graph.arcs.size()));
+        EXPECT_EQ(loaded.node_count_copy, graph.node_count());
+        EXPECT_EQ(loaded.arc_count, graph.arc_count());
       } else {
         EXPECT_EQ(capture.texts(), std::vector<std::string>{out_of_memory});
       }

@@ -1,71 +1,17 @@
 /*
- * A host built against an installed graphfile.  It supplies the five host
- * services, checks CheckGraphName, and saves an undirected graph of one node
- * and no edges as <DIRECTORY>/consumer.graph.  Exits 0 when nothing was
- * reported and every heap block was given back.
+ * A host built against an installed graphfile, with the five services of
+ * our C hosts (tests/c_host, built beside it).  It checks CheckGraphName and
+ * saves an undirected graph of one node and no edges as
+ * <DIRECTORY>/consumer.graph.  Exits 0 when nothing was reported and every
+ * heap block was given back.
  */
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <wchar.h>
 
 #include <graphfile.h>
-#include <graphfile_host.h>
 
-static long live_blocks;
-static int reports;
-
-void *MyHeapAlloc(size_t size, const char *unit, int line) {
-  void *block = malloc(size > 0 ? size : 1);
-  (void)unit;
-  (void)line;
-  if (block != NULL) ++live_blocks;
-  return block;
-}
-
-void MyHeapFree(void *block, const char *unit, int line) {
-  (void)unit;
-  (void)line;
-  if (block == NULL) {
-    ++reports;
-    return;
-  }
-  --live_blocks;
-  free(block);
-}
-
-int Krelerror(int number, const char *format, ...) {
-  va_list args;
-  fprintf(stderr, "error %d: ", number);
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  fputc('\n', stderr);
-  ++reports;
-  return 0;
-}
-
-int cerro(const char *message) {
-  fprintf(stderr, "%s\n", message);
-  ++reports;
-  return 0;
-}
-
-/* The file names here are ASCII; anything else is refused. */
-wchar_t *to_wide_string(const char *text) {
-  size_t n = strlen(text), i;
-  wchar_t *wide = MyHeapAlloc((n + 1) * sizeof(wchar_t), "host", __LINE__);
-  if (wide == NULL) return NULL;
-  for (i = 0; i <= n; ++i) {
-    if ((unsigned char)text[i] > 0x7F) {
-      MyHeapFree(wide, "host", __LINE__);
-      return NULL;
-    }
-    wide[i] = (wchar_t)text[i];
-  }
-  return wide;
-}
+#include "host_services.h"
 
 int main(int argc, char **argv) {
   static const char file_name[] = "/consumer.graph";
@@ -108,8 +54,8 @@ int main(int argc, char **argv) {
          no_reals, no_reals, &defaults[0], &defaults[1], &defaults[2], &defaults[3], &defaults[4],
          &arc_count);
   free(path);
-  if (reports != 0 || live_blocks != 0) {
-    fprintf(stderr, "saveg_ reported %d time(s); %ld block(s) not given back\n", reports, live_blocks);
+  if (host_reports != 0 || host_live_blocks != 0) {
+    fprintf(stderr, "saveg_ reported %d time(s); %ld block(s) not given back\n", host_reports, host_live_blocks);
     return 1;
   }
   return 0;
