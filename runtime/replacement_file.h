@@ -3,8 +3,12 @@
 // The new content goes to a temporary file in the target's directory; commit
 // flushes it to disk and renames it over the target, so a save that fails at
 // any point leaves the earlier file as it was.  A target that is a symbolic
-// link stays one: the file it leads to is the one replaced.  A replaced file
-// keeps its permission bits; a new one gets those of a plain create.
+// link stays one: the file it leads to is the one replaced.  A link is
+// followed only where the kernel, guarding shared directories, would follow
+// it for this process: in a sticky directory that everyone may write, only
+// a link owned by the directory's owner or by the process's user.  A
+// replaced file keeps its permission bits; a new one gets those of a plain
+// create.
 #ifndef GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
 #define GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
 
@@ -22,9 +26,14 @@ class ReplacementFile {
   ~ReplacementFile();  // removes the temporary unless committed
 
   // Prepares to replace `target`.  Fails, with errno set, when the target
-  // exists but is not a regular file the process may write, or when no
-  // temporary can be created beside it.
+  // exists but is not a regular file the process may write, when a link on
+  // the way to it may not be followed (EACCES, and refused_link() names
+  // it), or when no temporary can be created beside it.
   bool open(const std::string &target);
+
+  // The link that the last open refused to follow; empty when it refused
+  // none.
+  const std::string &refused_link() const { return refused_link_; }
 
   // Writes all `size` bytes.  False with errno set on failure.
   bool write(const char *data, std::size_t size);
@@ -44,6 +53,7 @@ class ReplacementFile {
   std::uint64_t started_ = 0;  // of them, bytes whose writeback has been started
   std::string target_;
   std::string temporary_;
+  std::string refused_link_;
 };
 
 }  // namespace graphfile::rt
