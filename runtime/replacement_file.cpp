@@ -118,6 +118,12 @@ bool ReplacementFile::open(const std::string &target) {
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return false;
   }
 
+  // Opened before anything is created, so that a save that cannot have it
+  // fails with nothing to undo.  Without read permission the directory
+  // cannot be opened; the save goes on without the flush.
+  directory_fd_ = ::open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd_ < 0 && errno != EACCES) return false;
+
   const std::size_t slash = target_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -187,13 +193,26 @@ bool ReplacementFile::commit() {
   if (::close(fd) != 0) return false;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
   temporary_.clear();
-  return true;
+  return sync_directory();
+}
+
+bool ReplacementFile::sync_directory() noexcept {
+  if (directory_fd_ < 0) return true;
+  // EINVAL and EROFS: this file system cannot flush a directory.
+  const bool synced = ::fsync(directory_fd_) == 0 || errno == EINVAL || errno == EROFS;
+  const int saved = errno;
+  ::close(directory_fd_);
+  directory_fd_ = -1;
+  errno = saved;
+  return synced;
 }
 
 void ReplacementFile::discard() noexcept {
   const int saved = errno;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  if (directory_fd_ >= 0) ::close(directory_fd_);
+  directory_fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   errno = saved;

@@ -1,8 +1,9 @@
 // A file that replaces its target only when it has been written whole.
 //
 // The new content goes to a temporary file in the target's directory; commit
-// flushes it to disk and renames it over the target, so a save that fails at
-// any point leaves the earlier file as it was.  A target that is a symbolic
+// flushes it to disk, renames it over the target and flushes the directory,
+// so that the new name survives a crash too.  A save that fails before the
+// rename leaves the earlier file as it was.  A target that is a symbolic
 // link stays one: the file it leads to is the one replaced.  A link is
 // followed only where the kernel, guarding shared directories, would follow
 // it for this process: in a sticky directory that everyone may write, only
@@ -38,17 +39,25 @@ class ReplacementFile {
   // Writes all `size` bytes.  False with errno set on failure.
   bool write(const char *data, std::size_t size);
 
-  // Flushes the content to disk, closes it and renames it over the target.
-  // False with errno set on failure; the target is then untouched.
+  // Flushes the content to disk, closes it, renames it over the target and
+  // flushes the directory.  False with errno set on failure.  A failure
+  // before the rename leaves the target untouched; a failed flush of the
+  // directory, after it, leaves the new file in place but its name not safe
+  // from a crash, after which either file may be found.  A directory that
+  // the process may not read, or a file system that cannot flush one, is no
+  // failure.
   bool commit();
 
  private:
   void discard() noexcept;
+  // Flushes the target's directory to disk and closes it.
+  bool sync_directory() noexcept;
   // Starts writing the bytes written since the last start to disk, without
   // waiting for them.
   void start_writeback() noexcept;
 
   int fd_ = -1;
+  int directory_fd_ = -1;      // the target's directory, to flush it; -1 when it cannot be read
   std::uint64_t written_ = 0;  // bytes written so far
   std::uint64_t started_ = 0;  // of them, bytes whose writeback has been started
   std::string target_;
