@@ -29,6 +29,11 @@ inline constexpr const char *tail_out_of_range =
 inline constexpr const char *head_out_of_range =
     N_("Unable to save graph. Arc \"%s\" has head node %d, not between 1 and %d");
 inline constexpr const char *write_failed = N_("Unable to write file \"%s\": %s");
+// A save does not follow a link that the kernel would not follow for the
+// process either: the file asked for, then the link refused.
+inline constexpr const char *link_not_followed =
+    N_("Unable to write file \"%s\": the symbolic link \"%s\" is in a sticky world-writable directory and is owned "
+       "by neither this user nor the directory's owner");
 
 inline constexpr const char *negative_load_path_length = N_("Unable to load graph. The path length %d is negative");
 

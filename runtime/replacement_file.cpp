@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <random>
+#if defined(__linux__)
+#include <sys/fsuid.h>
+#endif
 
 namespace graphfile::rt {
 namespace {
@@ -24,13 +27,45 @@ std::string directory_of(const std::string &path) {
   return path.substr(0, slash);
 }
 
+// The user that the kernel checks a link's owner against: the process's
+// file-system user, which is its effective user unless it set one apart.
+uid_t link_follower() {
+#if defined(__linux__)
+  // Given an id that is no user's, setfsuid changes nothing and returns the
+  // current one.
+  return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+#else
+  return ::geteuid();
+#endif
+}
+
+// Whether a link owned by `link_owner` in the directory `dir` may be
+// followed for `follower`, by the kernel's rule for shared directories: in
+// a sticky directory that everyone may write, only a link of the follower
+// or of the directory's owner, so that no one can plant a link there that
+// leads another user's write to a file of that user's.
+bool may_follow(uid_t link_owner, const struct stat &dir, uid_t follower) {
+  if (link_owner == follower || link_owner == dir.st_uid) return true;
+  return (dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH);
+}
+
 // Follows `path` through symbolic links to the name of the file they lead
 // to, which need not exist yet (a dangling link is written through too).
-bool resolve_links(std::string &path) {
+// Each link on the way must pass may_follow; a link that does not is left
+// in `refused`, with errno EACCES.
+bool resolve_links(std::string &path, std::string &refused) {
+  const uid_t follower = link_follower();
   for (int hop = 0; hop < max_link_hops; ++hop) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISLNK(st.st_mode)) return true;
+    struct stat dir {};
+    if (::stat(directory_of(path).c_str(), &dir) != 0) return false;
+    if (!may_follow(st.st_uid, dir, follower)) {
+      refused = path;
+      errno = EACCES;
+      return false;
+    }
     std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     ssize_t n = 0;
     while ((n = ::readlink(path.c_str(), link.data(), link.size())) >= static_cast<ssize_t>(link.size())) {
@@ -64,7 +99,8 @@ ReplacementFile::~ReplacementFile() {
 
 bool ReplacementFile::open(const std::string &target) {
   target_ = target;
-  if (!resolve_links(target_)) return false;
+  refused_link_.clear();
+  if (!resolve_links(target_, refused_link_)) return false;
 
   struct stat existing {};
   const bool exists = ::stat(target_.c_str(), &existing) == 0;
@@ -81,6 +117,12 @@ bool ReplacementFile::open(const std::string &target) {
     // opening it for writing would.
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return false;
   }
+
+  // Opened before anything is created, so that a save that cannot have it
+  // fails with nothing to undo.  Without read permission the directory
+  // cannot be opened; the save goes on without the flush.
+  directory_fd_ = ::open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd_ < 0 && errno != EACCES) return false;
 
   const std::size_t slash = target_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
@@ -151,13 +193,26 @@ bool ReplacementFile::commit() {
   if (::close(fd) != 0) return false;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
   temporary_.clear();
-  return true;
+  return sync_directory();
+}
+
+bool ReplacementFile::sync_directory() noexcept {
+  if (directory_fd_ < 0) return true;
+  // EINVAL and EROFS: this file system cannot flush a directory.
+  const bool synced = ::fsync(directory_fd_) == 0 || errno == EINVAL || errno == EROFS;
+  const int saved = errno;
+  ::close(directory_fd_);
+  directory_fd_ = -1;
+  errno = saved;
+  return synced;
 }
 
 void ReplacementFile::discard() noexcept {
   const int saved = errno;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  if (directory_fd_ >= 0) ::close(directory_fd_);
+  directory_fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   errno = saved;

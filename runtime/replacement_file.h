@@ -1,10 +1,15 @@
 // A file that replaces its target only when it has been written whole.
 //
 // The new content goes to a temporary file in the target's directory; commit
-// flushes it to disk and renames it over the target, so a save that fails at
-// any point leaves the earlier file as it was.  A target that is a symbolic
-// link stays one: the file it leads to is the one replaced.  A replaced file
-// keeps its permission bits; a new one gets those of a plain create.
+// flushes it to disk, renames it over the target and flushes the directory,
+// so that the new name survives a crash too.  A save that fails before the
+// rename leaves the earlier file as it was.  A target that is a symbolic
+// link stays one: the file it leads to is the one replaced.  A link is
+// followed only where the kernel, guarding shared directories, would follow
+// it for this process: in a sticky directory that everyone may write, only
+// a link owned by the directory's owner or by the process's user.  A
+// replaced file keeps its permission bits; a new one gets those of a plain
+// create.
 #ifndef GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
 #define GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
 
@@ -22,28 +27,42 @@ class ReplacementFile {
   ~ReplacementFile();  // removes the temporary unless committed
 
   // Prepares to replace `target`.  Fails, with errno set, when the target
-  // exists but is not a regular file the process may write, or when no
-  // temporary can be created beside it.
+  // exists but is not a regular file the process may write, when a link on
+  // the way to it may not be followed (EACCES, and refused_link() names
+  // it), or when no temporary can be created beside it.
   bool open(const std::string &target);
+
+  // The link that the last open refused to follow; empty when it refused
+  // none.
+  const std::string &refused_link() const { return refused_link_; }
 
   // Writes all `size` bytes.  False with errno set on failure.
   bool write(const char *data, std::size_t size);
 
-  // Flushes the content to disk, closes it and renames it over the target.
-  // False with errno set on failure; the target is then untouched.
+  // Flushes the content to disk, closes it, renames it over the target and
+  // flushes the directory.  False with errno set on failure.  A failure
+  // before the rename leaves the target untouched; a failed flush of the
+  // directory, after it, leaves the new file in place but its name not safe
+  // from a crash, after which either file may be found.  A directory that
+  // the process may not read, or a file system that cannot flush one, is no
+  // failure.
   bool commit();
 
  private:
   void discard() noexcept;
+  // Flushes the target's directory to disk and closes it.
+  bool sync_directory() noexcept;
   // Starts writing the bytes written since the last start to disk, without
   // waiting for them.
   void start_writeback() noexcept;
 
   int fd_ = -1;
+  int directory_fd_ = -1;      // the target's directory, to flush it; -1 when it cannot be read
   std::uint64_t written_ = 0;  // bytes written so far
   std::uint64_t started_ = 0;  // of them, bytes whose writeback has been started
   std::string target_;
   std::string temporary_;
+  std::string refused_link_;
 };
 
 }  // namespace graphfile::rt

@@ -40,12 +40,61 @@ bool wide_to_utf8(const wchar_t *wide, std::string &out) {
   return true;
 }
 
+namespace {
+
+// Errno for a file of `mode` that is not a regular file.
+int not_regular_error(mode_t mode) {
+  return S_ISDIR(mode) ? EISDIR : EINVAL;
+}
+
+bool set_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Opens `name` for reading if it is a regular file.  What the name leads to
+// is looked at first, so that a device, whose opening alone may do
+// something, is not opened at all.  The name may lead elsewhere by the time
+// it is opened, so the open does not block (a pipe without a writer cannot
+// hold it up), never makes a terminal the process's own, and fstat checks
+// what was opened; only a regular file is made blocking again for the
+// stream's reads.
+std::FILE *open_regular_for_reading(const char *name, const char *mode) {
+  struct stat st {};
+  if (::stat(name, &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode)) {
+    errno = not_regular_error(st.st_mode);
+    return nullptr;
+  }
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE *file = nullptr;
+  if (::fstat(fd, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      errno = not_regular_error(st.st_mode);
+    } else if (set_blocking(fd)) {
+      file = ::fdopen(fd, mode);
+    }
+  }
+  if (file == nullptr) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+  }
+  return file;
+}
+
+}  // namespace
+
 std::FILE *wfopen(const wchar_t *name, const wchar_t *mode) {
   std::string narrow_name;
   std::string narrow_mode;
   if (!wide_to_utf8(name, narrow_name) || !wide_to_utf8(mode, narrow_mode)) {
     errno = EILSEQ;
     return nullptr;
+  }
+  if (narrow_mode == "r" || narrow_mode == "rb") {
+    return open_regular_for_reading(narrow_name.c_str(), narrow_mode.c_str());
   }
   return std::fopen(narrow_name.c_str(), narrow_mode.c_str());
 }

@@ -17,7 +17,11 @@ namespace graphfile::rt {
 bool wide_to_utf8(const wchar_t *wide, std::string &out);
 
 // Opens a file by wide-character name and mode; the name is encoded as UTF-8
-// and the mode as ASCII.  Returns nullptr with errno set on failure.
+// and the mode as ASCII.  A file opened only for reading ("r", "rb") must be
+// a regular file: anything else fails at once with errno EINVAL (EISDIR for
+// a directory), with no wait for a pipe that has no writer, and no device
+// opened unless the name changed between a look and the open.  Returns
+// nullptr with errno set on failure.
 std::FILE *wfopen(const wchar_t *name, const wchar_t *mode);
 
 // True when the open stream is a regular file.  This platform lets one open
