@@ -102,9 +102,9 @@ TEST(LoadSpecialFiles, AnythingButARegularFileIsAnOpenFailureAtOnce) {
       std::string out;
       {
         minihost::Capture capture;
-        const fixture::Loaded loaded((dir / "x").string());
+        const gfclient::Loaded loaded = fixture::load((dir / "x").string());
         for (const std::string &text : capture.texts()) out += text + "\n";
-        if (loaded.node_count != fixture::Loaded::unset || loaded.node_name != nullptr) out += "outputs set\n";
+        if (loaded.node_count != gfclient::unset || loaded.node_name != nullptr) out += "outputs set\n";
       }
       if (minihost::live_total().blocks != blocks) out += "host-heap blocks left\n";
       if (loadtest::open_descriptors() != descriptors) out += "descriptor left open\n";

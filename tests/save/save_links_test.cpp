@@ -191,7 +191,7 @@ std::optional<ChildSave> save_as(Who who, const std::string &path) {
     if (!become(who)) return std::string("unprepared");
     minihost::Capture capture;
     const std::size_t blocks = minihost::live_total().blocks;
-    fixture::worked_example().save(path, "g");
+    fixture::save(fixture::worked_example(), path, "g");
     return std::string(minihost::live_total().blocks == blocks ? "1" : "0") +
            savetest::encode_reports(capture.reports());
   });

@@ -218,7 +218,7 @@ TEST(SaveSync, ADirectoryTheProcessMayNotReadIsSavedWithoutItsFlush) {
     if (!savetest::become_nobody()) return std::string("no nobody");
     Flushes flushes(dir / "g.graph");
     minihost::Capture capture;
-    fixture::worked_example().save((dir / "g").string(), "g");
+    fixture::save(fixture::worked_example(), (dir / "g").string(), "g");
     std::string out;
     for (const std::string &text : capture.texts()) out += text + "\n";
     for (const Flush &flush : flushes.seen) out += flush.directory ? "directory flushed\n" : "file flushed\n";
