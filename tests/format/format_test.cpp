@@ -5,7 +5,7 @@
 // Each case also checks that the writer stays inside the room format.h
 // promises (max_int_chars, max_real_chars): the bytes after it keep a
 // sentinel.
-#include "graph/format.h"
+#include "format/numbers.h"
 
 #include <gtest/gtest.h>
 

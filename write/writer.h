@@ -1,10 +1,10 @@
 // Turning a graph into the text of its ".graph" file.
-#ifndef GRAPHFILE_GRAPH_WRITER_H
-#define GRAPHFILE_GRAPH_WRITER_H
+#ifndef GRAPHFILE_WRITE_WRITER_H
+#define GRAPHFILE_WRITE_WRITER_H
 
 #include <cstddef>
 
-#include "record.h"
+#include "format/record.h"
 
 namespace graphfile {
 
@@ -23,4 +23,4 @@ bool write_graph_text(const GraphView &graph, Sink &sink);
 
 }  // namespace graphfile
 
-#endif  // GRAPHFILE_GRAPH_WRITER_H
+#endif  // GRAPHFILE_WRITE_WRITER_H

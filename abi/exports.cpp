@@ -3,11 +3,11 @@
 // Nothing escapes this layer as an exception.
 #include <new>
 
-#include "../host/services.h"
-#include "../include/graphfile.h"
-#include "loadg.h"
-#include "record.h"
-#include "saveg.h"
+#include "format/record.h"
+#include "host/services.h"
+#include "include/graphfile.h"
+#include "read/load.h"
+#include "write/saveg.h"
 
 extern "C" void saveg_(char *path, int *path_length, char *graph_name, int *name_length, int *directed, int *node_count,
                        int *tail, int *head, char ***node_name, int *node_type, int *node_x, int *node_y,

@@ -1,4 +1,4 @@
-#include "fields.h"
+#include "read/fields.h"
 
 #include <locale.h>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "loadg.h"
+#include "read/load.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,16 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "../host/services.h"
-#include "../names/node_index.h"
-#include "../names/node_names.h"
-#include "../names/paths.h"
-#include "../runtime/runtime.h"
-#include "fast_fields.h"
-#include "fields.h"
-#include "format.h"
-#include "line_reader.h"
-#include "messages.h"
+#include "format/texts.h"
+#include "host/services.h"
+#include "messages/messages.h"
+#include "names/node_names.h"
+#include "names/paths.h"
+#include "read/fields.h"
+#include "read/line_reader.h"
+#include "read/node_index.h"
+#include "read/quick_fields.h"
+#include "runtime/runtime.h"
 
 namespace graphfile {
 namespace {
@@ -31,8 +31,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens `full_name` for reading through the host's wide conversion.
 File open_for_reading(const std::string &full_name) {
-  const host::Block<wchar_t> wide_name(to_wide_string(full_name.c_str()), unit, __LINE__);
-  const host::Block<wchar_t> wide_mode(to_wide_string("r"), unit, __LINE__);
+  const host::HeapBlock<wchar_t> wide_name(to_wide_string(full_name.c_str()), unit, __LINE__);
+  const host::HeapBlock<wchar_t> wide_mode(to_wide_string("r"), unit, __LINE__);
   if (!wide_name || !wide_mode) return nullptr;
   File file(rt::wfopen(wide_name.get(), wide_mode.get()));
   // A graph file is a regular file: a directory cannot be read, and a device
@@ -124,7 +124,7 @@ class Loader {
   bool nodes();
   bool arcs();
 
-  // Nodes and arcs read the quick way (fast_fields.h), when their lines are
+  // Nodes and arcs read the quick way (quick_fields.h), when their lines are
   // all in the writer's forms; `declined` leaves the position, the outputs
   // and the heap as they were, for the line-by-line way.
   enum class Quick { done, declined, failed };
@@ -424,14 +424,14 @@ bool Loader::nodes() {
 
 inline bool Loader::read_quick_node(const char *p, QuickNode &node) const {
   node.type = 0;
-  p = fast::names_then_ints(p, &node.name, 1, &node.type, 1);
+  p = quick::names_then_ints(p, &node.name, 1, &node.type, 1);
   if (p == nullptr) return false;
   node.key = NodeIndex::key_of_padded(node.name);
   node_index_->prefetch(node.key);
   for (int &value : node.display) value = 0;
-  p = fast::int_line(p, node.display, 6);
+  p = quick::int_line(p, node.display, 6);
   if (p == nullptr) return false;
-  p = fast::reals(p, &node.demand, 1);
+  p = quick::reals(p, &node.demand, 1);
   if (p == nullptr) return false;
   node.next = p;
   return true;
@@ -520,14 +520,14 @@ bool Loader::arcs() {
 inline bool Loader::read_quick_arc(const char *p, QuickArc &arc) const {
   std::string_view names[3];  // the arc, its tail, its head
   arc.display[0] = arc.display[1] = arc.display[2] = arc.display[3] = 0;
-  p = fast::names_then_ints(p, names, 3, arc.display, 4);
+  p = quick::names_then_ints(p, names, 3, arc.display, 4);
   if (p == nullptr) return false;
   arc.name = names[0];
   arc.tail = NodeIndex::key_of_padded(names[1]);
   arc.head = NodeIndex::key_of_padded(names[2]);
   node_index_->prefetch(arc.head);
   node_index_->prefetch(arc.tail);
-  p = fast::reals(p, arc.values, 7);
+  p = quick::reals(p, arc.values, 7);
   if (p == nullptr) return false;
   arc.next = p;
   return true;
@@ -673,7 +673,10 @@ bool Loader::report_arc_reals(const SecondLine &second, long long needed) {
 
 void Loader::run() {
   if (!header() || !allocate() || !nodes()) return;
-  if (!names::check_node_names(node_count_, *out_.node_name, unit, names_distinct_)) return;
+  // The index saw every name go in new, unless it met one again.
+  constexpr names::DistinctTest seen_distinct = [](int, const char *const *) { return true; };
+  const names::DistinctTest distinct = names_distinct_ ? seen_distinct : NodeIndex::all_distinct;
+  if (!names::check_node_names(node_count_, *out_.node_name, unit, distinct)) return;
   arcs();
 }
 

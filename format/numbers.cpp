@@ -1,4 +1,4 @@
-#include "format.h"
+#include "format/numbers.h"
 
 #include <cfloat>
 #include <charconv>

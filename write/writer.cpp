@@ -1,4 +1,4 @@
-#include "writer.h"
+#include "write/writer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../runtime/runtime.h"
-#include "format.h"
+#include "format/numbers.h"
+#include "format/texts.h"
+#include "runtime/runtime.h"
 
 namespace graphfile {
 namespace {

@@ -1,6 +1,6 @@
 // Reading a file line by line in large blocks, without a call per line.
-#ifndef GRAPHFILE_GRAPH_LINE_READER_H
-#define GRAPHFILE_GRAPH_LINE_READER_H
+#ifndef GRAPHFILE_READ_LINE_READER_H
+#define GRAPHFILE_READ_LINE_READER_H
 
 #include <cstdint>
 #include <cstdio>
@@ -101,4 +101,4 @@ class LineReader {
 
 }  // namespace graphfile
 
-#endif  // GRAPHFILE_GRAPH_LINE_READER_H
+#endif  // GRAPHFILE_READ_LINE_READER_H

@@ -17,15 +17,15 @@
 // byte at or below ' ' ends a field (it is a blank, the line feed, or a byte
 // this path leaves to Fields), and digits are checked and converted in the
 // word's lanes.
-#ifndef GRAPHFILE_GRAPH_FAST_FIELDS_H
-#define GRAPHFILE_GRAPH_FAST_FIELDS_H
+#ifndef GRAPHFILE_READ_QUICK_FIELDS_H
+#define GRAPHFILE_READ_QUICK_FIELDS_H
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-namespace graphfile::fast {
+namespace graphfile::quick {
 
 // The eight bytes at `p`, byte i in bits 8i to 8i+7.
 inline std::uint64_t load8(const char *p) {
@@ -180,6 +180,6 @@ inline const char *names_then_ints(const char *p, std::string_view *names, int c
   return optional_ints(p, ints, int_count);
 }
 
-}  // namespace graphfile::fast
+}  // namespace graphfile::quick
 
-#endif  // GRAPHFILE_GRAPH_FAST_FIELDS_H
+#endif  // GRAPHFILE_READ_QUICK_FIELDS_H
