@@ -115,8 +115,7 @@ int LineReader::next_lines(std::string_view *lines, int count) {
     for (int i = 0; i < found; ++i) ends[i] -= moved;
     searched -= moved;
     if (!more) {
-      if (error_ != 0) return 0;
-      if (searched < end_) ends[found++] = end_;  // a last line without a line feed
+      if (error_ == 0 && searched < end_) ends[found++] = end_;  // a last line without a line feed
       break;
     }
   }
