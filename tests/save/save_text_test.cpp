@@ -13,12 +13,80 @@
 #include "graph_fixture.h"
 #include "minihost.h"
 #include "save_support.h"
+#include "write/writer.h"
 
 namespace {
 
 using savetest::count_lines;
 using savetest::lines_of;
 using savetest::reference_text;
+
+// One field of every node or every arc, as the writer's arrays hold it.
+template <class T, class Item>
+std::vector<T> column(const std::vector<Item> &items, T Item::*field) {
+  std::vector<T> out;
+  for (const Item &item : items) out.push_back(item.*field);
+  return out;
+}
+
+// The text the writer itself gives `g` with its names kept in `forms`, for
+// the ways saveg_ takes only for graphs too large for a test.
+std::string written_text(const fixture::Graph &g, const graphfile::NameForms &forms) {
+  struct Text final : graphfile::Sink {
+    std::string text;
+    bool write(const char *data, std::size_t size) override {
+      text.append(data, size);
+      return true;
+    }
+  } sink;
+  using N = fixture::Node;
+  using A = fixture::Arc;
+  std::vector<const char *> node_name, arc_name;
+  for (const N &n : g.nodes) node_name.push_back(n.name.c_str());
+  for (const A &a : g.arcs) arc_name.push_back(a.name.c_str());
+  const auto type = column(g.nodes, &N::type), x = column(g.nodes, &N::x), y = column(g.nodes, &N::y),
+             color = column(g.nodes, &N::color), diameter = column(g.nodes, &N::diameter),
+             border = column(g.nodes, &N::border), font_size = column(g.nodes, &N::font_size);
+  const auto tail = column(g.arcs, &A::tail), head = column(g.arcs, &A::head), arc_color = column(g.arcs, &A::color),
+             width = column(g.arcs, &A::width), hiwidth = column(g.arcs, &A::hiwidth),
+             arc_font_size = column(g.arcs, &A::font_size);
+  const auto demand = column(g.nodes, &N::demand), cost = column(g.arcs, &A::cost),
+             min_cap = column(g.arcs, &A::min_cap), max_cap = column(g.arcs, &A::max_cap),
+             length = column(g.arcs, &A::length), q_weight = column(g.arcs, &A::q_weight),
+             q_origin = column(g.arcs, &A::q_origin), weight = column(g.arcs, &A::weight);
+  const graphfile::GraphView v{
+      .directed = g.directed,
+      .node_count = static_cast<int>(g.nodes.size()),
+      .arc_count = static_cast<int>(g.arcs.size()),
+      .defaults = {g.default_node_diameter, g.default_node_border, g.default_arc_width, g.default_hilited_arc_width,
+                   g.default_font_size},
+      .node_name = node_name.data(),
+      .node_type = type.data(),
+      .node_x = x.data(),
+      .node_y = y.data(),
+      .node_color = color.data(),
+      .node_diameter = diameter.data(),
+      .node_border = border.data(),
+      .node_font_size = font_size.data(),
+      .demand = demand.data(),
+      .arc_name = arc_name.data(),
+      .tail = tail.data(),
+      .head = head.data(),
+      .arc_color = arc_color.data(),
+      .arc_width = width.data(),
+      .arc_hiwidth = hiwidth.data(),
+      .arc_font_size = arc_font_size.data(),
+      .cost = cost.data(),
+      .min_cap = min_cap.data(),
+      .max_cap = max_cap.data(),
+      .length = length.data(),
+      .q_weight = q_weight.data(),
+      .q_origin = q_origin.data(),
+      .weight = weight.data(),
+  };
+  EXPECT_TRUE(graphfile::write_graph_text(v, sink, forms));
+  return sink.text;
+}
 
 class SaveText : public ::testing::Test {
  protected:
@@ -227,9 +295,16 @@ TEST_F(SaveText, NamesLongerThanTheWritersBlockAreWrittenWhole) {
 
 TEST_F(SaveText, NodeNamesOfEveryLengthAroundTheWritersSlotAreWrittenWhole) {
   // The writer keeps the nodes' names for the arcs' ends in 16-byte slots
-  // when every name fits one with its blank, and packed end to end when
-  // not.  Names of one byte up to the longest, arcs to the last node (whose
-  // slot ends the writer's block), either way the same text.
+  // when every name fits one with its blank, packed end to end when not,
+  // and where they are when packed they would pass 4 GiB.  Names of one
+  // byte up to the longest, arcs to the last node (whose slot ends the
+  // writer's block), every way the same text: the one saveg_ takes, and each
+  // of the three forced.
+  const std::pair<const char *, graphfile::NameForms> forms[] = {
+      {"slots where the names fit", {}},
+      {"packed", {.slotted = 0}},
+      {"in place", {.slotted = 0, .packed = 0}},
+  };
   for (const std::size_t longest : {1, 2, 13, 14, 15, 16, 40}) {
     SCOPED_TRACE(::testing::Message() << "longest node name " << longest);
     // Distinct names: one or two letters that tell the node, then dashes.
@@ -246,7 +321,9 @@ TEST_F(SaveText, NodeNamesOfEveryLengthAroundTheWritersSlotAreWrittenWhole) {
     for (int i = 0; i < 3 * nodes; ++i) {
       g.arcs.push_back({.name = "e" + std::to_string(i), .tail = 1 + (7 * i) % nodes, .head = nodes - i % 3});
     }
-    EXPECT_EQ(saved_text(g), reference_text(g));
+    const std::string want = reference_text(g);
+    EXPECT_EQ(saved_text(g), want);
+    for (const auto &[form, bounds] : forms) EXPECT_EQ(written_text(g, bounds), want) << form;
   }
 }
 
