@@ -163,7 +163,7 @@ long long LineReader::count_to_end(long long mark, std::uint64_t &mark_offset) {
       const long long feeds = count_feeds(p, static_cast<std::size_t>(stop - p));
       if (!marked && mark >= first && mark <= first + feeds) {
         // Line `mark` starts after the (mark - first)th feed here.
-        for (long long line = first; line < mark; ++line) {
+        for (long long number = first; number < mark; ++number) {
           p = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p))) + 1;
         }
         mark_offset = file_offset_ + static_cast<std::uint64_t>(p - buffer_.get());

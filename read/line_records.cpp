@@ -88,25 +88,25 @@ std::optional<Fault> Loader::required_real(Fields &fields, double &value, const 
 }
 
 void Loader::report(const Fault &fault) const {
-  const long long line = fault.line_number;
+  const long long number = fault.line_number;
   switch (fault.kind) {
     case Fault::Kind::unread:
-      report_missing(line);
+      report_missing(number);
       return;
     case Fault::Kind::nul:
-      host::report(msg::nul_byte, line);
+      host::report(msg::nul_byte, number);
       return;
     case Fault::Kind::missing:
-      host::report(fault.text, line);
+      host::report(fault.text, number);
       return;
     case Fault::Kind::integer_too_large:
-      host::report(msg::integer_too_large, line, word_at(fault.at).c_str());
+      host::report(msg::integer_too_large, number, word_at(fault.at).c_str());
       return;
     case Fault::Kind::real_missing:
-      host::report(msg::real_missing, line, fault.text);
+      host::report(msg::real_missing, number, fault.text);
       return;
     case Fault::Kind::real_too_large:
-      host::report(msg::real_too_large, line, word_at(fault.at).c_str());
+      host::report(msg::real_too_large, number, word_at(fault.at).c_str());
       return;
   }
 }
