@@ -36,13 +36,16 @@ namespace graphfile {
 inline constexpr const char *load_unit = host::unit_loadg;
 
 // Stores a host-heap copy of `text` into `slot`, naming source line `line`
-// to the heap; false (slot null) when the heap has none.  A name of 4 to 16
-// bytes, as most are, is copied with two overlapping moves instead of a
-// call.
+// to the heap.  When the heap has none, reports "Running out of memory" and
+// returns false (slot null).  A name of 4 to 16 bytes, as most are, is
+// copied with two overlapping moves instead of a call.
 inline bool store_name(char *&slot, std::string_view text, int line) {
   const std::size_t size = text.size();
   slot = host::allocate<char>(size + 1, load_unit, line);
-  if (slot == nullptr) return false;
+  if (slot == nullptr) {
+    host::report_out_of_memory();
+    return false;
+  }
   if (size >= 8 && size <= 16) {
     std::uint64_t head, tail;
     std::memcpy(&head, text.data(), 8);
@@ -210,10 +213,7 @@ class Loader {
   if (stop.before == Step::node_type) return stopped(stop);
   a.type[i] = node.type;
   if (stop.before == Step::node_name) return stopped(stop);
-  if (!store_name(a.name[i], node.name, __LINE__)) {
-    host::report_out_of_memory();
-    return Stored::failed;
-  }
+  if (!store_name(a.name[i], node.name, __LINE__)) return Stored::failed;
   if (stop.before == Step::node_display) return stopped(stop);
   a.x[i] = node.display[0];
   a.y[i] = node.display[1];
@@ -239,10 +239,7 @@ class Loader {
   a.hiwidth[i] = arc.display[2];
   a.font_size[i] = arc.display[3];
   if (stop.before == Step::arc_name) return stopped(stop);
-  if (!store_name(a.name[i], arc.name, __LINE__)) {
-    host::report_out_of_memory();
-    return Stored::failed;
-  }
+  if (!store_name(a.name[i], arc.name, __LINE__)) return Stored::failed;
   // The head is resolved first, so an arc missing both ends names its head.
   if (ends.head == 0) return not_found(arc.head, a.name[i]);
   a.head[i] = static_cast<int>(ends.head);
