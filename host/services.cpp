@@ -1,4 +1,4 @@
-#include "services.h"
+#include "host/services.h"
 
 #include <libintl.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "../graph/messages.h"
-#include "../runtime/runtime.h"
+#include "messages/messages.h"
+#include "runtime/runtime.h"
 
 namespace graphfile::host {
 namespace {

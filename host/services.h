@@ -9,7 +9,7 @@
 #include <limits>
 #include <utility>
 
-#include "graphfile_host.h"
+#include "host/graphfile_host.h"
 
 namespace graphfile::host {
 
@@ -30,15 +30,15 @@ T *allocate(std::size_t count, const char *unit, int line) {
 // A host-heap block owned for the length of one call, released with the unit
 // and line given when it was taken over.
 template <class T>
-class Block {
+class HeapBlock {
  public:
-  Block() = default;
-  Block(T *block, const char *unit, int line) : block_(block), unit_(unit), line_(line) {}
-  Block(const Block &) = delete;
-  Block &operator=(const Block &) = delete;
-  Block(Block &&other) noexcept
+  HeapBlock() = default;
+  HeapBlock(T *block, const char *unit, int line) : block_(block), unit_(unit), line_(line) {}
+  HeapBlock(const HeapBlock &) = delete;
+  HeapBlock &operator=(const HeapBlock &) = delete;
+  HeapBlock(HeapBlock &&other) noexcept
       : block_(std::exchange(other.block_, nullptr)), unit_(other.unit_), line_(other.line_) {}
-  Block &operator=(Block &&other) noexcept {
+  HeapBlock &operator=(HeapBlock &&other) noexcept {
     if (this != &other) {
       reset();
       block_ = std::exchange(other.block_, nullptr);
@@ -47,7 +47,7 @@ class Block {
     }
     return *this;
   }
-  ~Block() { reset(); }
+  ~HeapBlock() { reset(); }
 
   T *get() const { return block_; }
   explicit operator bool() const { return block_ != nullptr; }

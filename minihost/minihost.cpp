@@ -35,7 +35,8 @@ namespace {
 
 using UnitMap = std::map<std::string, Usage, std::less<>>;
 
-struct Block {
+// A block handed out and not yet given back.
+struct LiveBlock {
   std::size_t size;
   // Entry of the block's unit tag in Heap::units.  Entries are never erased
   // and their keys never change, so the key may be read without the lock.
@@ -45,7 +46,7 @@ struct Block {
 struct Heap {
   std::mutex mutex;
   UnitMap units;
-  std::unordered_map<const void *, Block> blocks;
+  std::unordered_map<const void *, LiveBlock> blocks;
   Usage total;
   std::size_t peak_bytes = 0;
   std::size_t bad_frees = 0;
@@ -324,7 +325,7 @@ void *allocate(std::size_t size, const char *unit, int line) {
     std::lock_guard<std::mutex> lock(h.mutex);
     auto it = h.units.find(std::string_view(tag));
     if (it == h.units.end()) it = h.units.emplace(tag, Usage{}).first;
-    h.blocks.emplace(block, Block{size, &*it});
+    h.blocks.emplace(block, LiveBlock{size, &*it});
     // Counters change only once the block is booked, so a throw above
     // leaves them consistent.
     ++it->second.blocks;
@@ -349,7 +350,7 @@ void release(void *block, const char *unit, int line) {
     return;
   }
   Heap &h = heap();
-  Block info{};
+  LiveBlock info{};
   {
     std::lock_guard<std::mutex> lock(h.mutex);
     auto it = block == nullptr ? h.blocks.end() : h.blocks.find(block);

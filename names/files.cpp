@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "../host/services.h"
-#include "../include/graphfile.h"
-#include "paths.h"
+#include "host/services.h"
+#include "include/graphfile.h"
+#include "names/paths.h"
 
 namespace {
 

@@ -8,16 +8,19 @@ namespace graphfile::names {
 // -1, 0 or +1.
 int compare_node_names(const char *a, const char *b);
 
+// A quick answer to whether the `count` names are distinct: true only when
+// they are.  The caller brings it (an index of the names), so that this
+// check stays below the reader that owns the index.
+using DistinctTest = bool (*)(int count, const char *const *names);
+
 // True when the `count` names are distinct.  Otherwise reports, once, the
 // smallest duplicated name in byte order, or "Running out of memory" when
 // its sorted copy of the name pointers cannot be had from the host heap
 // (tagged `unit`), and returns false.  The names and the array are left as
-// they are.
-//
-// A caller that already knows the names are distinct (the loader's index
-// saw every one) passes `known_distinct`: the check then takes and releases
-// its block as always but does not sort.
-bool check_node_names(int count, const char *const *names, const char *unit, bool known_distinct = false);
+// they are.  The copy is taken before `distinct` runs, and `distinct`
+// decides whether it is sorted: a graph whose names `distinct` finds
+// distinct is not sorted at all.
+bool check_node_names(int count, const char *const *names, const char *unit, DistinctTest distinct);
 
 }  // namespace graphfile::names
 

@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "names/paths.h"
 
 namespace graphfile::names {
 namespace {

@@ -1,5 +1,5 @@
 # The gettext template po/graphfile.pot: every message that the library
-# (graph/messages.h, marked N_) and the graphfile program (marked _ and N_)
+# (messages/messages.h, marked N_) and the graphfile program (marked _ and N_)
 # can show, extracted by xgettext, so that a host's translators have the
 # message ids.
 #
@@ -11,7 +11,7 @@
 file(GLOB program_sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/programs/graphfile/*.cpp ${SOURCE_DIR}/programs/graphfile/*.h)
 list(SORT program_sources)
-set(sources graph/messages.h ${program_sources})
+set(sources messages/messages.h ${program_sources})
 set(committed ${SOURCE_DIR}/po/graphfile.pot)
 if(MODE STREQUAL "update")
   set(output ${committed})

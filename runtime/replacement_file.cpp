@@ -1,4 +1,4 @@
-#include "replacement_file.h"
+#include "runtime/replacement_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

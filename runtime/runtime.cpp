@@ -1,4 +1,4 @@
-#include "runtime.h"
+#include "runtime/runtime.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

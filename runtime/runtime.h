@@ -1,7 +1,13 @@
-// The few run-time services the library needs that this platform does not
-// provide under their usual names: opening a file by wide-character name,
-// the current directory, string duplication, and the system's error text.
-// Every operating-system call of the library goes through this layer.
+// The run-time layer: the library's calls of the operating system, each
+// behind a function of its own.  This header holds opening a file by
+// wide-character name (and the UTF-8 encoding that takes), whether an open
+// file is a regular one and whether a path is a directory one may enter,
+// the current directory, string duplication on the run-time heap, the
+// system's error text, and zero-filled blocks for large tables;
+// replacement_file.h holds the file that replaces its target only once
+// written whole.  Only the loader's reading of the open graph file (fread,
+// fseeko, fclose) and the field reader's strtod_l, in a C locale of its
+// own, call the system's C library directly.
 #ifndef GRAPHFILE_RUNTIME_H
 #define GRAPHFILE_RUNTIME_H
 

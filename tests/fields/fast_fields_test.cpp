@@ -20,13 +20,13 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/fast_fields.h"
-#include "graph/fields.h"
-#include "graph/line_reader.h"
+#include "read/fields.h"
+#include "read/line_reader.h"
+#include "read/quick_fields.h"
 
 namespace {
 
-namespace fast = graphfile::fast;
+namespace fast = graphfile::quick;
 using graphfile::FieldResult;
 using graphfile::Fields;
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "graph/fields.h"
+#include "read/fields.h"
 
 namespace {
 

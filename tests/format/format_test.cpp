@@ -2,10 +2,10 @@
 // put_real must write, byte for byte, what snprintf writes for "%d" and "%e"
 // in the C locale, whatever the locale of the process.
 //
-// Each case also checks that the writer stays inside the room format.h
+// Each case also checks that the writer stays inside the room numbers.h
 // promises (max_int_chars, max_real_chars): the bytes after it keep a
 // sentinel.
-#include "graph/format.h"
+#include "format/numbers.h"
 
 #include <gtest/gtest.h>
 

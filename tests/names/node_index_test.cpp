@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "names/node_index.h"
+#include "read/node_index.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/line_reader.h"
+#include "read/line_reader.h"
 
 namespace {
 

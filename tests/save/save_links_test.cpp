@@ -241,10 +241,10 @@ TEST(SaveLinks, APlantedLinkDoesNotLeadAVictimsSaveToTheirPrivateFile) {
     EXPECT_TRUE(refused->heap_back) << "host-heap blocks left behind in the child";
     ASSERT_EQ(refused->reports.size(), 1u);
     EXPECT_EQ(refused->reports[0].via, minihost::Report::Via::cerro);
-    // The report saveg_ gives today for any target it cannot open; the
-    // catalogue's message for a refused link names the link instead.
-    EXPECT_EQ(refused->reports[0].text,
-              "Unable to write file in directory " + (dir / "shared").string() + ", check access");
+    const std::string link = (dir / "shared" / (std::string(p.name) + ".graph")).string();
+    EXPECT_EQ(refused->reports[0].text, "Unable to write file \"" + link + "\": the symbolic link \"" + link +
+                                            "\" is in a sticky world-writable directory and is owned by neither "
+                                            "this user nor the directory's owner");
   }
   EXPECT_EQ(fixture::read_file(dir / "victim/notes.txt"), "private notes\n");
 

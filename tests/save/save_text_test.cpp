@@ -13,12 +13,60 @@
 #include "graph_fixture.h"
 #include "minihost.h"
 #include "save_support.h"
+#include "write/writer.h"
 
 namespace {
 
 using savetest::count_lines;
 using savetest::lines_of;
 using savetest::reference_text;
+
+// The text the writer itself gives `g` with its names kept in `forms`, for
+// the ways saveg_ takes only for graphs too large for a test.
+std::string written_text(const gfclient::Graph &g, const graphfile::NameForms &forms) {
+  struct Text final : graphfile::Sink {
+    std::string text;
+    bool write(const char *data, std::size_t size) override {
+      text.append(data, size);
+      return true;
+    }
+  } sink;
+  std::vector<const char *> node_name, arc_name;
+  for (const std::string &name : g.node_name) node_name.push_back(name.c_str());
+  for (const std::string &name : g.arc_name) arc_name.push_back(name.c_str());
+  const graphfile::GraphView v{
+      .directed = g.directed,
+      .node_count = g.node_count(),
+      .arc_count = g.arc_count(),
+      .defaults = {g.default_node_diameter, g.default_node_border, g.default_arc_width, g.default_hilited_arc_width,
+                   g.default_font_size},
+      .node_name = node_name.data(),
+      .node_type = g.node_type.data(),
+      .node_x = g.node_x.data(),
+      .node_y = g.node_y.data(),
+      .node_color = g.node_color.data(),
+      .node_diameter = g.node_diameter.data(),
+      .node_border = g.node_border.data(),
+      .node_font_size = g.node_font_size.data(),
+      .demand = g.demand.data(),
+      .arc_name = arc_name.data(),
+      .tail = g.tail.data(),
+      .head = g.head.data(),
+      .arc_color = g.arc_color.data(),
+      .arc_width = g.arc_width.data(),
+      .arc_hiwidth = g.arc_hiwidth.data(),
+      .arc_font_size = g.arc_font_size.data(),
+      .cost = g.cost.data(),
+      .min_cap = g.min_cap.data(),
+      .max_cap = g.max_cap.data(),
+      .length = g.length.data(),
+      .q_weight = g.q_weight.data(),
+      .q_origin = g.q_origin.data(),
+      .weight = g.weight.data(),
+  };
+  EXPECT_TRUE(graphfile::write_graph_text(v, sink, forms));
+  return sink.text;
+}
 
 class SaveText : public ::testing::Test {
  protected:
@@ -226,9 +274,16 @@ TEST_F(SaveText, NamesLongerThanTheWritersBlockAreWrittenWhole) {
 
 TEST_F(SaveText, NodeNamesOfEveryLengthAroundTheWritersSlotAreWrittenWhole) {
   // The writer keeps the nodes' names for the arcs' ends in 16-byte slots
-  // when every name fits one with its blank, and packed end to end when
-  // not.  Names of one byte up to the longest, arcs to the last node (whose
-  // slot ends the writer's block), either way the same text.
+  // when every name fits one with its blank, packed end to end when not,
+  // and where they are when packed they would pass 4 GiB.  Names of one
+  // byte up to the longest, arcs to the last node (whose slot ends the
+  // writer's block), every way the same text: the one saveg_ takes, and each
+  // of the three forced.
+  const std::pair<const char *, graphfile::NameForms> forms[] = {
+      {"slots where the names fit", {}},
+      {"packed", {.slotted = 0}},
+      {"in place", {.slotted = 0, .packed = 0}},
+  };
   for (const std::size_t longest : {1, 2, 13, 14, 15, 16, 40}) {
     SCOPED_TRACE(::testing::Message() << "longest node name " << longest);
     // Distinct names: one or two letters that tell the node, then dashes.
@@ -245,7 +300,9 @@ TEST_F(SaveText, NodeNamesOfEveryLengthAroundTheWritersSlotAreWrittenWhole) {
     for (int i = 0; i < 3 * nodes; ++i) {
       fixture::add_arc(g, {.name = "e" + std::to_string(i), .tail = 1 + (7 * i) % nodes, .head = nodes - i % 3});
     }
-    EXPECT_EQ(saved_text(g), reference_text(g));
+    const std::string want = reference_text(g);
+    EXPECT_EQ(saved_text(g), want);
+    for (const auto &[form, bounds] : forms) EXPECT_EQ(written_text(g, bounds), want) << form;
   }
 }
 

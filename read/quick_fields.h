@@ -17,15 +17,17 @@
 // byte at or below ' ' ends a field (it is a blank, the line feed, or a byte
 // this path leaves to Fields), and digits are checked and converted in the
 // word's lanes.
-#ifndef GRAPHFILE_GRAPH_FAST_FIELDS_H
-#define GRAPHFILE_GRAPH_FAST_FIELDS_H
+#ifndef GRAPHFILE_READ_QUICK_FIELDS_H
+#define GRAPHFILE_READ_QUICK_FIELDS_H
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-namespace graphfile::fast {
+#include "format/decimal.h"
+
+namespace graphfile::quick {
 
 // The eight bytes at `p`, byte i in bits 8i to 8i+7.
 inline std::uint64_t load8(const char *p) {
@@ -108,12 +110,10 @@ inline const char *long_integer(const char *first, bool negative, int &out) {
 }
 
 // A real in the writer's form, "-d.dddddde+dd" with a two-digit exponent,
-// whose value is m * 10^k for a seven-digit integer m and |k| <= 22: both
-// are exact doubles, so one multiplication or division rounds the exact
-// value once, correctly, as Fields does for the same text.
+// whose value is m * 10^k for a seven-digit integer m and an exponent that
+// format::scale takes exactly: rounded once, correctly, as Fields does for
+// the same text.
 [[gnu::always_inline]] inline const char *real(const char *p, double &out) {
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const bool negative = *p == '-';
   const char *q = p + (negative ? 1 : 0);
   // "d.dddddd": the digits to their values and the point to 0.
@@ -126,10 +126,10 @@ inline const char *long_integer(const char *first, bool negative, int &out) {
   if (faults != 0) return nullptr;
   const auto exponent = static_cast<int>(((tail >> 16) & 0xFF) * 10 + (tail >> 24));
   const int k = (sign != 0 ? -exponent : exponent) - 6;
-  if (static_cast<unsigned>(k + 22) > 44) return nullptr;  // |k| > 22
+  if (!format::is_exact_exponent(k)) return nullptr;
   // The digit before the point moves next to the six after it.
   const double m = eight_digit_value((mantissa & ~std::uint64_t{0xFFFF}) | ((mantissa & 0xFF) << 8));
-  const double value = k >= 0 ? m * powers[k] : m / powers[-k];
+  const double value = format::scale(m, k);
   out = negative ? -value : value;
   return q + 12;
 }
@@ -180,6 +180,6 @@ inline const char *names_then_ints(const char *p, std::string_view *names, int c
   return optional_ints(p, ints, int_count);
 }
 
-}  // namespace graphfile::fast
+}  // namespace graphfile::quick
 
-#endif  // GRAPHFILE_GRAPH_FAST_FIELDS_H
+#endif  // GRAPHFILE_READ_QUICK_FIELDS_H

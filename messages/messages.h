@@ -1,7 +1,7 @@
 // Every message the library reports.  Each passes through gettext before it
 // is used; N_ marks them for the message catalogue's extraction.
-#ifndef GRAPHFILE_GRAPH_MESSAGES_H
-#define GRAPHFILE_GRAPH_MESSAGES_H
+#ifndef GRAPHFILE_MESSAGES_H
+#define GRAPHFILE_MESSAGES_H
 
 #define N_(text) text
 
@@ -58,4 +58,4 @@ inline constexpr const char *real_too_large =
 
 }  // namespace graphfile::msg
 
-#endif  // GRAPHFILE_GRAPH_MESSAGES_H
+#endif  // GRAPHFILE_MESSAGES_H

@@ -3,8 +3,8 @@
 // White space is what the C locale's isspace calls so (blank, tab, carriage
 // return, vertical tab, form feed); a run of it separates fields and it is
 // skipped at the start of a line.  Numbers are read without the locale.
-#ifndef GRAPHFILE_GRAPH_FIELDS_H
-#define GRAPHFILE_GRAPH_FIELDS_H
+#ifndef GRAPHFILE_READ_FIELDS_H
+#define GRAPHFILE_READ_FIELDS_H
 
 #include <string_view>
 
@@ -50,4 +50,4 @@ constexpr bool is_blank(char c) {
 
 }  // namespace graphfile
 
-#endif  // GRAPHFILE_GRAPH_FIELDS_H
+#endif  // GRAPHFILE_READ_FIELDS_H

@@ -1,8 +1,8 @@
 // Saving a graph: checks, the choice of the file, and the write.
-#ifndef GRAPHFILE_GRAPH_SAVEG_H
-#define GRAPHFILE_GRAPH_SAVEG_H
+#ifndef GRAPHFILE_WRITE_SAVEG_H
+#define GRAPHFILE_WRITE_SAVEG_H
 
-#include "record.h"
+#include "format/record.h"
 
 namespace graphfile {
 
@@ -14,4 +14,4 @@ void save_graph(CallerString path, CallerString graph_name, const GraphView &gra
 
 }  // namespace graphfile
 
-#endif  // GRAPHFILE_GRAPH_SAVEG_H
+#endif  // GRAPHFILE_WRITE_SAVEG_H

@@ -1,4 +1,4 @@
-#include "format.h"
+#include "format/numbers.h"
 
 #include <cfloat>
 #include <charconv>
@@ -6,17 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format/decimal.h"
+
 namespace graphfile::format {
 namespace {
-
-constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// "00" to "99", for writing two digits at once.
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // The integer nearest x, for 0 <= x < 2^52: adding 2^52 leaves no bits for
 // the fraction, so the addition rounds it away (to even on a tie).  Only a
@@ -25,12 +18,6 @@ constexpr char digit_pairs[] =
 double round_to_integer(double x) {
   constexpr double shift = 4503599627370496.0;  // 2^52
   return (x + shift) - shift;
-}
-
-// m * 10^k rounded once: exact operands while m < 2^53 and |k| <= 22, so the
-// double nearest the decimal, as reading it back gives.
-double scale(double m, int k) {
-  return k >= 0 ? m * powers_of_ten[k] : m / powers_of_ten[-k];
 }
 
 // "%e" of a positive normal double that is itself the reading of a 7-digit
@@ -50,9 +37,10 @@ char *short_decimal(char *out, double value) {
   std::memcpy(&bits, &value, sizeof bits);
   const int binary_exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
   int e = (binary_exponent * 78913) >> 18;
+  // The candidate is scaled back by 10^(e-6) below, with e perhaps one more.
   const int k = e - 6;
-  if (k < -22 || k > 21) return nullptr;
-  double m = round_to_integer(k >= 0 ? value / powers_of_ten[k] : value * powers_of_ten[-k]);
+  if (!is_exact_exponent(k) || !is_exact_exponent(k + 1)) return nullptr;
+  double m = round_to_integer(scale(value, -k));
   if (m >= 1e7) {  // the estimate was one low
     ++e;
     m = round_to_integer(m / 10);
@@ -65,9 +53,9 @@ char *short_decimal(char *out, double value) {
   const std::uint32_t rest = digits % 1000000;
   out[0] = static_cast<char>('0' + digits / 1000000);
   out[1] = '.';
-  std::memcpy(out + 2, digit_pairs + std::size_t{2} * (rest / 10000), 2);
-  std::memcpy(out + 4, digit_pairs + std::size_t{2} * (rest / 100 % 100), 2);
-  std::memcpy(out + 6, digit_pairs + std::size_t{2} * (rest % 100), 2);
+  put_two_digits(out + 2, rest / 10000);
+  put_two_digits(out + 4, rest / 100 % 100);
+  put_two_digits(out + 6, rest % 100);
   out[8] = 'e';
   out[9] = e < 0 ? '-' : '+';
   if (e < 0) e = -e;
@@ -86,8 +74,7 @@ char *put_int(char *out, int value) {
       *out = static_cast<char>('0' + value);
       return out + 1;
     }
-    std::memcpy(out, digit_pairs + std::size_t{2} * static_cast<unsigned>(value), 2);
-    return out + 2;
+    return put_two_digits(out, static_cast<unsigned>(value));
   }
   return std::to_chars(out, out + max_int_chars, value).ptr;
 }

@@ -1,8 +1,8 @@
 // The graph record: a graph's scalars and its parallel arrays, one element
 // per arc or per node.  Nodes are numbered from 1: node k is element k - 1
 // of every node array, and tail and head hold node numbers.
-#ifndef GRAPHFILE_GRAPH_RECORD_H
-#define GRAPHFILE_GRAPH_RECORD_H
+#ifndef GRAPHFILE_FORMAT_RECORD_H
+#define GRAPHFILE_FORMAT_RECORD_H
 
 namespace graphfile {
 
@@ -61,4 +61,4 @@ struct CallerString {
 
 }  // namespace graphfile
 
-#endif  // GRAPHFILE_GRAPH_RECORD_H
+#endif  // GRAPHFILE_FORMAT_RECORD_H

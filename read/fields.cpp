@@ -1,4 +1,4 @@
-#include "fields.h"
+#include "read/fields.h"
 
 #include <locale.h>
 #include <cerrno>
@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+
+#include "format/decimal.h"
 
 namespace graphfile {
 namespace {
@@ -41,13 +43,11 @@ constexpr bool is_digit(char c) {
 
 // The form the writer gives every finite real, "-d.dddddde+dd": seven
 // significant digits and an exponent.  Its value is m * 10^k for a seven-digit
-// integer m, and while |k| <= 22 both m and 10^|k| are exact doubles, so one
-// multiplication or division rounds the exact value once, correctly: the
-// same double std::from_chars gives, much sooner.  Any other text, or an
-// exponent out of that range, returns false and goes the general way.
+// integer m, which format::scale rounds once, correctly, while 10^|k| is
+// exact: the same double std::from_chars gives, much sooner.  Any other
+// text, or an exponent out of that range, returns false and goes the general
+// way.
 bool canonical_real(const char *&p, const char *end, double &out) {
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char *q = p;
   const bool negative = q < end && *q == '-';
   if (negative) ++q;
@@ -67,9 +67,8 @@ bool canonical_real(const char *&p, const char *end, double &out) {
   }
   if (exponent_end - e < 2 || (exponent_end < end && is_digit(*exponent_end))) return false;
   const int k = (q[9] == '-' ? -exponent : exponent) - 6;
-  if (k < -22 || k > 22) return false;
-  const double m = mantissa;
-  const double value = k >= 0 ? m * powers[k] : m / powers[-k];
+  if (!format::is_exact_exponent(k)) return false;
+  const double value = format::scale(mantissa, k);
   out = negative ? -value : value;
   p = exponent_end;
   return true;

@@ -1,6 +1,6 @@
 // Reading a file line by line in large blocks, without a call per line.
-#ifndef GRAPHFILE_GRAPH_LINE_READER_H
-#define GRAPHFILE_GRAPH_LINE_READER_H
+#ifndef GRAPHFILE_READ_LINE_READER_H
+#define GRAPHFILE_READ_LINE_READER_H
 
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +21,10 @@ class LineReader {
   // view lasts until the next call.
   bool next(std::string_view &line) { return next_lines(&line, 1) == 1; }
 
-  // The next `count` lines at once, all valid until the next call; fewer
-  // only at the end of the file or on a read error.  Returns how many.
+  // The next `count` lines (1 to 4) at once, all valid until the next call;
+  // fewer only at the end of the file or on a read error (error() tells
+  // which), and then the lines before the end or the failed read.  Returns
+  // how many.
   int next_lines(std::string_view *lines, int count);
 
   // Bytes that may be read past the end of the lines `whole_lines` gives.
@@ -101,4 +103,4 @@ class LineReader {
 
 }  // namespace graphfile
 
-#endif  // GRAPHFILE_GRAPH_LINE_READER_H
+#endif  // GRAPHFILE_READ_LINE_READER_H

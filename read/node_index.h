@@ -15,15 +15,15 @@
 // kept packed in its slot, a longer one keeps its hash there and is
 // compared with the node's name block.  The class of the first name
 // entered gets its table at full size at once; the other grows as needed.
-#ifndef GRAPHFILE_NAMES_NODE_INDEX_H
-#define GRAPHFILE_NAMES_NODE_INDEX_H
+#ifndef GRAPHFILE_READ_NODE_INDEX_H
+#define GRAPHFILE_READ_NODE_INDEX_H
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "../runtime/runtime.h"
+#include "runtime/runtime.h"
 
 namespace graphfile {
 
@@ -76,6 +76,11 @@ class NodeIndex {
     // loader; an empty asm that takes the address keeps it in.
     asm volatile("" : : "r"(slot));
   }
+
+  // True when the `count` names are distinct: every one entered into an
+  // index of its own, made for this.  The name check's quick test.  Throws
+  // std::bad_alloc when a table cannot be had.
+  static bool all_distinct(int count, const char *const *names);
 
   // Enters node `number` (from 1, at most the count) under `key`.  False
   // when the name is already there; the index keeps the first number.
@@ -213,4 +218,4 @@ inline std::uint32_t NodeIndex::ShortTable::find(const Key &key, const char *con
 
 }  // namespace graphfile
 
-#endif  // GRAPHFILE_NAMES_NODE_INDEX_H
+#endif  // GRAPHFILE_READ_NODE_INDEX_H

@@ -1,4 +1,4 @@
-#include "node_index.h"
+#include "read/node_index.h"
 
 #include <algorithm>
 #include <functional>
@@ -116,6 +116,27 @@ NodeIndex::Key NodeIndex::key(std::string_view name) {
     key.high = static_cast<std::uint32_t>(key.hash >> 32);
   }
   return key;
+}
+
+bool NodeIndex::all_distinct(int count, const char *const *names) {
+  // At millions of names each insert would wait on memory: keys are made a
+  // few names ahead and their slots fetched meanwhile.
+  NodeIndex index(static_cast<std::size_t>(count), names);
+  constexpr int ahead = 16;
+  Key keys[ahead];
+  for (int i = 0; i < count && i < ahead; ++i) {
+    keys[i] = key(names[i]);
+    index.prefetch(keys[i]);
+  }
+  for (int i = 0; i < count; ++i) {
+    const Key next = keys[i % ahead];
+    if (i + ahead < count) {
+      keys[i % ahead] = key(names[i + ahead]);
+      index.prefetch(keys[i % ahead]);
+    }
+    if (!index.insert(next, static_cast<std::uint32_t>(i) + 1)) return false;
+  }
+  return true;
 }
 
 bool NodeIndex::matches_long(const Slot &slot, const Key &key) const {

@@ -1,13 +1,19 @@
 // The C boundary of the graph exports: every argument arrives by address in
 // the host's calling style and is translated into the core's own terms here.
 // Nothing escapes this layer as an exception.
+//
+// The only exception the core throws is std::bad_alloc, when the run-time
+// heap has no memory for what the core keeps there: a path, name or message
+// text as a std::string, the line reader's block, the writer's text block,
+// the node index, the writer's packed names.  It is reported as the host
+// heap's failures are.
 #include <new>
 
-#include "../host/services.h"
-#include "../include/graphfile.h"
-#include "loadg.h"
-#include "record.h"
-#include "saveg.h"
+#include "format/record.h"
+#include "host/services.h"
+#include "include/graphfile.h"
+#include "read/load.h"
+#include "write/saveg.h"
 
 extern "C" void saveg_(char *path, int *path_length, char *graph_name, int *name_length, int *directed, int *node_count,
                        int *tail, int *head, char ***node_name, int *node_type, int *node_x, int *node_y,
@@ -48,9 +54,7 @@ extern "C" void saveg_(char *path, int *path_length, char *graph_name, int *name
   try {
     graphfile::save_graph({path, *path_length}, {graph_name, *name_length}, g);
   } catch (...) {
-    // The only exceptions of the core are the standard library's failures
-    // to get memory for a path or name.
-    graphfile::host::report_out_of_memory();
+    graphfile::host::report_out_of_memory();  // std::bad_alloc: see above
   }
 }
 
@@ -99,7 +103,6 @@ extern "C" void loadg_(char *path, int *path_length, char **graph_name, int *nam
   try {
     graphfile::load_graph({path, *path_length}, out);
   } catch (...) {
-    // Memory for the node index or a path ran short.
-    graphfile::host::report_out_of_memory();
+    graphfile::host::report_out_of_memory();  // std::bad_alloc: see above
   }
 }

@@ -1,9 +1,9 @@
 // Loading a graph: naming and opening the file, reading it into newly
 // allocated arrays, and resolving the arcs' node names.
-#ifndef GRAPHFILE_GRAPH_LOADG_H
-#define GRAPHFILE_GRAPH_LOADG_H
+#ifndef GRAPHFILE_READ_LOAD_H
+#define GRAPHFILE_READ_LOAD_H
 
-#include "record.h"
+#include "format/record.h"
 
 namespace graphfile {
 
@@ -55,4 +55,4 @@ void load_graph(CallerString path, const LoadTargets &out);
 
 }  // namespace graphfile
 
-#endif  // GRAPHFILE_GRAPH_LOADG_H
+#endif  // GRAPHFILE_READ_LOAD_H

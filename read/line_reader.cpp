@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "read/line_reader.h"
 
 #include <sys/types.h>
 #include <cerrno>
@@ -115,8 +115,7 @@ int LineReader::next_lines(std::string_view *lines, int count) {
     for (int i = 0; i < found; ++i) ends[i] -= moved;
     searched -= moved;
     if (!more) {
-      if (error_ != 0) return 0;
-      if (searched < end_) ends[found++] = end_;  // a last line without a line feed
+      if (error_ == 0 && searched < end_) ends[found++] = end_;  // a last line without a line feed
       break;
     }
   }
@@ -164,7 +163,7 @@ long long LineReader::count_to_end(long long mark, std::uint64_t &mark_offset) {
       const long long feeds = count_feeds(p, static_cast<std::size_t>(stop - p));
       if (!marked && mark >= first && mark <= first + feeds) {
         // Line `mark` starts after the (mark - first)th feed here.
-        for (long long line = first; line < mark; ++line) {
+        for (long long number = first; number < mark; ++number) {
           p = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p))) + 1;
         }
         mark_offset = file_offset_ + static_cast<std::uint64_t>(p - buffer_.get());

@@ -1,11 +1,10 @@
-// The texts of a ".graph" file and the forms of its numbers.
+// The texts of a ".graph" file and its line counts.
 //
 // The file is positional: a reader finds every value by counting lines, so
 // each header text is exactly one line, an arc two lines and a node three.
-#ifndef GRAPHFILE_GRAPH_FORMAT_H
-#define GRAPHFILE_GRAPH_FORMAT_H
+#ifndef GRAPHFILE_FORMAT_TEXTS_H
+#define GRAPHFILE_FORMAT_TEXTS_H
 
-#include <cstddef>
 #include <string_view>
 
 namespace graphfile::format {
@@ -44,18 +43,6 @@ constexpr long long line_count(long long arcs, long long nodes) {
   return header_lines + lines_per_arc * arcs + node_header_lines + lines_per_node * nodes;
 }
 
-// Room that put_int and put_real need at most.
-inline constexpr std::size_t max_int_chars = 11;   // -2147483648
-inline constexpr std::size_t max_real_chars = 16;  // -1.234567e+308, -nan
-
-// Writes `value` as printf's "%d" does; returns the end of the text.
-char *put_int(char *out, int value);
-
-// Writes `value` as printf's "%e" does in the C locale (one digit, a point,
-// six digits, e, sign, at least two exponent digits; "inf", "-inf", "nan",
-// "-nan" for values that are not finite); returns the end of the text.
-char *put_real(char *out, double value);
-
 }  // namespace graphfile::format
 
-#endif  // GRAPHFILE_GRAPH_FORMAT_H
+#endif  // GRAPHFILE_FORMAT_TEXTS_H

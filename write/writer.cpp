@@ -1,4 +1,4 @@
-#include "writer.h"
+#include "write/writer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../runtime/runtime.h"
-#include "format.h"
+#include "format/numbers.h"
+#include "format/texts.h"
+#include "runtime/runtime.h"
 
 namespace graphfile {
 namespace {
@@ -91,12 +92,13 @@ class TextBuffer {
 // and a move by the length.  Longer names are packed end to end behind a
 // table of their starts, and the arcs read two places per end.  Empty when
 // the names packed so would not fit 32-bit offsets: then the arcs read the
-// names where they are.
+// names where they are.  `forms` bounds the first two ways (writer.h).
 class PackedNames {
  public:
   static constexpr std::size_t slot = 16;
+  static_assert(NameForms{}.slotted == slot - 1);
 
-  explicit PackedNames(const GraphView &g) {
+  PackedNames(const GraphView &g, const NameForms &forms) {
     const auto n = static_cast<std::size_t>(g.node_count);
     std::size_t total = 0;
     std::size_t longest = 0;
@@ -105,7 +107,7 @@ class PackedNames {
       total += size;
       longest = std::max(longest, size);
     }
-    if (longest < slot) {
+    if (longest <= forms.slotted) {
       // One block, on huge pages when large, as the node index is.
       block_.emplace(n * slot);
       slots_ = static_cast<char *>(block_->get());
@@ -118,7 +120,7 @@ class PackedNames {
       }
       return;
     }
-    if (total > UINT32_MAX) return;
+    if (total > forms.packed) return;
     block_.emplace((n + 1) * sizeof(std::uint32_t) + total);
     starts_ = static_cast<std::uint32_t *>(block_->get());
     text_ = reinterpret_cast<char *>(starts_ + n + 1);
@@ -175,7 +177,7 @@ void ints_line(TextBuffer &out, std::initializer_list<int> values) {
 
 }  // namespace
 
-bool write_graph_text(const GraphView &g, Sink &sink) {
+bool write_graph_text(const GraphView &g, Sink &sink, const NameForms &forms) {
   TextBuffer out(sink);
   const bool directed = g.directed != 0;
   const Defaults &d = g.defaults;
@@ -190,7 +192,7 @@ bool write_graph_text(const GraphView &g, Sink &sink) {
   out.text(directed ? format::arcs_directed : format::arcs_undirected);
   out.text(format::arc_reals);
 
-  const PackedNames names(g);
+  const PackedNames names(g, forms);
   for (int i = 0; i < g.arc_count && out.ok(); ++i) {
     out.text(g.arc_name[i]);
     if (names.slotted()) {

@@ -1,17 +1,18 @@
-#include "saveg.h"
+#include "write/saveg.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "../host/services.h"
-#include "../names/node_names.h"
-#include "../names/paths.h"
-#include "../runtime/replacement_file.h"
-#include "../runtime/runtime.h"
-#include "messages.h"
-#include "writer.h"
+#include "host/services.h"
+#include "messages/messages.h"
+#include "names/node_names.h"
+#include "names/paths.h"
+#include "read/node_index.h"
+#include "runtime/replacement_file.h"
+#include "runtime/runtime.h"
+#include "write/writer.h"
 
 namespace graphfile {
 namespace {
@@ -124,11 +125,14 @@ class FileSink final : public Sink {
 };
 
 // Opens the replacement for `full_name` through the host's wide conversion,
-// as every file of the library is named.  False when a conversion or the
-// open fails.
+// as every file of the library is named.  The mode "w" is converted as well,
+// as for any file opened for writing, so the host sees the same two
+// conversions and can fail either; the replacement itself is always opened
+// for writing, and the converted mode is not used.  False when a conversion
+// or the open fails.
 bool open_target(rt::ReplacementFile &file, const std::string &full_name) {
-  const host::Block<wchar_t> wide_name(to_wide_string(full_name.c_str()), unit, __LINE__);
-  const host::Block<wchar_t> wide_mode(to_wide_string("w"), unit, __LINE__);
+  const host::HeapBlock<wchar_t> wide_name(to_wide_string(full_name.c_str()), unit, __LINE__);
+  const host::HeapBlock<wchar_t> wide_mode(to_wide_string("w"), unit, __LINE__);
   if (!wide_name || !wide_mode) return false;
   std::string name;
   return rt::wide_to_utf8(wide_name.get(), name) && file.open(name);
@@ -138,7 +142,8 @@ bool open_target(rt::ReplacementFile &file, const std::string &full_name) {
 
 void save_graph(CallerString path, CallerString graph_name, const GraphView &graph) {
   if (!check_shape(path, graph_name, graph) || !check_node_name_texts(graph) ||
-      !names::check_node_names(graph.node_count, graph.node_name, unit) || !check_arcs(graph)) {
+      !names::check_node_names(graph.node_count, graph.node_name, unit, NodeIndex::all_distinct) ||
+      !check_arcs(graph)) {
     return;
   }
   path.buffer[path.length] = '\0';
@@ -154,7 +159,11 @@ void save_graph(CallerString path, CallerString graph_name, const GraphView &gra
 
   rt::ReplacementFile file;
   if (!open_target(file, full_name)) {
-    host::report(msg::write_open_failed, target.directory.c_str());
+    if (!file.refused_link().empty()) {
+      host::report(msg::link_not_followed, full_name.c_str(), file.refused_link().c_str());
+    } else {
+      host::report(msg::write_open_failed, target.directory.c_str());
+    }
     return;
   }
   FileSink sink(file);

@@ -1,0 +1,131 @@
+// The loader's record stage: the node section, then the arc section, each
+// record the quick way (quick_fields.h) when its lines are all in the
+// writer's own forms, else line by line (line_records.cpp).
+#include "format/texts.h"
+#include "read/loader.h"
+#include "read/quick_fields.h"
+
+namespace graphfile {
+
+// Records are read a few ahead of the one being stored, so that the index
+// slots they need, fetched when they are read, have arrived when they are
+// entered or looked up: at millions of nodes each is a miss to memory.
+// Only stored records are consumed; the ones ahead stay in the reader's
+// block, and when the stored one declines they are dropped, unstored, and
+// read again line by line after it, just as a reading line by line gives
+// them.
+template <class Record, int lines, class Read, class Store, class Slow>
+bool Loader::read_ahead(int count, const Read &read, const Store &store, const Slow &slow) {
+  constexpr int ahead = 8;
+  Record queue[ahead];
+  int queued = 0;              // records read ahead, from record i on
+  const char *next = nullptr;  // where the record after the queued ones begins
+  bool stalled = false;        // the record at `next` does not take the quick way
+  for (int i = 0; i < count; ++i) {
+    if (queued == 0) {
+      stalled = false;
+      const char *start = in_.whole_lines(lines);
+      if (start == nullptr || !read(start, queue[i % ahead])) {
+        if (!slow(i)) return false;
+        continue;
+      }
+      queued = 1;
+      next = queue[i % ahead].next;
+    }
+    while (!stalled && queued < ahead && i + queued < count && in_.holds_whole_lines(next, lines)) {
+      Record &later = queue[(i + queued) % ahead];
+      if (!read(next, later)) {
+        stalled = true;
+        break;
+      }
+      next = later.next;
+      ++queued;
+    }
+    const Record &current = queue[i % ahead];
+    --queued;
+    switch (store(i, current)) {
+      case Stored::done:
+        in_.consume(current.next, lines);
+        break;
+      case Stored::failed:
+        return false;
+      case Stored::declined:
+        queued = 0;
+        if (!slow(i)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+bool Loader::nodes() {
+  const LoadTargets &o = out_;
+  // Made also for a graph without nodes: its arcs are looked up all the same.
+  node_index_.emplace(static_cast<std::size_t>(node_count_), *o.node_name);
+  if (node_count_ == 0) return true;
+  if (!in_.seek(nodes_offset_, format::line_count(arc_count_, 0) + 1)) {
+    report_read_error();
+    return false;
+  }
+  const NodeArrays arrays{*o.node_name,     *o.node_type,   *o.node_x,         *o.node_y, *o.node_color,
+                          *o.node_diameter, *o.node_border, *o.node_font_size, *o.demand};
+  return read_ahead<NodeRecord, format::lines_per_node>(
+      node_count_, [this](const char *p, NodeRecord &node) { return read_quick_node(p, node); },
+      [this, &arrays](int i, const NodeRecord &node) { return store_node(i, node, arrays, Stop{}); },
+      [this, &arrays](int i) { return node_by_lines(i, arrays); });
+}
+
+inline bool Loader::read_quick_node(const char *p, NodeRecord &node) const {
+  node.type = 0;
+  p = quick::names_then_ints(p, &node.name, 1, &node.type, 1);
+  if (p == nullptr) return false;
+  node.key = NodeIndex::key_of_padded(node.name);
+  node_index_->prefetch(node.key);
+  for (int &value : node.display) value = 0;
+  p = quick::int_line(p, node.display, 6);
+  if (p == nullptr) return false;
+  p = quick::reals(p, &node.demand, 1);
+  if (p == nullptr) return false;
+  node.next = p;
+  return true;
+}
+
+bool Loader::arcs() {
+  if (arc_count_ == 0) return true;
+  if (!in_.seek(arcs_offset_, format::header_lines + 1)) {
+    report_read_error();
+    return false;
+  }
+  const LoadTargets &o = out_;
+  const ArcArrays arrays{*o.arc_name,    *o.tail,          *o.head,     *o.arc_color, *o.arc_width,
+                         *o.arc_hiwidth, *o.arc_font_size, *o.cost,     *o.min_cap,   *o.max_cap,
+                         *o.length,      *o.q_weight,      *o.q_origin, *o.weight};
+  // An arc whose ends the index lacks is left to the line-by-line way,
+  // which reports it.
+  const auto store = [this, &arrays](int i, const ArcRecord &arc) {
+    const Ends ends{node_index_->find(arc.head), node_index_->find(arc.tail)};
+    if (ends.head == 0 || ends.tail == 0) return Stored::declined;
+    return store_arc(i, arc, ends, arrays, Stop{});
+  };
+  return read_ahead<ArcRecord, format::lines_per_arc>(
+      arc_count_, [this](const char *p, ArcRecord &arc) { return read_quick_arc(p, arc); }, store,
+      [this, &arrays](int i) { return arc_by_lines(i, arrays); });
+}
+
+inline bool Loader::read_quick_arc(const char *p, ArcRecord &arc) const {
+  std::string_view names[3];  // the arc, its tail, its head
+  arc.display[0] = arc.display[1] = arc.display[2] = arc.display[3] = 0;
+  p = quick::names_then_ints(p, names, 3, arc.display, 4);
+  if (p == nullptr) return false;
+  arc.name = names[0];
+  arc.tail = NodeIndex::key_of_padded(names[1]);
+  arc.head = NodeIndex::key_of_padded(names[2]);
+  node_index_->prefetch(arc.head);
+  node_index_->prefetch(arc.tail);
+  p = quick::reals(p, arc.values, 7);
+  if (p == nullptr) return false;
+  arc.next = p;
+  return true;
+}
+
+}  // namespace graphfile
