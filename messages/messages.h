@@ -51,6 +51,11 @@ inline constexpr const char *arc_name_missing = N_("Bad graph file. Line %lld: t
 inline constexpr const char *tail_name_missing = N_("Bad graph file. Line %lld: the tail node name is missing");
 inline constexpr const char *head_name_missing = N_("Bad graph file. Line %lld: the head node name is missing");
 inline constexpr const char *real_missing = N_("Bad graph file. Line %lld: the value of %s is missing or not a number");
+// A field that is there but not wholly a number of its kind ("2x", "2+4",
+// "0.5zzz", or a word where an optional integer stands): its column and
+// the field.
+inline constexpr const char *not_integer = N_("Bad graph file. Line %lld: the value of %s, \"%s\", is not an integer");
+inline constexpr const char *not_real = N_("Bad graph file. Line %lld: the value of %s, \"%s\", is not a number");
 inline constexpr const char *integer_too_large =
     N_("Bad graph file. Line %lld: the integer \"%s\" does not fit in 32 bits");
 inline constexpr const char *real_too_large =

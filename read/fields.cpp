@@ -18,23 +18,37 @@ bool starts_hex(const char *p, const char *end) {
   return end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
 }
 
+// True when a number that stops at `stop` is its whole field.
+bool ends_field(const char *stop, const char *end) {
+  return stop == end || is_blank(*stop);
+}
+
+// A real read from the start of a field, before it is known to be the whole
+// field: ok, not_number or too_large, its value and where it stops.
+struct Parsed {
+  FieldResult result;
+  double value = 0;
+  const char *stop = nullptr;
+};
+
 // The rare forms that std::from_chars does not take as strtod does
 // (hexadecimal reals, and the size of a value out of range) go to strtod
 // itself, in a C locale of their own so the process's locale plays no part.
-FieldResult real_by_strtod(const char *&p, const char *end, double &out) {
-  const std::string text(p, end);  // strtod needs a terminated string
+// strtod stops at white space, so the field alone is handed over.
+Parsed real_by_strtod(const char *p, const char *end) {
+  const char *field_end = p;
+  while (field_end < end && !is_blank(*field_end)) ++field_end;
+  const std::string text(p, field_end);  // strtod needs a terminated string
   const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  if (c_locale == static_cast<locale_t>(nullptr)) return FieldResult::missing;
+  if (c_locale == static_cast<locale_t>(nullptr)) return {FieldResult::not_number};
   char *stop = nullptr;
   errno = 0;
   const double value = ::strtod_l(text.c_str(), &stop, c_locale);
   const int error = errno;
   ::freelocale(c_locale);
-  if (stop == text.c_str()) return FieldResult::missing;
-  if (error == ERANGE && std::isinf(value)) return FieldResult::too_large;
-  out = value;
-  p += stop - text.c_str();
-  return FieldResult::ok;
+  if (stop == text.c_str()) return {FieldResult::not_number};
+  const bool too_large = error == ERANGE && std::isinf(value);
+  return {too_large ? FieldResult::too_large : FieldResult::ok, value, p + (stop - text.c_str())};
 }
 
 constexpr bool is_digit(char c) {
@@ -47,7 +61,7 @@ constexpr bool is_digit(char c) {
 // exact: the same double std::from_chars gives, much sooner.  Any other
 // text, or an exponent out of that range, returns false and goes the general
 // way.
-bool canonical_real(const char *&p, const char *end, double &out) {
+bool canonical_real(const char *p, const char *end, Parsed &out) {
   const char *q = p;
   const bool negative = q < end && *q == '-';
   if (negative) ++q;
@@ -69,9 +83,24 @@ bool canonical_real(const char *&p, const char *end, double &out) {
   const int k = (q[9] == '-' ? -exponent : exponent) - 6;
   if (!format::is_exact_exponent(k)) return false;
   const double value = format::scale(mantissa, k);
-  out = negative ? -value : value;
-  p = exponent_end;
+  out = {FieldResult::ok, negative ? -value : value, exponent_end};
   return true;
+}
+
+Parsed parse_real(const char *p, const char *end) {
+  Parsed parsed;
+  if (canonical_real(p, end, parsed)) return parsed;
+  if (starts_hex(p, end)) return real_by_strtod(p, end);
+  const char *start = p;
+  if (start < end && *start == '+') {  // from_chars takes only '-'
+    ++start;
+    if (start < end && (*start == '+' || *start == '-')) return {FieldResult::not_number};
+  }
+  double value = 0;
+  const auto [stop, error] = std::from_chars(start, end, value, std::chars_format::general);
+  if (error == std::errc::invalid_argument) return {FieldResult::not_number};
+  if (error == std::errc::result_out_of_range) return real_by_strtod(p, end);
+  return {FieldResult::ok, value, stop};
 }
 
 }  // namespace
@@ -90,14 +119,16 @@ bool Fields::token(std::string_view &out) {
 
 FieldResult Fields::integer(int &out) {
   skip_blanks();
+  if (p_ == end_) return FieldResult::missing;
   const char *start = p_;
-  if (start < end_ && *start == '+') {  // from_chars takes only '-'
+  if (*start == '+') {  // from_chars takes only '-'
     ++start;
-    if (start < end_ && (*start == '+' || *start == '-')) return FieldResult::missing;
+    if (start < end_ && (*start == '+' || *start == '-')) return FieldResult::not_number;
   }
   int value = 0;
   const auto [stop, error] = std::from_chars(start, end_, value);
-  if (error == std::errc::invalid_argument) return FieldResult::missing;
+  if (error == std::errc::invalid_argument) return FieldResult::not_number;
+  if (!ends_field(stop, end_)) return FieldResult::not_whole;
   if (error == std::errc::result_out_of_range) return FieldResult::too_large;
   out = value;
   p_ = stop;
@@ -106,19 +137,13 @@ FieldResult Fields::integer(int &out) {
 
 FieldResult Fields::real(double &out) {
   skip_blanks();
-  if (canonical_real(p_, end_, out)) return FieldResult::ok;
-  if (starts_hex(p_, end_)) return real_by_strtod(p_, end_, out);
-  const char *start = p_;
-  if (start < end_ && *start == '+') {
-    ++start;
-    if (start < end_ && (*start == '+' || *start == '-')) return FieldResult::missing;
-  }
-  double value = 0;
-  const auto [stop, error] = std::from_chars(start, end_, value, std::chars_format::general);
-  if (error == std::errc::invalid_argument) return FieldResult::missing;
-  if (error == std::errc::result_out_of_range) return real_by_strtod(p_, end_, out);
-  out = value;
-  p_ = stop;
+  if (p_ == end_) return FieldResult::missing;
+  const Parsed parsed = parse_real(p_, end_);
+  if (parsed.result == FieldResult::not_number) return parsed.result;
+  if (!ends_field(parsed.stop, end_)) return FieldResult::not_whole;
+  if (parsed.result != FieldResult::ok) return parsed.result;
+  out = parsed.value;
+  p_ = parsed.stop;
   return FieldResult::ok;
 }
 

@@ -10,10 +10,14 @@
 
 namespace graphfile {
 
+// A number ends at white space or at the end of the line: a field that
+// begins as a number and goes on ("12x", "2+4") is not read in part.
 enum class FieldResult {
   ok,
-  missing,    // the line has no (more) field that converts
-  too_large,  // a number that does not fit its type
+  missing,     // the line has no (more) field
+  not_number,  // the next field does not begin as a number
+  not_whole,   // the next field begins as a number but does not end with it
+  too_large,   // a number, the whole field, that does not fit its type
 };
 
 class Fields {
@@ -23,14 +27,15 @@ class Fields {
   // A run of non-blank bytes.
   bool token(std::string_view &out);
 
-  // A decimal integer with an optional sign.  The digits need not end the
-  // field: "12x" gives 12 and leaves "x" for the next field, as scanf does.
+  // A decimal integer with an optional sign, the whole field.  On anything
+  // but ok, `out` and the position are left as they were.
   FieldResult integer(int &out);
 
-  // A real in any form the C locale's strtod takes: decimal with or without
-  // exponent (of any number of digits), hexadecimal, infinity and NaN.  A
-  // real too large for a double does not fit; one too small reads as the
-  // nearest double, as strtod gives it.
+  // A real in any form the C locale's strtod takes, the whole field:
+  // decimal with or without exponent (of any number of digits), hexadecimal,
+  // infinity and NaN.  A real too large for a double does not fit; one too
+  // small reads as the nearest double, as strtod gives it.  On anything but
+  // ok, `out` and the position are left as they were.
   FieldResult real(double &out);
 
   // The text where the next field would begin, for messages.

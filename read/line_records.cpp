@@ -22,8 +22,17 @@ std::string word_at(std::string_view text) {
   return std::string(text.substr(start, stop - start));
 }
 
-// The names of the arc reals in the order of the file's columns.
+// The columns that name each number field in reports, as the file's
+// header texts call them.
+constexpr const char *type_line_columns[] = {"GRAPH TYPE", "NODE DIAMETER",     "NODE BORDER",
+                                             "ARC WIDTH",  "HILITED ARC WIDTH", "FONTSIZE"};
+constexpr const char *arc_count_column = "NUMBER OF ARCS";
+constexpr const char *node_count_column = "NUMBER OF NODES";
+constexpr const char *arc_display_columns[] = {"COLOR", "WIDTH", "HIWIDTH", "FONTSIZE"};
 constexpr const char *arc_real_columns[] = {"COST", "MIN CAP", "MAX CAP", "LENGTH", "Q WEIGHT", "Q ORIGIN", "WEIGHT"};
+constexpr const char *node_type_column = "POSSIBLE TYPE";
+constexpr const char *node_display_columns[] = {"X", "Y", "COLOR", "DIAMETER", "BORDER", "FONTSIZE"};
+constexpr const char *demand_column = "DEMAND";
 
 // Line `line_number`, one of `got` lines read from `first` on, or its fault:
 // missing, or holding a NUL byte.
@@ -45,15 +54,18 @@ std::optional<Fault> Loader::next_line(std::string_view &text, bool parsed) {
   return std::nullopt;
 }
 
-std::optional<Fault> Loader::optional_ints(Fields &fields, std::initializer_list<int *> targets,
+std::optional<Fault> Loader::optional_ints(Fields &fields, std::initializer_list<IntField> targets,
                                            long long line_number) {
-  for (int *target : targets) {
+  for (const IntField &field : targets) {
     const std::string_view at = fields.rest();
-    switch (fields.integer(*target)) {
+    switch (fields.integer(*field.target)) {
       case FieldResult::ok:
         break;
       case FieldResult::missing:
         return std::nullopt;
+      case FieldResult::not_number:
+      case FieldResult::not_whole:
+        return Fault{Fault::Kind::not_integer, line_number, field.column, at};
       case FieldResult::too_large:
         return Fault{Fault::Kind::integer_too_large, line_number, nullptr, at};
     }
@@ -61,13 +73,17 @@ std::optional<Fault> Loader::optional_ints(Fields &fields, std::initializer_list
   return std::nullopt;
 }
 
-std::optional<Fault> Loader::required_int(Fields &fields, int &value, const char *missing, long long line_number) {
+std::optional<Fault> Loader::required_int(Fields &fields, const IntField &field, const char *missing,
+                                          long long line_number) {
   const std::string_view at = fields.rest();
-  switch (fields.integer(value)) {
+  switch (fields.integer(*field.target)) {
     case FieldResult::ok:
       return std::nullopt;
     case FieldResult::missing:
+    case FieldResult::not_number:
       return Fault{Fault::Kind::missing, line_number, missing};
+    case FieldResult::not_whole:
+      return Fault{Fault::Kind::not_integer, line_number, field.column, at};
     case FieldResult::too_large:
       return Fault{Fault::Kind::integer_too_large, line_number, nullptr, at};
   }
@@ -80,7 +96,10 @@ std::optional<Fault> Loader::required_real(Fields &fields, double &value, const 
     case FieldResult::ok:
       return std::nullopt;
     case FieldResult::missing:
+    case FieldResult::not_number:
       return Fault{Fault::Kind::real_missing, line_number, column};
+    case FieldResult::not_whole:
+      return Fault{Fault::Kind::not_real, line_number, column, at};
     case FieldResult::too_large:
       return Fault{Fault::Kind::real_too_large, line_number, nullptr, at};
   }
@@ -102,8 +121,14 @@ void Loader::report(const Fault &fault) const {
     case Fault::Kind::integer_too_large:
       host::report(msg::integer_too_large, number, word_at(fault.at).c_str());
       return;
+    case Fault::Kind::not_integer:
+      host::report(msg::not_integer, number, fault.text, word_at(fault.at).c_str());
+      return;
     case Fault::Kind::real_missing:
       host::report(msg::real_missing, number, fault.text);
+      return;
+    case Fault::Kind::not_real:
+      host::report(msg::not_real, number, fault.text, word_at(fault.at).c_str());
       return;
     case Fault::Kind::real_too_large:
       host::report(msg::real_too_large, number, word_at(fault.at).c_str());
@@ -142,12 +167,16 @@ bool Loader::type_line() {
   *out_.default_font_size = d.font_size;
   Fields fields(text);
   int directed = 0;
-  auto fault = required_int(fields, directed, msg::type_missing, line_number);
+  const auto *c = type_line_columns;
+  auto fault = required_int(fields, {&directed, c[0]}, msg::type_missing, line_number);
   if (!fault) {
     *out_.directed = directed;
     fault = optional_ints(fields,
-                          {out_.default_node_diameter, out_.default_node_border, out_.default_arc_width,
-                           out_.default_hilited_arc_width, out_.default_font_size},
+                          {{out_.default_node_diameter, c[1]},
+                           {out_.default_node_border, c[2]},
+                           {out_.default_arc_width, c[3]},
+                           {out_.default_hilited_arc_width, c[4]},
+                           {out_.default_font_size, c[5]}},
                           line_number);
   }
   if (fault) {
@@ -169,17 +198,19 @@ bool Loader::counts() {
   // Lines 3 to 6: the two counts, each after a line of text.
   struct Count {
     int &value;
+    const char *column;
     const char *missing;
     const char *negative;
   };
   std::string_view text;
-  for (const Count &count : {Count{arc_count_, msg::arc_count_missing, msg::arc_count_negative},
-                             Count{node_count_, msg::node_count_missing, msg::node_count_negative}}) {
+  for (const Count &count :
+       {Count{arc_count_, arc_count_column, msg::arc_count_missing, msg::arc_count_negative},
+        Count{node_count_, node_count_column, msg::node_count_missing, msg::node_count_negative}}) {
     auto fault = next_line(text, false);
     if (!fault) fault = next_line(text, true);
     if (!fault) {
       Fields fields(text);
-      fault = required_int(fields, count.value, count.missing, in_.line_number());
+      fault = required_int(fields, {&count.value, count.column}, count.missing, in_.line_number());
     }
     if (fault) {
       report(*fault);
@@ -241,21 +272,28 @@ Stop Loader::read_node_lines(NodeRecord &node) {
   node.key = NodeIndex::key(node.name);
   node_index_->prefetch(node.key);
   node.type = 0;
-  if (const auto fault = optional_ints(names, {&node.type}, first)) return {Step::node_name, *fault};
+  if (const auto fault = optional_ints(names, {{&node.type, node_type_column}}, first)) {
+    return {Step::node_name, *fault};
+  }
 
   // Second line: position, colour, diameter, border and font size.
   if (const auto fault = usable(lines, got, first, first + 1)) return {Step::node_display, *fault};
   for (int &value : node.display) value = 0;
   Fields display(lines[1]);
   int *const d = node.display;
-  if (const auto fault = optional_ints(display, {&d[0], &d[1], &d[2], &d[3], &d[4], &d[5]}, first + 1)) {
+  const auto *c = node_display_columns;
+  if (const auto fault = optional_ints(
+          display, {{&d[0], c[0]}, {&d[1], c[1]}, {&d[2], c[2]}, {&d[3], c[3]}, {&d[4], c[4]}, {&d[5], c[5]}},
+          first + 1)) {
     return {Step::node_demand, *fault};
   }
 
   // Third line: the demand.
   if (const auto fault = usable(lines, got, first, first + 2)) return {Step::node_demand, *fault};
   Fields demand(lines[2]);
-  if (const auto fault = required_real(demand, node.demand, "DEMAND", first + 2)) return {Step::node_demand, *fault};
+  if (const auto fault = required_real(demand, node.demand, demand_column, first + 2)) {
+    return {Step::node_demand, *fault};
+  }
   return {};
 }
 
@@ -286,7 +324,10 @@ Stop Loader::read_arc_lines(ArcRecord &arc) {
   if (!names.token(tail_name)) return {Step::arc_name, {Fault::Kind::missing, first, msg::tail_name_missing}};
   if (!names.token(head_name)) return {Step::arc_name, {Fault::Kind::missing, first, msg::head_name_missing}};
   int *const d = arc.display;
-  if (const auto fault = optional_ints(names, {&d[0], &d[1], &d[2], &d[3]}, first)) return {Step::arc_name, *fault};
+  const auto *c = arc_display_columns;
+  if (const auto fault = optional_ints(names, {{&d[0], c[0]}, {&d[1], c[1]}, {&d[2], c[2]}, {&d[3], c[3]}}, first)) {
+    return {Step::arc_name, *fault};
+  }
   arc.head = NodeIndex::key(head_name);
   arc.tail = NodeIndex::key(tail_name);
   node_index_->prefetch(arc.head);

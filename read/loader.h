@@ -109,7 +109,9 @@ struct Fault {
     nul,                // the line holds a NUL byte
     missing,            // a required field is missing: `text` is the message
     integer_too_large,  // `at`: where the integer begins
+    not_integer,        // `text`: the column; `at`: where the field begins
     real_missing,       // `text`: the column
+    not_real,           // `text`: the column; `at`: where the field begins
     real_too_large,     // `at`: where the real begins
   };
   Kind kind;
@@ -159,13 +161,20 @@ class Loader {
   long long lines_needed() const;
   // The next line, checked for a NUL byte when it is to be parsed.
   std::optional<Fault> next_line(std::string_view &text, bool parsed);
+  // An integer field to read, and the column that names it in reports.
+  struct IntField {
+    int *target;
+    const char *column;
+  };
   // Fields of line `line_number`: optional integers (a field that is absent
   // keeps its preset), a required integer (`missing` is its message) and a
-  // required real (`column` names it).  Each target is set as its field is
-  // read, so a fault leaves those before it set.
-  static std::optional<Fault> optional_ints(Fields &fields, std::initializer_list<int *> targets,
+  // required real.  `column` names the field.  A field that is there must be
+  // wholly a number.  Each target is set as its field is read, so a fault
+  // leaves those before it set.
+  static std::optional<Fault> optional_ints(Fields &fields, std::initializer_list<IntField> targets,
                                             long long line_number);
-  static std::optional<Fault> required_int(Fields &fields, int &value, const char *missing, long long line_number);
+  static std::optional<Fault> required_int(Fields &fields, const IntField &field, const char *missing,
+                                           long long line_number);
   static std::optional<Fault> required_real(Fields &fields, double &value, const char *column, long long line_number);
   // Node or arc `i` read line by line, every form, and stored.
   bool node_by_lines(int i, const NodeArrays &arrays);

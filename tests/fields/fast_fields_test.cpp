@@ -412,9 +412,9 @@ struct Reading {
 };
 
 // The line-by-line way: names required; then optional integers that stop
-// at the first one missing, the rest of the line ignored; or reals, all
-// required.  A line holding a NUL, or anything that would be reported, is
-// no reading.
+// at the end of the line, the rest of the line ignored after the last; or
+// reals, all required.  Every number is its whole field.  A line holding a
+// NUL, or anything that would be reported, is no reading.
 std::optional<Reading> reference(const LineKind &kind, std::string_view line) {
   if (line.find('\0') != std::string_view::npos) return std::nullopt;
   Fields fields(line);
@@ -435,8 +435,8 @@ std::optional<Reading> reference(const LineKind &kind, std::string_view line) {
   out.ints.assign(static_cast<std::size_t>(kind.count), unset);
   for (int &value : out.ints) {
     const FieldResult result = fields.integer(value);
-    if (result == FieldResult::too_large) return std::nullopt;
     if (result == FieldResult::missing) break;
+    if (result != FieldResult::ok) return std::nullopt;
   }
   return out;
 }

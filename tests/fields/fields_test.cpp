@@ -27,11 +27,12 @@ Read scan(const std::string &text) {
 }
 
 // What std::from_chars gives for the same text, with the '+' of an exponent
-// sign as it is.
+// sign as it is; a number that does not end the field is not read.
 Read reference(const std::string &text) {
   double value = -12345.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc()) return {graphfile::FieldResult::missing, value, 0};
+  if (error != std::errc()) return {graphfile::FieldResult::not_number, value, 0};
+  if (end != text.data() + text.size() && *end != ' ') return {graphfile::FieldResult::not_whole, value, 0};
   return {graphfile::FieldResult::ok, value, static_cast<std::size_t>(end - text.data())};
 }
 

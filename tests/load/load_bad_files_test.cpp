@@ -174,6 +174,96 @@ std::vector<BadFile> bad_files() {
   return rows;
 }
 
+// Numbers that are not wholly numbers: each is reported with its line, its
+// column and the field, and nothing of it is read as a number.  A field
+// that must be there and does not begin as a number keeps its report of a
+// missing field (the table above).
+std::vector<BadFile> damaged_numbers() {
+  const auto integer = [](int line, const char *column, const char *field) {
+    return "Bad graph file. Line " + std::to_string(line) + ": the value of " + column + ", \"" + field +
+           "\", is not an integer";
+  };
+  const auto real = [](int line, const char *column, const char *field) {
+    return "Bad graph file. Line " + std::to_string(line) + ": the value of " + column + ", \"" + field +
+           "\", is not a number";
+  };
+  const std::string reals_head = "1.500000e+00 0.000000e+00 1.000000e+01 ";
+  return {
+      // Seen in files that loaded as something else.
+      {"node type with a letter", with_line(example(), 20, "A 2x"), integer(20, "POSSIBLE TYPE", "2x"), Stage::nodes},
+      {"letters for digits", with_line(example(), 24, "100 2OO 7 20 2 12"), integer(24, "Y", "2OO"), Stage::nodes},
+      {"node type a word", with_line(example(), 23, "B sink"), integer(23, "POSSIBLE TYPE", "sink"), Stage::nodes},
+      {"demand with letters after it", with_line(example(), 25, "0.5zzz"), real(25, "DEMAND", "0.5zzz"), Stage::nodes},
+      {"two reals without a blank",
+       with_line(example(), 13, reals_head + "2.420000e+02+5.000000e-01 0.000000e+00 1.000000e+00"),
+       real(13, "LENGTH", "2.420000e+02+5.000000e-01"), Stage::arcs},
+      {"two integers without a blank", with_line(example(), 12, "AB A B 2+4 3 12"), integer(12, "COLOR", "2+4"),
+       Stage::arcs},
+      // Every kind of field.
+      {"graph type", with_line(example(), 2, "1x 20 2 1 3 12"), integer(2, "GRAPH TYPE", "1x"), Stage::header},
+      {"a default a word", with_line(example(), 2, "1 twenty 2 1 3 12"), integer(2, "NODE DIAMETER", "twenty"),
+       Stage::header},
+      {"a default with a letter", with_line(example(), 2, "1 20 2 1 3x 12"), integer(2, "HILITED ARC WIDTH", "3x"),
+       Stage::header},
+      {"arc count", with_line(example(), 4, "1x"), integer(4, "NUMBER OF ARCS", "1x"), Stage::header},
+      {"node count a real", with_line(example(), 6, "2.0"), integer(6, "NUMBER OF NODES", "2.0"), Stage::header},
+      {"arc font size a real", with_line(example(), 12, "AB A B 0 1 3 12.5"), integer(12, "FONTSIZE", "12.5"),
+       Stage::arcs},
+      {"arc width a word", with_line(example(), 12, "AB A B 0 one 3 12"), integer(12, "WIDTH", "one"), Stage::arcs},
+      {"node display integer with an exponent", with_line(example(), 21, "100 200 0 20 2 1e2"),
+       integer(21, "FONTSIZE", "1e2"), Stage::nodes},
+      {"node display line a sign alone", with_line(example(), 21, "100 200 -"), integer(21, "COLOR", "-"),
+       Stage::nodes},
+      {"a real with an exponent cut short", with_line(example(), 13, "1.5 0 10 2 0 0 1e"), real(13, "WEIGHT", "1e"),
+       Stage::arcs},
+      {"a hexadecimal real with a letter after it", with_line(example(), 13, "0x1p3q 0 10 2 0 0 1"),
+       real(13, "COST", "0x1p3q"), Stage::arcs},
+      {"a decimal comma", with_line(example(), 13, "1.5 0 10 2 0 0 2,5"), real(13, "WEIGHT", "2,5"), Stage::arcs},
+      {"infinity with more letters", with_line(example(), 22, "infinityx"), real(22, "DEMAND", "infinityx"),
+       Stage::nodes},
+      // The form decides before the size: a field that is not a number is
+      // not a number too large.
+      {"an integer too large with a letter", with_line(example(), 12, "AB A B 0 1 3 4294967296x"),
+       integer(12, "FONTSIZE", "4294967296x"), Stage::arcs},
+      {"a real too large with a letter", with_line(example(), 13, "1.5 0 1e999x 2 0 0 1"),
+       real(13, "MAX CAP", "1e999x"), Stage::arcs},
+  };
+}
+
+// Expects `row`'s one report, and the outputs as far as its stage.
+void expect_bad_file(const BadFile &row, const std::string &path) {
+  SCOPED_TRACE(row.name);
+  LoadCall call(path);
+  call.run();
+  ASSERT_EQ(call.reports.size(), 1u) << ::testing::PrintToString(call.texts());
+  EXPECT_EQ(call.reports[0].via, minihost::Report::Via::cerro);
+  EXPECT_EQ(call.reports[0].text, row.report);
+  EXPECT_STREQ(call.graph_name, "g");
+  const auto arrays = call.arrays();
+  for (std::size_t k = 0; k < arrays.size(); ++k) {
+    const char *array = LoadCall::array_names()[k];
+    if (row.stage == Stage::header) {
+      EXPECT_TRUE(LoadCall::untouched(arrays[k])) << array << " should keep the caller's value";
+    } else {
+      EXPECT_TRUE(arrays[k] != nullptr && !LoadCall::untouched(arrays[k])) << array << " should be stored";
+    }
+  }
+  if (row.stage == Stage::header) {
+    // Only the file name and the mode were converted: no array, no name.
+    EXPECT_EQ(call.requests, 2);
+  }
+  if (row.stage == Stage::nodes) {
+    EXPECT_EQ(call.arc_name[0], nullptr);
+  }
+  if (row.stage == Stage::arcs) {
+    ASSERT_NE(call.node_name[0], nullptr);
+    ASSERT_NE(call.node_name[1], nullptr);
+    EXPECT_STREQ(call.node_name[0], "A");
+    EXPECT_STREQ(call.node_name[1], "B");
+    EXPECT_EQ(call.demand[1], -0.5);
+  }
+}
+
 class LoadBadFiles : public ::testing::Test {
  protected:
   std::string write(const std::string &text) {
@@ -184,38 +274,11 @@ class LoadBadFiles : public ::testing::Test {
 };
 
 TEST_F(LoadBadFiles, EachGetsOneReportNamingItsLine) {
-  for (const BadFile &row : bad_files()) {
-    SCOPED_TRACE(row.name);
-    LoadCall call(write(row.text));
-    call.run();
-    ASSERT_EQ(call.reports.size(), 1u) << ::testing::PrintToString(call.texts());
-    EXPECT_EQ(call.reports[0].via, minihost::Report::Via::cerro);
-    EXPECT_EQ(call.reports[0].text, row.report);
-    EXPECT_STREQ(call.graph_name, "g");
-    const auto arrays = call.arrays();
-    for (std::size_t k = 0; k < arrays.size(); ++k) {
-      const char *array = LoadCall::array_names()[k];
-      if (row.stage == Stage::header) {
-        EXPECT_TRUE(LoadCall::untouched(arrays[k])) << array << " should keep the caller's value";
-      } else {
-        EXPECT_TRUE(arrays[k] != nullptr && !LoadCall::untouched(arrays[k])) << array << " should be stored";
-      }
-    }
-    if (row.stage == Stage::header) {
-      // Only the file name and the mode were converted: no array, no name.
-      EXPECT_EQ(call.requests, 2);
-    }
-    if (row.stage == Stage::nodes) {
-      EXPECT_EQ(call.arc_name[0], nullptr);
-    }
-    if (row.stage == Stage::arcs) {
-      ASSERT_NE(call.node_name[0], nullptr);
-      ASSERT_NE(call.node_name[1], nullptr);
-      EXPECT_STREQ(call.node_name[0], "A");
-      EXPECT_STREQ(call.node_name[1], "B");
-      EXPECT_EQ(call.demand[1], -0.5);
-    }
-  }
+  for (const BadFile &row : bad_files()) expect_bad_file(row, write(row.text));
+}
+
+TEST_F(LoadBadFiles, ANumberIsItsWholeFieldOrReported) {
+  for (const BadFile &row : damaged_numbers()) expect_bad_file(row, write(row.text));
 }
 
 TEST_F(LoadBadFiles, WhatABadFileLeavesIsWhatWasReadBeforeIt) {

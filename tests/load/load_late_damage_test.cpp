@@ -141,6 +141,9 @@ std::vector<Damage> damages() {
   const auto missing = [](const char *column) {
     return std::string("the value of ") + column + " is missing or not a number";
   };
+  const auto not_whole = [](const char *column, const std::string &field, const char *kind) {
+    return std::string("the value of ") + column + ", \"" + field + "\", is not " + kind;
+  };
   return {
       // An arc's first line.
       {"arc line without a name", Section::arcs, change_line(0, [](auto &) { return "\t"; }),
@@ -157,6 +160,10 @@ std::vector<Damage> damages() {
        at(0, "the integer \"4294967296\" does not fit in 32 bits")},
       {"font size too large", Section::arcs, change_line(0, [](auto &l) { return with_field(l, 6, "-2147483649"); }),
        at(0, "the integer \"-2147483649\" does not fit in 32 bits")},
+      {"two integers without a blank", Section::arcs, change_line(0, [](auto &l) { return with_field(l, 3, "2+4"); }),
+       at(0, not_whole("COLOR", "2+4", "an integer"))},
+      {"font size with a letter", Section::arcs, change_line(0, [](auto &l) { return with_field(l, 6, "12x"); }),
+       at(0, not_whole("FONTSIZE", "12x", "an integer"))},
       {"head not a node", Section::arcs, change_line(0, [](auto &l) { return with_field(l, 2, "nowhere"); }),
        not_found("nowhere")},
       {"tail not a node", Section::arcs, change_line(0, [](auto &l) { return with_field(l, 1, "nowhere"); }),
@@ -175,6 +182,20 @@ std::vector<Damage> damages() {
        at(1, missing("COST"))},
       {"fourth real not a number", Section::arcs, change_line(1, [](auto &l) { return with_field(l, 3, "-"); }),
        at(1, missing("LENGTH"))},
+      {"two reals without a blank", Section::arcs,
+       change_line(1,
+                   [](auto &l) {
+                     std::string out = l;
+                     return out.erase(first_fields(l, 4).size(), 1);  // the blank before Q WEIGHT
+                   }),
+       [not_whole](P p) {
+         const std::string line = p.file.line(p.line(1));
+         const std::size_t start = first_fields(line, 3).size() + 1;
+         return bad(p.line(1), not_whole("LENGTH", line.substr(start, line.find(' ', start) - start), "a number"));
+       }},
+      {"a real with letters after it", Section::arcs,
+       change_line(1, [](auto &l) { return with_field(l, 6, "1.000000e+00zzz"); }),
+       at(1, not_whole("WEIGHT", "1.000000e+00zzz", "a number"))},
       {"six reals", Section::arcs, change_line(1, [](auto &l) { return first_fields(l, 6); }),
        at(1, missing("WEIGHT"))},
       {"reals line empty", Section::arcs, change_line(1, [](auto &) { return ""; }), at(1, missing("COST"))},
@@ -195,12 +216,20 @@ std::vector<Damage> damages() {
       {"node type too large", Section::nodes,
        change_line(0, [](auto &l) { return first_fields(l, 1) + " 99999999999"; }),
        at(0, "the integer \"99999999999\" does not fit in 32 bits")},
+      {"node type with a letter", Section::nodes, change_line(0, [](auto &l) { return first_fields(l, 1) + " 2x"; }),
+       at(0, not_whole("POSSIBLE TYPE", "2x", "an integer"))},
+      {"node type a word", Section::nodes, change_line(0, [](auto &l) { return first_fields(l, 1) + " sink"; }),
+       at(0, not_whole("POSSIBLE TYPE", "sink", "an integer"))},
+      {"letters for digits", Section::nodes, change_line(1, [](auto &l) { return with_field(l, 1, "2OO"); }),
+       at(1, not_whole("Y", "2OO", "an integer"))},
       {"display integer too large", Section::nodes,
        change_line(1, [](auto &l) { return with_field(l, 5, "12345678901"); }),
        at(1, "the integer \"12345678901\" does not fit in 32 bits")},
       {"NUL in the display line", Section::nodes, change_line(1, [nul](auto &l) { return nul(l, l.size()); }),
        at(1, "the line holds a NUL byte")},
       {"demand not a number", Section::nodes, change_line(2, [](auto &) { return "x"; }), at(2, missing("DEMAND"))},
+      {"demand with letters after it", Section::nodes, change_line(2, [](auto &) { return "0.5zzz"; }),
+       at(2, not_whole("DEMAND", "0.5zzz", "a number"))},
       {"demand line empty", Section::nodes, change_line(2, [](auto &) { return ""; }), at(2, missing("DEMAND"))},
       {"demand too large", Section::nodes, change_line(2, [](auto &) { return "-1e400"; }),
        at(2, "the real \"-1e400\" is too large for a double")},

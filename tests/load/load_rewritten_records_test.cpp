@@ -178,8 +178,14 @@ class Rewriter {
     for (std::size_t k = static_cast<std::size_t>(names); k < fields.size(); ++k) {
       if (chance(2)) fields[k] = reals ? real(fields[k]) : integer(fields[k]);
     }
+    // Text may follow a line's last field, not stand where a field is left
+    // off (a plain node's type, or dropped zeros): there it is a damaged field.
+    bool whole = fields.size() > static_cast<std::size_t>(names);
     if (!reals && chance(3)) {
-      while (fields.size() > static_cast<std::size_t>(names) && fields.back() == "0") fields.pop_back();
+      while (fields.size() > static_cast<std::size_t>(names) && fields.back() == "0") {
+        fields.pop_back();
+        whole = false;
+      }
     }
     std::string out;
     if (chance(6)) out = chance(2) ? " " : "\t";
@@ -187,7 +193,7 @@ class Rewriter {
       if (k > 0) out += chance(3) ? blanks() : " ";
       out += fields[k];
     }
-    if (chance(5)) out += std::vector<std::string>{" x", " and more", " #7", "\tz 1 2"}[below(4)];
+    if (whole && chance(5)) out += std::vector<std::string>{" x", " and more", " #7", "\tz 1 2"}[below(4)];
     if (chance(6)) out += chance(2) ? " " : "\t";
     if (out == line || chance(6)) out += "\r";
     return out;
@@ -363,7 +369,12 @@ TEST_F(LoadRewritten, EachFormAloneInEveryRecord) {
          while (!reals && fields.size() > static_cast<std::size_t>(names) && fields.back() == "0") fields.pop_back();
          return joined(fields);
        }},
-      {"text after the last field", [](const std::string &line, int, bool) { return line + " x y 3"; }},
+      // A plain node's line gets its type first: a word in its place would be
+      // a damaged type.
+      {"text after the last field",
+       [](const std::string &line, int names, bool) {
+         return line + (split(line).size() == static_cast<std::size_t>(names) ? " 0" : "") + " x y 3";
+       }},
   };
   for (const Form &form : forms) {
     SCOPED_TRACE(form.name);

@@ -67,23 +67,24 @@ TEST_F(LoadTextForms, FieldsThatMayBeMissingTakeTheirFallbacks) {
       {"line 2 the type alone", {{2, "1"}}, defaults(1, 20, 2, 1, 3, 12)},
       {"line 2 with four numbers", {{2, "1 30 0 5"}}, defaults(1, 30, 2, 5, 3, 12)},
       {"line 2 of minus ones", {{2, "1 -1 -1 -1 -1 -1"}}, defaults(1, -1, -1, -1, -1, -1)},
-      {"line 2 ends at a word", {{2, "1 30 4 x 6 7"}}, defaults(1, 30, 4, 1, 3, 12)},
       {"any other graph type", {{2, "7 20 2 1 3 12"}}, defaults(7, 20, 2, 1, 3, 12)},
-      {"arc line without integers", {{12, "AB A B"}},
-       [](gfclient::Graph &g) {
-         g.arc_color[0] = g.arc_width[0] = g.arc_hiwidth[0] = g.arc_font_size[0] = 0;
-       }},
-      {"arc line with two integers", {{12, "AB A B 5 6"}},
+      {"arc line without integers",
+       {{12, "AB A B"}},
+       [](gfclient::Graph &g) { g.arc_color[0] = g.arc_width[0] = g.arc_hiwidth[0] = g.arc_font_size[0] = 0; }},
+      {"arc line with two integers",
+       {{12, "AB A B 5 6"}},
        [](gfclient::Graph &g) {
          g.arc_color[0] = 5;
          g.arc_width[0] = 6;
          g.arc_hiwidth[0] = g.arc_font_size[0] = 0;
        }},
-      {"node display line empty", {{21, ""}},
+      {"node display line empty",
+       {{21, ""}},
        [](gfclient::Graph &g) {
          g.node_x[0] = g.node_y[0] = g.node_color[0] = g.node_diameter[0] = g.node_border[0] = g.node_font_size[0] = 0;
        }},
-      {"node display line with three integers", {{24, "1 2 3"}},
+      {"node display line with three integers",
+       {{24, "1 2 3"}},
        [](gfclient::Graph &g) {
          g.node_x[1] = 1;
          g.node_y[1] = 2;
@@ -92,7 +93,6 @@ TEST_F(LoadTextForms, FieldsThatMayBeMissingTakeTheirFallbacks) {
        }},
       {"node line with its name alone", {{20, "A"}}, [](gfclient::Graph &g) { g.node_type[0] = 0; }},
       {"node line with name, type and a word", {{23, "B 2 source"}}, [](gfclient::Graph &g) { g.node_type[1] = 2; }},
-      {"node line whose type is a word", {{20, "A source 2"}}, [](gfclient::Graph &g) { g.node_type[0] = 0; }},
       {"text after the last field of each line",
        {{2, "1 20 2 1 3 12 99 and more"},
         {4, "1 arc"},
@@ -238,7 +238,7 @@ TEST_F(LoadTextForms, ADecimalCommaLocaleDoesNotChangeWhatIsRead) {
   ::setenv("LOCPATH", GRAPHFILE_TEST_LOCALE_DIR, 0);
   const gfclient::Graph g = fixture::generated(30, 60, 9);
   const std::string generated_text = loadtest::saved_text(g);
-  const std::string forms = "0x1.8p1 1e-400 1e-310 -inf 1.5E+000 7 2,5";
+  const std::string forms = "0x1.8p1 1e-400 1e-310 -inf 1.5E+000 7 2.5";
 
   fixture::ProcessLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok()) << "the test locale de_DE.UTF-8 is missing under " GRAPHFILE_TEST_LOCALE_DIR;
@@ -257,7 +257,7 @@ TEST_F(LoadTextForms, ADecimalCommaLocaleDoesNotChangeWhatIsRead) {
   }
   {
     SCOPED_TRACE("forms that need the C library");
-    LoadCall call(write(edited(example(), {{13, forms}, {22, "0x1p-3"}, {25, "-1,5"}})));
+    LoadCall call(write(edited(example(), {{13, forms}, {22, "0x1p-3"}})));
     call.run();
     ASSERT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
     EXPECT_EQ(call.cost[0], 3.0);
@@ -266,10 +266,15 @@ TEST_F(LoadTextForms, ADecimalCommaLocaleDoesNotChangeWhatIsRead) {
     EXPECT_EQ(call.length[0], -std::numeric_limits<double>::infinity());
     EXPECT_EQ(call.q_weight[0], 1.5);
     EXPECT_EQ(call.q_origin[0], 7.0);
-    // A comma is no decimal point: "2,5" is 2 and a text after the last field.
-    EXPECT_EQ(call.weight[0], 2.0);
+    EXPECT_EQ(call.weight[0], 2.5);
     EXPECT_EQ(call.demand[0], 0.125);
-    EXPECT_EQ(call.demand[1], -1.0);
+  }
+  {
+    SCOPED_TRACE("a comma is no decimal point");
+    LoadCall call(write(edited(example(), {{25, "-1,5"}})));
+    call.run();
+    EXPECT_EQ(call.texts(),
+              std::vector<std::string>{"Bad graph file. Line 25: the value of DEMAND, \"-1,5\", is not a number"});
   }
 }
 
