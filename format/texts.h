@@ -43,6 +43,15 @@ constexpr long long line_count(long long arcs, long long nodes) {
   return header_lines + lines_per_arc * arcs + node_header_lines + lines_per_node * nodes;
 }
 
+// The number (from 1) of the first line of arc `i`, and of node `j` in a
+// file of `arcs` arcs (both counted from 0).
+constexpr long long arc_line(long long i) {
+  return header_lines + lines_per_arc * i + 1;
+}
+constexpr long long node_line(long long arcs, long long j) {
+  return line_count(arcs, j) + 1;
+}
+
 }  // namespace graphfile::format
 
 #endif  // GRAPHFILE_FORMAT_TEXTS_H

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/texts.h"
 #include "host/services.h"
 #include "messages/messages.h"
 #include "names/node_names.h"
@@ -76,7 +77,8 @@ void Loader::run() {
   // The index saw every name go in new, unless it met one again.
   constexpr names::DistinctTest seen_distinct = [](int, const char *const *) { return true; };
   const names::DistinctTest distinct = names_distinct_ ? seen_distinct : NodeIndex::all_distinct;
-  if (!names::check_node_names(node_count_, *out_.node_name, load_unit, distinct)) return;
+  const names::NodeLines lines{format::node_line(arc_count_, 0), format::lines_per_node};
+  if (!names::check_node_names(node_count_, *out_.node_name, load_unit, distinct, lines)) return;
   arcs();
 }
 

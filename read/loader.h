@@ -203,8 +203,9 @@ class Loader {
     report(stop.fault);
     return Stored::failed;
   }
-  // Reports that arc `arc_name` names a node, `end`, that the index lacks.
-  static Stored not_found(const NodeIndex::Key &end, const char *arc_name);
+  // Reports that arc `i`, named `arc_name`, names a node, `end`, that the
+  // index lacks.
+  static Stored not_found(const NodeIndex::Key &end, const char *arc_name, int i);
 
   const LoadTargets &out_;
   LineReader in_;
@@ -250,9 +251,9 @@ class Loader {
   if (stop.before == Step::arc_name) return stopped(stop);
   if (!store_name(a.name[i], arc.name, __LINE__)) return Stored::failed;
   // The head is resolved first, so an arc missing both ends names its head.
-  if (ends.head == 0) return not_found(arc.head, a.name[i]);
+  if (ends.head == 0) return not_found(arc.head, a.name[i], i);
   a.head[i] = static_cast<int>(ends.head);
-  if (ends.tail == 0) return not_found(arc.tail, a.name[i]);
+  if (ends.tail == 0) return not_found(arc.tail, a.name[i], i);
   a.tail[i] = static_cast<int>(ends.tail);
   if (stop.before == Step::arc_values) return stopped(stop);
   a.cost[i] = arc.values[0];

@@ -84,10 +84,12 @@ BadFile bad_file(int t) {
   if (t % 2 == 0) {
     g.node_name[3] = "dup" + id;
     g.node_name[9] = "dup" + id;
-    return {g, "Bad graph file. Node \"dup" + id + "\" is duplicated"};
+    // Node 10's first line: after 11 header lines, 20 arcs and 6 lines.
+    return {g,
+            "Bad graph file. Node \"dup" + id + "\" is duplicated (line " + std::to_string(11 + 40 + 6 + 27 + 1) + ")"};
   }
   g.arc_name[5] = "arc" + id;
-  return {g, "Bad graph file. Node \"ghost" + id + "\" referenced by arc \"arc" + id + "\" not found"};
+  return {g, "Bad graph file. Node \"ghost" + id + "\" referenced by arc \"arc" + id + "\" not found (line 22)"};
 }
 
 // The text of a bad file: the graph saved, then one name changed in the

@@ -161,9 +161,9 @@ std::vector<BadFile> bad_files() {
                   bad + "14: the line holds a NUL byte", Stage::arcs});
   // An arc's ends are resolved before its second line is read.
   rows.push_back({"missing head before a bad second line", two_arcs("BA B Q", "x"),
-                  "Bad graph file. Node \"Q\" referenced by arc \"BA\" not found", Stage::arcs});
+                  "Bad graph file. Node \"Q\" referenced by arc \"BA\" not found (line 14)", Stage::arcs});
   rows.push_back({"missing tail before a NUL", two_arcs("BA Q A", std::string("\0", 1)),
-                  "Bad graph file. Node \"Q\" referenced by arc \"BA\" not found", Stage::arcs});
+                  "Bad graph file. Node \"Q\" referenced by arc \"BA\" not found (line 14)", Stage::arcs});
 
   // Each of the seven reals of an arc's second line, missing in turn.
   const char *columns[] = {"COST", "MIN CAP", "MAX CAP", "LENGTH", "Q WEIGHT", "Q ORIGIN", "WEIGHT"};

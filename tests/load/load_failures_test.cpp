@@ -138,12 +138,52 @@ TEST_F(LoadFailures, DuplicateNodesReportTheSmallestAndKeepEverythingReadSoFar) 
   call.run();
   ASSERT_EQ(call.reports.size(), 1u);
   EXPECT_EQ(call.reports[0].via, minihost::Report::Via::cerro);
-  EXPECT_EQ(call.reports[0].text, "Bad graph file. Node \"B\" is duplicated");
+  // B's second entry is node 5.
+  EXPECT_EQ(call.reports[0].text,
+            "Bad graph file. Node \"B\" is duplicated (line " + std::to_string(node_line(g, 4)) + ")");
   expect_header(call, g);
   expect_all_arrays_stored(call);
   for (int i = 0; i < 5; ++i) expect_node(call, i, fixture::node(g, static_cast<std::size_t>(i)));
   // The arcs were not read: their names are not there.
   for (int i = 0; i < 2; ++i) EXPECT_EQ(call.arc_name[i], nullptr) << i;
+}
+
+TEST_F(LoadFailures, ADuplicateIsReportedAtTheLineOfItsSecondEntry) {
+  // The name is the smallest duplicate, as a save reports it; the line is
+  // the one that repeats it first, whichever way its records were read.
+  struct Case {
+    std::vector<std::string> names;
+    const char *reported;
+    int second;  // the node of its second entry, from 0
+  };
+  const Case cases[] = {
+      {{"b", "a", "b"}, "b", 2},
+      {{"c", "c", "a", "a"}, "a", 3},
+      {{"a", "b", "a", "a", "b"}, "a", 2},
+      {{"x", "a", "y", "x", "b", "a"}, "a", 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reported + std::string(" at node ") + std::to_string(c.second));
+    gfclient::Graph g;
+    for (std::size_t i = 0; i < c.names.size(); ++i) fixture::add_node(g, {.name = "u" + std::to_string(i)});
+    std::string text = loadtest::saved_text(g);
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      text = loadtest::with_line(text, node_line(g, static_cast<int>(i)), c.names[i]);
+    }
+    for (const bool doubled : {false, true}) {
+      // With every blank doubled, no record goes the quick way.
+      std::string spread = text;
+      if (doubled) {
+        spread.clear();
+        for (const char ch : text) spread += ch == ' ' ? std::string("  ") : std::string(1, ch);
+      }
+      LoadCall call(write(spread));
+      call.run();
+      EXPECT_EQ(call.texts(),
+                std::vector<std::string>{"Bad graph file. Node \"" + std::string(c.reported) +
+                                         "\" is duplicated (line " + std::to_string(node_line(g, c.second)) + ")"});
+    }
+  }
 }
 
 TEST_F(LoadFailures, AnArcNamingAMissingNodeEndsTheLoadAtThatArcAndNamesTheHeadFirst) {
@@ -155,14 +195,18 @@ TEST_F(LoadFailures, AnArcNamingAMissingNodeEndsTheLoadAtThatArcAndNamesTheHeadF
     bool head_set;
   };
   const Case cases[] = {
-      {"head missing", "a1 C Z 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found", false},
-      {"tail missing", "a1 Z A 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found", true},
-      {"both missing", "a1 Y Z 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found", false},
+      {"head missing", "a1 C Z 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found (line 14)",
+       false},
+      {"tail missing", "a1 Z A 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found (line 14)",
+       true},
+      {"both missing", "a1 Y Z 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found (line 14)",
+       false},
       // Names match whole and byte for byte: a prefix or another case is
       // another name.
       {"prefix of a name", "a1 C A\xC3 8 9 10 11",
-       "Bad graph file. Node \"A\xC3\" referenced by arc \"a1\" not found", false},
-      {"other case", "a1 c A 8 9 10 11", "Bad graph file. Node \"c\" referenced by arc \"a1\" not found", true},
+       "Bad graph file. Node \"A\xC3\" referenced by arc \"a1\" not found (line 14)", false},
+      {"other case", "a1 c A 8 9 10 11", "Bad graph file. Node \"c\" referenced by arc \"a1\" not found (line 14)",
+       true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +237,8 @@ TEST_F(LoadFailures, AnArcInAGraphWithoutNodesNamesAMissingNode) {
   const std::string text = loadtest::first_lines(loadtest::with_line(fixture::worked_example_text(), 6, "0"), 19);
   LoadCall call(write(text));
   call.run();
-  EXPECT_EQ(call.texts(), std::vector<std::string>{"Bad graph file. Node \"B\" referenced by arc \"AB\" not found"});
+  EXPECT_EQ(call.texts(),
+            std::vector<std::string>{"Bad graph file. Node \"B\" referenced by arc \"AB\" not found (line 12)"});
   EXPECT_EQ(call.node_count_copy, 0);
   EXPECT_EQ(call.arc_count, 1);
   expect_all_arrays_stored(call);

@@ -133,7 +133,8 @@ std::vector<Damage> damages() {
   const auto arc_name = [](P p) { return first_fields(p.file.line(p.line(0)), 1); };
   const auto not_found = [arc_name](const std::string &node) {
     return [arc_name, node](P p) {
-      return "Bad graph file. Node \"" + node + "\" referenced by arc \"" + arc_name(p) + "\" not found";
+      return "Bad graph file. Node \"" + node + "\" referenced by arc \"" + arc_name(p) + "\" not found (line " +
+             std::to_string(p.line(0)) + ")";
     };
   };
   const auto at = [](int k, const std::string &what) { return [k, what](P p) { return bad(p.line(k), what); }; };

@@ -79,8 +79,9 @@ TEST_F(LoadNames, ANameThatIsNoNodesNameIsNotFound) {
     const int last_arc_line = 12 + 2 * (g.arc_count() - 1);
     LoadCall call(write(loadtest::with_line(text, last_arc_line, "zz aa " + name + " 1 2 3 4")));
     call.run();
-    EXPECT_EQ(call.texts(),
-              std::vector<std::string>{"Bad graph file. Node \"" + name + "\" referenced by arc \"zz\" not found"});
+    EXPECT_EQ(call.texts(), std::vector<std::string>{"Bad graph file. Node \"" + name +
+                                                     "\" referenced by arc \"zz\" not found (line " +
+                                                     std::to_string(last_arc_line) + ")"});
   }
 }
 
@@ -98,7 +99,7 @@ TEST_F(LoadNames, ADuplicateOfAnyLengthIsFound) {
     text = loadtest::with_line(text, 17 + 3 * 4 + 1, name);
     LoadCall call(write(text));
     call.run();
-    EXPECT_EQ(call.texts(), std::vector<std::string>{"Bad graph file. Node \"" + name + "\" is duplicated"});
+    EXPECT_EQ(call.texts(), std::vector<std::string>{"Bad graph file. Node \"" + name + "\" is duplicated (line 30)"});
   }
 }
 
