@@ -52,6 +52,17 @@ constexpr long long node_line(long long arcs, long long j) {
   return line_count(arcs, j) + 1;
 }
 
+// The fewest bytes a readable file's lines from the first arc on take.  An
+// arc needs three names and seven reals, each a byte at least, with a blank
+// between neighbours and two line feeds: 20 bytes.  The node section's
+// header needs its six line feeds.  A node needs a name and a real, and
+// three line feeds, the file's last of which may be missing: 5 bytes.
+inline constexpr long long least_arc_bytes = 20;
+inline constexpr long long least_node_bytes = 5;
+constexpr long long least_record_bytes(long long arcs, long long nodes) {
+  return least_arc_bytes * arcs + node_header_lines + least_node_bytes * nodes - (nodes > 0 ? 1 : 0);
+}
+
 }  // namespace graphfile::format
 
 #endif  // GRAPHFILE_FORMAT_TEXTS_H

@@ -44,6 +44,8 @@ inline constexpr const char *negative_load_path_length = N_("Unable to load grap
 // A file that is not what its counts say.  Each names the line, from 1.
 inline constexpr const char *file_too_short =
     N_("Bad graph file. Line %lld: the file ends, but its counts need %lld lines");
+inline constexpr const char *file_too_small =
+    N_("Bad graph file. Line %lld: the file ends, but its counts need at least %lld bytes");
 inline constexpr const char *nul_byte = N_("Bad graph file. Line %lld: the line holds a NUL byte");
 inline constexpr const char *type_missing = N_("Bad graph file. Line %lld: the graph type is missing");
 inline constexpr const char *arc_count_missing = N_("Bad graph file. Line %lld: the number of arcs is missing");

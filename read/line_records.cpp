@@ -248,6 +248,15 @@ bool Loader::check_length() {
     report_missing(lines + 1);
     return false;
   }
+  // Nor may it hold fewer bytes than those lines need at the least, so that
+  // no file makes the outputs' arrays more than about nine times its size.
+  const auto bytes = static_cast<long long>(in_.next_offset());
+  const long long bytes_needed =
+      static_cast<long long>(arcs_offset_) + format::least_record_bytes(arc_count_, node_count_);
+  if (bytes < bytes_needed) {
+    host::report(msg::file_too_small, lines + 1, bytes_needed);
+    return false;
+  }
   return true;
 }
 

@@ -152,7 +152,8 @@ class Loader {
 
   // line_records.cpp: the header, in three stages (lines 1 and 2, the
   // counts of lines 3 to 6 and the lines to 11, then whether the file holds
-  // the lines its counts need, before anything is allocated for them).
+  // the lines and the bytes its counts need, before anything is allocated
+  // for them).
   bool header() { return type_line() && counts() && check_length(); }
   bool type_line();
   bool counts();

@@ -378,6 +378,59 @@ TEST_F(LoadBadFiles, HugeCountsInASmallFileFailBeforeAnythingIsAllocated) {
   }
 }
 
+TEST_F(LoadBadFiles, FilesWithTooFewBytesForTheirCountsFailBeforeAnythingIsAllocated) {
+  // Enough lines, but not the bytes their records need at the least: 20 an
+  // arc, 5 a node.  The densest readable file of the same counts loads.
+  const auto header = [](long long arcs, long long nodes) {
+    return with_line(with_line(loadtest::first_lines(example(), 11), 4, std::to_string(arcs)), 6,
+                     std::to_string(nodes));
+  };
+  const auto feeds = [](long long count) { return std::string(static_cast<std::size_t>(count), '\n'); };
+  const auto densest = [&](int arcs, int nodes, bool last_feed) {
+    std::string text = header(arcs, nodes);
+    for (int i = 0; i < arcs; ++i) text += "a b b\n0 0 0 0 0 0 0\n";
+    text += feeds(6);
+    for (int j = 0; j < nodes; ++j) text += std::string(1, static_cast<char>('b' + j)) + "\n\n0\n";
+    if (!last_feed) text.pop_back();
+    return text;
+  };
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string report;  // empty: loads
+  };
+  const auto too_small = [&](long long lines, long long arcs, long long nodes) {
+    const auto header_bytes = static_cast<long long>(header(arcs, nodes).size());
+    return "Bad graph file. Line " + std::to_string(lines + 1) + ": the file ends, but its counts need at least " +
+           std::to_string(header_bytes + 20 * arcs + 6 + 5 * nodes - (nodes > 0 ? 1 : 0)) + " bytes";
+  };
+  // A byte less in the records of the densest file: the first arc's name.
+  const std::string a_byte_short = densest(3, 2, false).erase(header(3, 2).size(), 1);
+  const Case cases[] = {
+      {"line feeds for a thousand arcs", header(1000, 0) + feeds(2000 + 6), too_small(11 + 2006, 1000, 0)},
+      {"line feeds for a thousand nodes", header(0, 1000) + feeds(6 + 3000), too_small(11 + 3006, 0, 1000)},
+      {"a byte short", a_byte_short, too_small(17 + 6 + 6, 3, 2)},
+      {"the densest file", densest(3, 2, true), ""},
+      {"the densest file without its last line feed", densest(3, 2, false), ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.text.size(), std::size_t{8192});
+    LoadCall call(write(c.text));
+    call.run();
+    if (c.report.empty()) {
+      EXPECT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
+      continue;
+    }
+    EXPECT_EQ(call.texts(), std::vector<std::string>{c.report});
+    EXPECT_EQ(call.requests, 2) << "only the file name and the mode may be converted";
+    for (const minihost::HeapEvent &e : call.events) {
+      EXPECT_LT(e.size, std::size_t{4096}) << "a request of " << e.size << " bytes";
+    }
+    EXPECT_TRUE(LoadCall::untouched(call.node_name));
+  }
+}
+
 TEST_F(LoadBadFiles, DamagedFilesLoadOrFailWithOneReportAndNeverCrash) {
   // Small damage at random places of a real file: a changed byte, a byte
   // dropped, a line feed or a NUL added.  Whatever the loader makes of it,
