@@ -40,6 +40,8 @@ inline constexpr const char *link_not_followed =
        "by neither this user nor the directory's owner");
 
 inline constexpr const char *negative_load_path_length = N_("Unable to load graph. The path length %d is negative");
+inline constexpr const char *file_changed =
+    N_("Unable to load graph. The file \"%s/%s.graph\" changed while it was read");
 
 // A file that is not what its counts say.  Each names the line, from 1.
 inline constexpr const char *file_too_short =

@@ -244,6 +244,9 @@ struct ThreadState {
   long requests = 0;
   long alloc_countdown = 0;  // 0: disarmed
   long wide_countdown = 0;
+  long action_countdown = 0;
+  Action action = nullptr;
+  void *action_context = nullptr;
   Capture *capture_top = nullptr;
   Recorder *recorder_top = nullptr;
 };
@@ -255,6 +258,11 @@ __attribute__((tls_model("initial-exec"))) thread_local ThreadState this_thread;
 // Advances an armed countdown; true when this request is the one to fail.
 bool fires(long &countdown) {
   return countdown > 0 && --countdown == 0;
+}
+
+// Runs the armed action when this request is its one.
+void act_on_request(ThreadState &state) {
+  if (fires(state.action_countdown)) state.action(state.action_context);
 }
 
 const char *tag_or_empty(const char *unit) {
@@ -489,6 +497,12 @@ void fail_nth_wide(long n) {
   this_thread.wide_countdown = n > 0 ? n : 0;
 }
 
+void act_before_nth_alloc(long n, Action action, void *context) {
+  this_thread.action_countdown = n > 0 && action != nullptr ? n : 0;
+  this_thread.action = action;
+  this_thread.action_context = context;
+}
+
 long alloc_requests() {
   return this_thread.requests;
 }
@@ -524,6 +538,7 @@ extern "C" {
 
 MINIHOST_API void *MyHeapAlloc(size_t size, const char *unit, int line) {
   ++minihost::this_thread.requests;
+  minihost::act_on_request(minihost::this_thread);
   if (minihost::fires(minihost::this_thread.alloc_countdown)) return nullptr;
   return minihost::allocate(size, unit, line);
 }
@@ -589,6 +604,7 @@ MINIHOST_API wchar_t *to_wide_string(const char *text) {
 
   minihost::ThreadState &state = minihost::this_thread;
   ++state.requests;
+  minihost::act_on_request(state);
   // Both countdowns advance on every to_wide_string request.
   const bool fail_any = minihost::fires(state.alloc_countdown);
   const bool fail_wide = minihost::fires(state.wide_countdown);

@@ -19,7 +19,7 @@
 //    the number of bad frees (NULL, never allocated, or already released);
 //    these are process-wide, shared by all threads, behind one mutex;
 //  - injected allocation failures, to drive the library's out-of-memory
-//    paths one request at a time;
+//    paths one request at a time, and actions run at a chosen request;
 //  - Capture, which collects messages instead of printing them;
 //  - Recorder, which logs every heap event with unit tag and line.
 // Injected failures, captures and recorders belong to the calling thread, so
@@ -103,6 +103,12 @@ MINIHOST_API long alloc_requests();
 // returns NULL without allocating.  Both settings can be armed at once;
 // a to_wide_string request advances both.
 MINIHOST_API void fail_nth_wide(long n);
+
+// Just before the nth allocation request from now (n >= 1) on this thread,
+// counted as fail_nth_alloc counts them, calls action(context), once.  n <= 0
+// disarms it.  For tests that change what a call works on while it runs.
+using Action = void (*)(void *context);
+MINIHOST_API void act_before_nth_alloc(long n, Action action, void *context);
 
 // ---------------------------------------------------------------------------
 // Message capture (per thread)

@@ -30,6 +30,7 @@
 #include "read/line_reader.h"
 #include "read/load.h"
 #include "read/node_index.h"
+#include "runtime/runtime.h"
 
 namespace graphfile {
 
@@ -140,10 +141,11 @@ enum class Stored {
 class Loader {
  public:
   Loader(const LoadTargets &out, std::FILE *file, std::string directory)
-      : out_(out), in_(file), directory_(std::move(directory)) {}
+      : out_(out), file_(file), opened_(rt::file_state(file)), in_(file), directory_(std::move(directory)) {}
 
   // Reads the file into the outputs: the header, the arrays, the nodes, the
-  // name check, the arcs.  Every failure is reported once and ends it.
+  // name check, the arcs, and then whether the file is still the one it
+  // opened.  Every failure is reported once and ends it.
   void run();
 
  private:
@@ -209,6 +211,11 @@ class Loader {
   static Stored not_found(const NodeIndex::Key &end, const char *arc_name, int i);
 
   const LoadTargets &out_;
+  std::FILE *file_;
+  // The open file's size and modification time when the load began: a file
+  // rewritten in place while it was read may have given a mix of two
+  // versions.
+  std::optional<rt::FileState> opened_;
   LineReader in_;
   std::string directory_;
   int arc_count_ = 0;

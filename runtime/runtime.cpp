@@ -104,6 +104,14 @@ bool is_regular_file(std::FILE *file) {
   return ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::optional<FileState> file_state(std::FILE *file) {
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) != 0) return std::nullopt;
+  return FileState{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                   static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                   static_cast<long>(st.st_mtim.tv_nsec)};
+}
+
 bool getcwd(std::string &out) {
   // glibc allocates a block of the size the directory needs.
   const std::unique_ptr<char, decltype(&std::free)> dir(::getcwd(nullptr, 0), &std::free);

@@ -1,9 +1,10 @@
 // The run-time layer: the library's calls of the operating system, each
 // behind a function of its own.  This header holds opening a file by
 // wide-character name (and the UTF-8 encoding that takes), whether an open
-// file is a regular one and whether a path is a directory one may enter,
-// the current directory, string duplication on the run-time heap, the
-// system's error text, and zero-filled blocks for large tables;
+// file is a regular one and whether it changed, whether a path is a
+// directory one may enter, the current directory, string duplication on the
+// run-time heap, the system's error text, and zero-filled blocks for large
+// tables;
 // replacement_file.h holds the file that replaces its target only once
 // written whole.  Only the loader's reading of the open graph file (fread,
 // fseeko, fclose) and the field reader's strtod_l, in a C locale of its
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,22 @@ std::FILE *wfopen(const wchar_t *name, const wchar_t *mode);
 // a directory for reading, which cannot be read, and devices and pipes,
 // which may never end or cannot go back to their start.
 bool is_regular_file(std::FILE *file);
+
+// What shows that an open file's content changed: its size and its
+// modification time, to the nanosecond where the file system keeps them,
+// and which file it is.  A rename over its name leaves them as they were:
+// the open file is still read whole.
+struct FileState {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = 0;
+  long long modified_seconds = 0;
+  long modified_nanoseconds = 0;
+  bool operator==(const FileState &) const = default;
+};
+
+// The state of the open stream's file, or nothing when it cannot be read.
+std::optional<FileState> file_state(std::FILE *file);
 
 // The current working directory, whatever its length.  Returns false with
 // errno set when it cannot be read.
