@@ -32,6 +32,13 @@ inline constexpr const char *tail_out_of_range =
     N_("Unable to save graph. Arc \"%s\" has tail node %d, not between 1 and %d");
 inline constexpr const char *head_out_of_range =
     N_("Unable to save graph. Arc \"%s\" has head node %d, not between 1 and %d");
+// A file named after the graph must be a file of the directory: the path
+// must say where, and the name must be one file name.
+inline constexpr const char *empty_path = N_("Unable to save graph. The path is empty");
+inline constexpr const char *graph_name_empty = N_("Unable to save graph. The graph name is empty");
+inline constexpr const char *graph_name_separator =
+    N_("Unable to save graph. The graph name \"%s\" holds a path separator");
+inline constexpr const char *graph_name_directory = N_("Unable to save graph. The graph name \"%s\" names a directory");
 inline constexpr const char *write_failed = N_("Unable to write file \"%s\": %s");
 // A save does not follow a link that the kernel would not follow for the
 // process either: the file asked for, then the link refused.

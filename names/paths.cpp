@@ -21,6 +21,10 @@ std::size_t basename_start(std::string_view path) {
   return 0;
 }
 
+bool has_separator(std::string_view text) {
+  return text.find_first_of(separators) != std::string_view::npos;
+}
+
 std::string_view basename(std::string_view path) {
   return path.substr(basename_start(path));
 }

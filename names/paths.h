@@ -17,6 +17,9 @@ inline constexpr std::string_view graph_suffix = ".graph";
 // last slash or backslash, else just after a drive prefix ("C:"), else 0.
 std::size_t basename_start(std::string_view path);
 
+// True when `text` holds a slash or a backslash.
+bool has_separator(std::string_view text);
+
 // The file-name part of `path`.
 std::string_view basename(std::string_view path);
 

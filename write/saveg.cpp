@@ -102,17 +102,28 @@ bool check_arcs(const GraphView &g) {
 struct Target {
   std::string directory;
   std::string base_name;
+  bool named_after_graph;  // the base name is the graph's name
 };
 
 // The directory and base name of the file, by the first rule that applies:
 // one blank means the current directory and the graph's name; a directory
 // means that directory and the graph's name; anything else is a file path.
 Target choose_target(const char *path, const char *graph_name, std::string cwd) {
-  if (std::strcmp(path, " ") == 0) return {std::move(cwd), graph_name};
-  if (rt::is_enterable_directory(path)) return {path, graph_name};
+  if (std::strcmp(path, " ") == 0) return {std::move(cwd), graph_name, true};
+  if (rt::is_enterable_directory(path)) return {path, graph_name, true};
   const std::string_view whole(path);
   const auto dir = names::dirname(whole);
-  return {dir ? std::string(*dir) : std::move(cwd), std::string(names::strip_graph(names::basename(whole)))};
+  return {dir ? std::string(*dir) : std::move(cwd), std::string(names::strip_graph(names::basename(whole))), false};
+}
+
+// A graph's name that names its file must be one file name of the
+// directory: not empty, not "." or "..", and without a separator, which
+// would put the file elsewhere.
+bool check_graph_file_name(const std::string &name) {
+  if (name.empty()) return refuse(msg::graph_name_empty);
+  if (names::has_separator(name)) return refuse(msg::graph_name_separator, name.c_str());
+  if (name == "." || name == "..") return refuse(msg::graph_name_directory, name.c_str());
+  return true;
 }
 
 class FileSink final : public Sink {
@@ -148,6 +159,11 @@ void save_graph(CallerString path, CallerString graph_name, const GraphView &gra
   }
   path.buffer[path.length] = '\0';
   graph_name.buffer[graph_name.length] = '\0';
+  // An empty path names neither a directory nor a file.
+  if (path.buffer[0] == '\0') {
+    host::report(msg::empty_path);
+    return;
+  }
 
   std::string cwd;
   if (!rt::getcwd(cwd)) {
@@ -155,6 +171,7 @@ void save_graph(CallerString path, CallerString graph_name, const GraphView &gra
     return;
   }
   const Target target = choose_target(path.buffer, graph_name.buffer, std::move(cwd));
+  if (target.named_after_graph && !check_graph_file_name(target.base_name)) return;
   const std::string full_name = target.directory + "/" + target.base_name + std::string(names::graph_suffix);
 
   rt::ReplacementFile file;

@@ -310,6 +310,51 @@ TEST_F(SaveRefusal, TargetThatIsADirectoryIsReported) {
   }
 }
 
+TEST_F(SaveRefusal, AGraphNameThatIsNoFileNameAndAnEmptyPathAreRefused) {
+  // A blank path or a directory names the file after the graph: the name
+  // must be one file name there.  The buffers get their NULs, as for every
+  // target that cannot be written, and no file is touched.
+  struct Case {
+    std::string path;
+    std::string name;
+    std::string report;
+  };
+  const std::string empty_name = "Unable to save graph. The graph name is empty";
+  const auto separator = [](const std::string &name) {
+    return "Unable to save graph. The graph name \"" + name + "\" holds a path separator";
+  };
+  const auto directory = [](const std::string &name) {
+    return "Unable to save graph. The graph name \"" + name + "\" names a directory";
+  };
+  const Case cases[] = {
+      {"", "g", "Unable to save graph. The path is empty"},
+      {std::string("\0sub", 4), "g", "Unable to save graph. The path is empty"},
+      {" ", "", empty_name},
+      {"sub", "", empty_name},
+      {" ", ".", directory(".")},
+      {"sub", "..", directory("..")},
+      {"sub", "../escaped", separator("../escaped")},
+      {" ", "sub/g", separator("sub/g")},
+      {dir_.str(), "sub\\g", separator("sub\\g")},
+      {"sub", dir_.str() + "/escaped", separator(dir_.str() + "/escaped")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("path \"" + c.path + "\", graph name \"" + c.name + "\"");
+    SaveCall call(fixture::worked_example(), c.path, c.name);
+    expect_failed_after_checks(call, c.path, c.name, c.report);
+  }
+  // A file path names the file itself: the graph's name plays no part.
+  for (const std::string name : {"", "..", "../escaped"}) {
+    SCOPED_TRACE("file path, graph name \"" + name + "\"");
+    fs::remove(dir_ / "sub" / "h.graph");
+    SaveCall call(fixture::worked_example(), "sub/h", name);
+    minihost::Capture capture;
+    savetest::guarded([&] { call.run(); });
+    EXPECT_TRUE(capture.reports().empty()) << ::testing::PrintToString(capture.texts());
+    EXPECT_EQ(fixture::read_file(dir_ / "sub" / "h.graph"), fixture::worked_example_text());
+  }
+}
+
 TEST(SaveCurrentDirectory, UnreadableCurrentDirectoryGoesToKrelerror) {
   // The current directory is removed under the process; the save runs in a
   // child so that the test process keeps a current directory.

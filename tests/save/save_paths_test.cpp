@@ -74,7 +74,6 @@ TEST(SavePaths, EachPathFormLandsTheFileWhereItBelongs) {
       {"sub/h", "sub/h.graph", "sub/h.graph"},
       {"{cwd}/sub/h.graph", "{cwd}/sub/h.graph", "sub/h.graph"},
       {"{cwd}/sub/h", "{cwd}/sub/h.graph", "sub/h.graph"},
-      {"", "{cwd}/.graph", ".graph"},
       {"h.graph", "{cwd}/h.graph", "h.graph"},
       {"h", "{cwd}/h.graph", "h.graph"},
       {"x..graph", "{cwd}/x..graph", "x..graph"},
