@@ -1,8 +1,10 @@
 #include "checks.h"
 
+#include <locale.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -276,6 +278,145 @@ bool valid(const gfclient::LoadOutputs &o, const std::string &want_name, Finding
   }
   return findings.size() == before;
 }
+
+// ---------------------------------------------------------------------------
+// The number fields of a loaded file, read again the C library's way
+// ---------------------------------------------------------------------------
+
+// The lines of a file, each without its line feed; a last line without one
+// counts too.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t feed = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, feed - start));
+    start = feed + 1;
+  }
+  return lines;
+}
+
+// The fields of a line, split at white space.
+std::vector<std::string> fields_of(std::string_view line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    start = line.find_first_not_of(white_space, start);
+    if (start == std::string_view::npos) return fields;
+    const std::size_t end = std::min(line.find_first_of(white_space, start), line.size());
+    fields.emplace_back(line.substr(start, end - start));
+    start = end;
+  }
+}
+
+// Checks each number field of a file that loaded without a report: every
+// one that a line holds (up to its last field; more text is not read) must
+// be wholly a number as strtol or the C locale's strtod reads it, and the
+// record must hold that number.  A field a line leaves off must hold its
+// fallback.  So a token read in part, or split into two numbers, or a word
+// where a number stands, cannot load unnoticed.
+class NumberFields {
+ public:
+  NumberFields(std::string_view text, Findings &findings)
+      : lines_(lines_of(text)),
+        findings_(findings),
+        c_locale_(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {}
+  ~NumberFields() { ::freelocale(c_locale_); }
+  NumberFields(const NumberFields &) = delete;
+  NumberFields &operator=(const NumberFields &) = delete;
+
+  void check(const gfclient::Graph &g) {
+    const int a = g.arc_count();
+    const int n = g.node_count();
+    const std::array<int, 5> defaults = defaults_of(g);
+    integer(2, 0, 0, g.directed, true);
+    for (int k = 0; k < 5; ++k)
+      integer(2, k + 1, fallback_defaults[k], defaults[static_cast<std::size_t>(k)], false, true);
+    integer(4, 0, 0, a, true);
+    integer(6, 0, 0, n, true);
+    for (int i = 0; i < a && count_ < 10; ++i) {
+      const long long line = 12 + 2LL * i;
+      const int ints[] = {g.arc_color[i], g.arc_width[i], g.arc_hiwidth[i], g.arc_font_size[i]};
+      for (int k = 0; k < 4; ++k) integer(line, 3 + k, 0, ints[k]);
+      const double reals[] = {g.cost[i],     g.min_cap[i],  g.max_cap[i], g.length[i],
+                              g.q_weight[i], g.q_origin[i], g.weight[i]};
+      for (int k = 0; k < 7; ++k) real(line + 1, k, reals[k]);
+    }
+    for (int j = 0; j < n && count_ < 10; ++j) {
+      const long long line = 18 + 2LL * a + 3LL * j;
+      integer(line, 1, 0, g.node_type[j]);
+      const int ints[] = {g.node_x[j],        g.node_y[j],      g.node_color[j],
+                          g.node_diameter[j], g.node_border[j], g.node_font_size[j]};
+      for (int k = 0; k < 6; ++k) integer(line + 1, k, 0, ints[k]);
+      real(line + 2, 0, g.demand[j]);
+    }
+  }
+
+ private:
+  // Field k (from 0) of line `number` (from 1), or null when the line
+  // leaves it off.
+  const std::string *field(long long number, int k) {
+    if (number < 1 || number > static_cast<long long>(lines_.size())) {
+      flaw(number, "is missing from a file that loaded");
+      return nullptr;
+    }
+    if (number != cached_) {
+      fields_ = fields_of(lines_[static_cast<std::size_t>(number - 1)]);
+      cached_ = number;
+    }
+    return static_cast<std::size_t>(k) < fields_.size() ? &fields_[static_cast<std::size_t>(k)] : nullptr;
+  }
+
+  // An integer field: `fallback` when left off (an error when `required`),
+  // and a read 0 gives the fallback too when `zero_is_fallback`.
+  void integer(long long number, int k, int fallback, int got, bool required = false, bool zero_is_fallback = false) {
+    const std::string *text = field(number, k);
+    long long want = fallback;
+    if (text == nullptr) {
+      if (required) flaw(number, "field " + std::to_string(k + 1) + " is missing from a file that loaded");
+    } else {
+      char *end = nullptr;
+      errno = 0;
+      const long long value = std::strtoll(text->c_str(), &end, 10);
+      if (end != text->c_str() + text->size() || errno != 0 || value < INT_MIN || value > INT_MAX) {
+        flaw(number, "field " + shown(*text) + " is not wholly an integer, yet the file loaded");
+        return;
+      }
+      want = value == 0 && zero_is_fallback ? fallback : value;
+    }
+    if (got != want) {
+      flaw(number, "field " + std::to_string(k + 1) + " loaded as " + std::to_string(got) + ", the file says " +
+                       std::to_string(want));
+    }
+  }
+
+  void real(long long number, int k, double got) {
+    const std::string *text = field(number, k);
+    if (text == nullptr) {
+      flaw(number, "real " + std::to_string(k + 1) + " is missing from a file that loaded");
+      return;
+    }
+    char *end = nullptr;
+    const double want = ::strtod_l(text->c_str(), &end, c_locale_);
+    if (end != text->c_str() + text->size()) {
+      flaw(number, "field " + shown(*text) + " is not wholly a real, yet the file loaded");
+      return;
+    }
+    const bool same = std::isnan(want) ? std::isnan(got) && std::signbit(got) == std::signbit(want)
+                                       : std::memcmp(&want, &got, sizeof want) == 0;
+    if (!same) flaw(number, "field " + shown(*text) + " loaded as " + real_text(got));
+  }
+
+  void flaw(long long number, const std::string &what) {
+    if (++count_ <= 10) findings_.push_back("load: line " + std::to_string(number) + ": " + what);
+  }
+
+  std::vector<std::string_view> lines_;
+  Findings &findings_;
+  locale_t c_locale_;
+  long long cached_ = 0;
+  std::vector<std::string> fields_;
+  int count_ = 0;
+};
 
 // ---------------------------------------------------------------------------
 // One saveg_ call
@@ -632,6 +773,15 @@ void check_strip_graph(char *name, const std::string &what, Findings &findings) 
   if (result != nullptr) MyHeapFree(result, "fuzz", __LINE__);
 }
 
+// The host-heap bytes a load may ask for at most, whatever the file: its
+// arrays take at most 44 bytes a node and 88 an arc, against the 5 and 20
+// bytes of the densest file; with the name copies and the name check's
+// sorted copy, under 11 times the file's size.  The constant is for the
+// wide file name and mode.
+std::size_t heap_bound(std::size_t file_size) {
+  return 11 * file_size + 4096;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -647,7 +797,16 @@ Findings check_load(const std::uint8_t *data, std::size_t size) {
   {
     minihost::Capture capture;
     const std::string path = (dir / "g").string();
+    minihost::Recorder recorder;
     const gfclient::Loaded out = load(path);
+    std::size_t asked = 0;
+    for (const minihost::HeapEvent &e : recorder.events()) {
+      if (e.kind == minihost::HeapEvent::Kind::alloc) asked += e.size;
+    }
+    if (asked > heap_bound(size)) {
+      findings.push_back("load: a file of " + std::to_string(size) + " bytes made the load ask the host heap for " +
+                         std::to_string(asked) + " bytes");
+    }
     const auto &reports = capture.reports();
     if (reports.size() > 1)
       findings.push_back("load: " + std::to_string(reports.size()) + " reports: " + reports_text(reports));
@@ -662,6 +821,7 @@ Findings check_load(const std::uint8_t *data, std::size_t size) {
     if (reports.empty() && valid(out, "g", findings)) loaded = out.graph();
   }
   heap.check("load", findings);
+  if (loaded) NumberFields(std::string_view(reinterpret_cast<const char *>(data), size), findings).check(*loaded);
   if (loaded) save_and_reload(*loaded, workspace().dir("again"), "load, save and load again", findings);
   return findings;
 }
@@ -680,7 +840,10 @@ Outcome load_outcome(const fs::path &dir, std::string_view bytes, Findings &find
   minihost::Capture capture;
   const gfclient::Loaded out = load((dir / "g").string());
   for (const minihost::Report &r : capture.reports()) outcome.reports.push_back(r.text);
-  if (outcome.reports.empty() && valid(out, "g", findings)) outcome.record = out.graph();
+  if (outcome.reports.empty() && valid(out, "g", findings)) {
+    outcome.record = out.graph();
+    NumberFields(bytes, findings).check(*outcome.record);
+  }
   return outcome;
 }
 

@@ -21,8 +21,11 @@ using Findings = std::vector<std::string>;
 // The bytes as a ".graph" file given to loadg_.  It must either load or make
 // exactly one "Bad graph file." report; a loaded graph must be one the
 // writer accepts (tails and heads in 1..node_count, names unique, non-empty,
-// without white space), and saving it and loading that again must give the
-// same record.  Whatever the outcome, releasing the outputs leaves no
+// without white space), every number field of its file must be wholly a
+// number that strtol or the C locale's strtod reads as the record holds it,
+// and saving it and loading that again must give the same record.  Whatever
+// the outcome, the load asks the host heap for less than 11 times the
+// file's size (plus a constant), and releasing the outputs leaves no
 // host-heap block alive and frees nothing that was not handed out.
 Findings check_load(const std::uint8_t *data, std::size_t size);
 
@@ -46,7 +49,8 @@ Findings check_roundtrip(const std::uint8_t *data, std::size_t size);
 // space doubled.  The line-by-line reading takes both the same way, while
 // the loader's quick way declines every record of the second (it takes one
 // space between fields only), so the two loads compare the quick way with
-// the line-by-line one: the same reports, and the same record bit for bit.
+// the line-by-line one: the same reports, and the same record bit for bit,
+// its number fields each wholly a number as for check_load.
 Findings check_quick(const std::uint8_t *data, std::size_t size);
 
 using Check = Findings (*)(const std::uint8_t *data, std::size_t size);
