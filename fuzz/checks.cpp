@@ -861,7 +861,17 @@ Findings check_quick(const std::uint8_t *data, std::size_t size) {
   const Outcome quick = load_outcome(workspace().dir("quick"), as_given, findings);
   const Outcome line_by_line = load_outcome(workspace().dir("spread"), spread, findings);
   heap.check("quick", findings);
-  if (quick.reports != line_by_line.reports) {
+  // Doubled blanks are more bytes: a file too short in bytes for its counts
+  // needs more of them with its blanks doubled, or has enough and fails
+  // where its records do.  It cannot load: doubled blanks read as the
+  // single ones do.
+  const bool short_in_bytes =
+      quick.reports.size() == 1 && quick.reports[0].find("but its counts need at least") != std::string::npos;
+  if (short_in_bytes) {
+    if (line_by_line.reports.empty()) {
+      findings.push_back("quick: a file too short in bytes for its counts loads with its blanks doubled");
+    }
+  } else if (quick.reports != line_by_line.reports) {
     findings.push_back("quick: the file as given is reported as " +
                        (quick.reports.empty() ? std::string("nothing") : shown(quick.reports.front())) +
                        ", with its blanks doubled as " +

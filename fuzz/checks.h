@@ -50,7 +50,9 @@ Findings check_roundtrip(const std::uint8_t *data, std::size_t size);
 // the loader's quick way declines every record of the second (it takes one
 // space between fields only), so the two loads compare the quick way with
 // the line-by-line one: the same reports, and the same record bit for bit,
-// its number fields each wholly a number as for check_load.
+// its number fields each wholly a number as for check_load.  (A file too
+// short in bytes for its counts is short by other figures, or not short,
+// with its blanks doubled; it must still fail.)
 Findings check_quick(const std::uint8_t *data, std::size_t size);
 
 using Check = Findings (*)(const std::uint8_t *data, std::size_t size);
