@@ -464,14 +464,15 @@ Imported Reader::read(std::string_view text) {
     read_values(g, v, Scope::node, what);
   }
 
-  // An edge without a name takes its GraphML id when every edge has an id
-  // of its own; a multigraph's ids (NetworkX writes the edge keys, which
-  // repeat) name nothing, and its edges are a1, a2, ... by position.
+  // An edge without a name takes its GraphML id, unless some id is given
+  // to two edges: a multigraph's ids are then its edge keys (NetworkX writes
+  // them, and they repeat), which name nothing, and its edges are a1, a2,
+  // ... by position.
   bool ids_name_edges = true;
   {
     std::unordered_map<std::string, int> seen;
     for (const pugi::xml_node &edge : edge_elements) {
-      if (edge.attribute("id").empty() || !seen.emplace(edge.attribute("id").value(), 0).second) {
+      if (!edge.attribute("id").empty() && !seen.emplace(edge.attribute("id").value(), 0).second) {
         ids_name_edges = false;
         break;
       }
@@ -520,7 +521,7 @@ Imported Reader::read(std::string_view text) {
     std::string name;
     if (const auto found = v.find(name_attribute); found != v.end()) {
       name = found->second;
-    } else if (ids_name_edges) {
+    } else if (ids_name_edges && !edge.attribute("id").empty()) {
       name = edge.attribute("id").value();
     } else {
       name = "a" + std::to_string(arc_number);
