@@ -93,7 +93,9 @@ const std::vector<Attribute> &arc_attributes() {
 
 }  // namespace
 
-std::string_view Attribute::dot_name() const { return name == "color" ? std::string_view("color_index") : name; }
+std::string_view Attribute::dot_name() const {
+  return name == "color" ? std::string_view("color_index") : name;
+}
 
 std::span<const Attribute> attributes(Scope scope) {
   switch (scope) {

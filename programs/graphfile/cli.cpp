@@ -20,7 +20,9 @@
 namespace gfcli {
 namespace {
 
-std::string error_text(int error) { return std::generic_category().message(error); }
+std::string error_text(int error) {
+  return std::generic_category().message(error);
+}
 
 // A file descriptor closed when the object goes.
 class Descriptor {
@@ -180,7 +182,9 @@ std::string graph_name_of(const std::string &path) {
 
 }  // namespace
 
-std::string shown_path(const std::string &path) { return path == "-" ? std::string(_("standard input")) : path; }
+std::string shown_path(const std::string &path) {
+  return path == "-" ? std::string(_("standard input")) : path;
+}
 
 gfprog::Graph load_graph(const std::string &path) {
   gfprog::Graph graph;
@@ -190,7 +194,8 @@ gfprog::Graph load_graph(const std::string &path) {
   struct stat st {};
   const bool given = ::stat(path.c_str(), &st) == 0;
   if (path == "-" || (given && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) ||
-      (given && S_ISREG(st.st_mode) && !path.ends_with(graph_suffix) && ::access(graph_file_of(path).c_str(), F_OK) != 0)) {
+      (given && S_ISREG(st.st_mode) && !path.ends_with(graph_suffix) &&
+       ::access(graph_file_of(path).c_str(), F_OK) != 0)) {
     const PrivateCopy copy(path, shown_path(path));
     const std::vector<std::string> reports = gfprog::load(copy.path(), graph);
     if (!reports.empty()) throw Failure(shown_path(path) + ": " + joined(reports));
@@ -209,12 +214,14 @@ void save_graph(const gfprog::Graph &graph, const std::string &path) {
     const ScratchDir scratch;
     const std::string copy = (scratch.path() / "out.graph").string();
     const std::vector<std::string> reports = gfprog::save(graph, copy);
-    if (!reports.empty()) throw Failure((path == "-" ? std::string(_("standard output")) : path) + ": " + joined(reports));
+    if (!reports.empty())
+      throw Failure((path == "-" ? std::string(_("standard output")) : path) + ": " + joined(reports));
     write_file(path, read_file(copy));
     return;
   }
   const std::vector<std::string> reports = gfprog::save(graph, path);
-  if (!reports.empty()) throw Failure(path + ": " + with_reason(reports, write_reason(saved_file_of(path, graph.name))));
+  if (!reports.empty())
+    throw Failure(path + ": " + with_reason(reports, write_reason(saved_file_of(path, graph.name))));
 }
 
 void write_file(const std::string &path, std::string_view data) {
@@ -256,7 +263,8 @@ ScratchDir::ScratchDir() {
   if (error) base = "/tmp";
   std::string pattern = (base / "graphfile-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    throw Failure(format(_("cannot make a temporary directory in \"%s\": %s"), base.c_str(), error_text(errno).c_str()));
+    throw Failure(
+        format(_("cannot make a temporary directory in \"%s\": %s"), base.c_str(), error_text(errno).c_str()));
   }
   path_ = pattern;
 }

@@ -18,7 +18,9 @@
 namespace gfcli {
 namespace {
 
-void report(const Failure &failure) { std::cerr << "graphfile: " << printable(failure.what()) << '\n'; }
+void report(const Failure &failure) {
+  std::cerr << "graphfile: " << printable(failure.what()) << '\n';
+}
 
 void expect_operands(const Arguments &args, std::size_t count, const char *names) {
   if (args.operands.size() != count) {
@@ -113,8 +115,8 @@ void print_info(const std::string &path, const gfprog::Graph &g) {
             << (g.directed != 0 ? _("arcs: ") : _("edges: ")) << g.arc_count() << '\n'
             << format(_("defaults: node diameter %d, node border %d, arc width %d, highlighted arc width %d, "
                         "font size %d"),
-                      g.default_node_diameter, g.default_node_border, g.default_arc_width,
-                      g.default_hilited_arc_width, g.default_font_size)
+                      g.default_node_diameter, g.default_node_border, g.default_arc_width, g.default_hilited_arc_width,
+                      g.default_font_size)
             << '\n'
             << _("sources: ") << some_names(g, s.sources) << '\n'
             << _("sinks: ") << some_names(g, s.sinks) << '\n';
@@ -147,7 +149,9 @@ std::string json_string(std::string_view text) {
   return out + "\"";
 }
 
-std::string json_real(double value) { return std::isfinite(value) ? exact_real(value) : std::string("null"); }
+std::string json_real(double value) {
+  return std::isfinite(value) ? exact_real(value) : std::string("null");
+}
 
 std::string json_names(const gfprog::Graph &g, const std::vector<int> &nodes) {
   std::string out = "[";
@@ -206,7 +210,8 @@ struct FormatChoice {
 
 std::string lower_extension(const std::string &path) {
   std::string kind = std::filesystem::path(path).extension().string();
-  std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(kind.begin(), kind.end(), kind.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return kind;
 }
 
@@ -419,7 +424,8 @@ int run_draw(const Arguments &args) {
     const auto width = parse_real(text.substr(0, comma));
     const auto height = comma == std::string::npos ? width : parse_real(text.substr(comma + 1));
     if (!width || !height || !(*width >= 16) || !(*height >= 16) || *width > 1e6 || *height > 1e6) {
-      throw UsageError(format(_("--size takes W or W,H, each from 16 to 1000000, not \"%s\""), printable(text).c_str()));
+      throw UsageError(
+          format(_("--size takes W or W,H, each from 16 to 1000000, not \"%s\""), printable(text).c_str()));
     }
     options.max_width = *width;
     options.max_height = *height;

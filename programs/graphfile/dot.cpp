@@ -141,23 +141,26 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
   };
 
   std::string out;
-  out.reserve(static_cast<std::size_t>(n) * (exchange ? 300 : 160) + static_cast<std::size_t>(a) * (exchange ? 340 : 120));
-  out += "// Written by graphfile.  The nodes are pinned at their positions (layout=nop): dot, neato and the\n"
-         "// other Graphviz commands draw them where they are.\n";
+  out.reserve(static_cast<std::size_t>(n) * (exchange ? 300 : 160) +
+              static_cast<std::size_t>(a) * (exchange ? 340 : 120));
+  out +=
+      "// Written by graphfile.  The nodes are pinned at their positions (layout=nop): dot, neato and the\n"
+      "// other Graphviz commands draw them where they are.\n";
   out += g.directed != 0 ? "digraph " : "graph ";
-  const bool named = valid_utf8(g.name) && !has_white_space(g.name) && dot_quotable(g.name) && xml_safe(g.name) &&
-                     !g.name.empty();
+  const bool named =
+      valid_utf8(g.name) && !has_white_space(g.name) && dot_quotable(g.name) && xml_safe(g.name) && !g.name.empty();
   if (named) {
     put_id(out, g.name);
     out += ' ';
   } else if (exchange && notes != nullptr && !g.name.empty()) {
-    notes->push_back(format(_("the graph's name \"%s\" cannot be a DOT graph's name and was left out"),
-                            printable(g.name).c_str()));
+    notes->push_back(
+        format(_("the graph's name \"%s\" cannot be a DOT graph's name and was left out"), printable(g.name).c_str()));
   }
   // "nop" keeps every node at its pos and only draws the arcs; margin=0
   // makes a PDF page the size of the SVG and PNG pictures.
-  out += "{\n  graph [layout=nop, outputorder=edgesfirst, forcelabels=true, dpi=72, pad=0.25, margin=0, "
-         "bgcolor=\"#ffffff\"";
+  out +=
+      "{\n  graph [layout=nop, outputorder=edgesfirst, forcelabels=true, dpi=72, pad=0.25, margin=0, "
+      "bgcolor=\"#ffffff\"";
   if (exchange) {
     for (const Attribute &at : attributes(Scope::graph)) {
       if (at.graph_text != nullptr) continue;  // the graph's name is its DOT name
@@ -165,7 +168,8 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
     }
   }
   out += "];\n";
-  out += "  node [shape=circle, fixedsize=true, style=filled, color=\"#000000\", label=\"\", fontname=\"Helvetica\"];\n";
+  out +=
+      "  node [shape=circle, fixedsize=true, style=filled, color=\"#000000\", label=\"\", fontname=\"Helvetica\"];\n";
   out += "  edge [fontname=\"Helvetica\"];\n";
 
   for (int i = 0; i < n; ++i) {

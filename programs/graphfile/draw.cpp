@@ -1,8 +1,8 @@
 #include "draw.h"
 
+#include <fcntl.h>
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,10 +25,10 @@
 namespace gfcli {
 namespace {
 
-constexpr int label_limit = 300;   // the most nodes whose names are shown unless asked
-constexpr int neato_limit = 1000;  // the most nodes that neato lays out by default; sfdp above
-constexpr double pad = 18;         // points around the drawing, as Graphviz's pad=0.25
-constexpr double least_look = 0.25;  // sizes are never drawn smaller than this share of their own
+constexpr int label_limit = 300;          // the most nodes whose names are shown unless asked
+constexpr int neato_limit = 1000;         // the most nodes that neato lays out by default; sfdp above
+constexpr double pad = 18;                // points around the drawing, as Graphviz's pad=0.25
+constexpr double least_look = 0.25;       // sizes are never drawn smaller than this share of their own
 constexpr double largest_bitmap = 16384;  // pixels a side, whatever --size asks
 
 // ---------------------------------------------------------------------------
@@ -236,9 +236,8 @@ Frame place(const gfprog::Graph &graph, const std::vector<std::pair<double, doub
 // The two ways to draw
 // ---------------------------------------------------------------------------
 
-std::string graphviz_picture(GVC_t *context, const gfprog::Graph &graph, const Frame &frame,
-                             const DrawOptions &options, double dpi, double max_width, double max_height,
-                             const Channel &channel) {
+std::string graphviz_picture(GVC_t *context, const gfprog::Graph &graph, const Frame &frame, const DrawOptions &options,
+                             double dpi, double max_width, double max_height, const Channel &channel) {
   if (!has_plugin(context, "layout", "nop")) missing_plugin("layout", "nop");
   if (!has_plugin(context, "device", options.format)) missing_plugin("device", options.format);
   const GraphPtr g = read_dot(to_dot(graph, DotPurpose::drawing, &frame.placement));
@@ -258,8 +257,8 @@ std::string graphviz_picture(GVC_t *context, const gfprog::Graph &graph, const F
   unsigned int length = 0;
   if (gvRenderData(context, g.get(), options.format.c_str(), &rendered.data, &length) != 0 ||
       rendered.data == nullptr) {
-    throw Failure(format(_("Graphviz could not draw the graph as %s: %s"), options.format.c_str(),
-                         last_messages().c_str()));
+    throw Failure(
+        format(_("Graphviz could not draw the graph as %s: %s"), options.format.c_str(), last_messages().c_str()));
   }
   return std::string(rendered.data, length);
 }
@@ -270,7 +269,8 @@ std::string raster_picture(const gfprog::Graph &graph, const Frame &frame, doubl
   const double origin = pad + frame.largest_diameter / 2;
   double right = 0, bottom = 0;
   for (std::size_t i = 0; i < p.x.size(); ++i) right = std::max(right, p.x[i]), bottom = std::max(bottom, p.y[i]);
-  Canvas canvas(static_cast<int>(std::ceil((right + 2 * origin) * k)), static_cast<int>(std::ceil((bottom + 2 * origin) * k)));
+  Canvas canvas(static_cast<int>(std::ceil((right + 2 * origin) * k)),
+                static_cast<int>(std::ceil((bottom + 2 * origin) * k)));
   const auto cx = [&](int node) { return (origin + p.x[static_cast<std::size_t>(node)]) * k; };
   const auto cy = [&](int node) { return (origin + p.y[static_cast<std::size_t>(node)]) * k; };
   // A node's outer radius in pixels: its circle and half its border.
@@ -379,8 +379,9 @@ void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const
   // pixels a side show 10^5 nodes, and twice that costs four times the
   // memory and the compression.
   const bool overview = n > label_limit && labels == "none";
-  const double default_size =
-      options.format == "png" ? (overview ? 4096 : 8192) : options.format == "pdf" ? 14400 : 100000;
+  const double default_size = options.format == "png"   ? (overview ? 4096 : 8192)
+                              : options.format == "pdf" ? 14400
+                                                        : 100000;
   double max_width = options.max_width > 0 ? options.max_width : default_size;
   double max_height = options.max_height > 0 ? options.max_height : default_size;
   if (options.format == "png") {
@@ -415,13 +416,13 @@ void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const
 class Progress {
  public:
   Progress(const DrawOptions &options, const gfprog::Graph &graph)
-      : quiet_(options.quiet), tty_(::isatty(STDERR_FILENO) != 0), out_(options.shown_out),
+      : quiet_(options.quiet),
+        tty_(::isatty(STDERR_FILENO) != 0),
+        out_(options.shown_out),
         size_(format(_("%d nodes, %d arcs"), graph.node_count(), graph.arc_count())),
         start_(std::chrono::steady_clock::now()) {}
 
-  double elapsed() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
+  double elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
 
   // Shows `stage` once the drawing has taken a second: on a terminal one
   // line rewritten in place, elsewhere a line per stage.

@@ -12,14 +12,14 @@
 namespace gfcli {
 
 struct DrawOptions {
-  std::string format;  // "svg", "png" or "pdf"
-  std::string labels;  // "all", "nodes", "arcs", "none"; empty: by the graph's size
-  std::string layout;  // "stored" or an engine; empty: stored unless every node is at one place
-  double scale = 0;    // points per unit; 0: 1
-  double dpi = 0;      // pixels per inch of a PNG; 0: 72
+  std::string format;                    // "svg", "png" or "pdf"
+  std::string labels;                    // "all", "nodes", "arcs", "none"; empty: by the graph's size
+  std::string layout;                    // "stored" or an engine; empty: stored unless every node is at one place
+  double scale = 0;                      // points per unit; 0: 1
+  double dpi = 0;                        // pixels per inch of a PNG; 0: 72
   double max_width = 0, max_height = 0;  // the largest picture; 0: by the format
-  bool quiet = false;      // no progress line
-  std::string shown_out;   // the output as the progress line names it
+  bool quiet = false;                    // no progress line
+  std::string shown_out;                 // the output as the progress line names it
 };
 
 struct Drawing {

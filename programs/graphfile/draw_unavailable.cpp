@@ -5,8 +5,9 @@
 namespace gfcli {
 
 Drawing draw(const gfprog::Graph &, const DrawOptions &) {
-  throw Failure(_("this graphfile was built without Graphviz and cannot draw; install libgraphviz-dev and build it "
-                  "again"));
+  throw Failure(
+      _("this graphfile was built without Graphviz and cannot draw; install libgraphviz-dev and build it "
+        "again"));
 }
 
 }  // namespace gfcli

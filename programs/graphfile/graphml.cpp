@@ -142,7 +142,9 @@ struct Key {
   std::optional<std::string> fallback;
 };
 
-bool applies(const Key &key, Domain domain) { return key.domain == domain || key.domain == Domain::all; }
+bool applies(const Key &key, Domain domain) {
+  return key.domain == domain || key.domain == Domain::all;
+}
 
 // The values an element's data give, by attribute name: its <data>, else the
 // key's <default>.
@@ -187,11 +189,11 @@ void Reader::read_keys(const pugi::xml_node &root) {
     if (id.empty()) refuse(_("a <key> has no id"));
     Key k;
     const std::string_view domain = key.attribute("for").value();
-    k.domain = domain == "graph" ? Domain::graph
-               : domain == "node" ? Domain::node
-               : domain == "edge" ? Domain::edge
+    k.domain = domain == "graph"                     ? Domain::graph
+               : domain == "node"                    ? Domain::node
+               : domain == "edge"                    ? Domain::edge
                : (domain == "all" || domain.empty()) ? Domain::all
-                                                    : Domain::other;
+                                                     : Domain::other;
     k.name = key.attribute("attr.name").value();
     for (const pugi::xml_node child : key.children()) {
       if (is(child, "default")) k.fallback = text_of(child);
@@ -232,7 +234,7 @@ void Reader::note_unknown(const Values &values, Scope scope) {
       // Under --name-attr, "name" is an attribute like any other.
       if (name != "name" || scope == Scope::graph || options_.name_attribute == "name") continue;
     }
-    if (scope == Scope::node && name == "id") continue;       // where igraph keeps the ids it read
+    if (scope == Scope::node && name == "id") continue;         // where igraph keeps the ids it read
     if (scope == Scope::graph && name == "directed") continue;  // the graph's kind, as older exports wrote it
     unknown_.insert(std::string(kind) + " \"" + printable(name) + "\"");
   }
@@ -245,22 +247,25 @@ int Reader::whole_number(const Values &values, std::string_view attribute, int f
   const std::string &text = found->second;
   if (const auto integer = parse_integer(text)) {
     if (*integer < INT_MIN || *integer > INT_MAX) {
-      refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), std::string(attribute).c_str(), printable(text).c_str()));
+      refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), std::string(attribute).c_str(),
+                    printable(text).c_str()));
     }
     return static_cast<int>(*integer);
   }
   const auto real = parse_real(text);
   if (!real || !std::isfinite(*real)) {
-    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), std::string(attribute).c_str(), printable(trim(text)).c_str()));
+    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), std::string(attribute).c_str(),
+                  printable(trim(text)).c_str()));
   }
   const double whole = std::nearbyint(*real);
   if (whole < INT_MIN || whole > INT_MAX) {
-    refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), std::string(attribute).c_str(), printable(text).c_str()));
+    refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), std::string(attribute).c_str(),
+                  printable(text).c_str()));
   }
   if (whole != *real) {
     if (!round) {
-      refuse(format(_("%s: the %s \"%s\" is not a whole number"), what.c_str(),
-                    std::string(attribute).c_str(), printable(trim(text)).c_str()));
+      refuse(format(_("%s: the %s \"%s\" is not a whole number"), what.c_str(), std::string(attribute).c_str(),
+                    printable(trim(text)).c_str()));
     }
     rounded_ = true;
   }
@@ -361,8 +366,8 @@ Imported Reader::read(std::string_view text) {
   }
   const pugi::xml_node root = document.document_element();
   if (!is(root, "graphml")) {
-    refuse(format(_("not a GraphML document: its root element is <%s>, not <graphml>"),
-                  printable(root.name()).c_str()));
+    refuse(
+        format(_("not a GraphML document: its root element is <%s>, not <graphml>"), printable(root.name()).c_str()));
   }
   read_keys(root);
 
@@ -437,7 +442,8 @@ Imported Reader::read(std::string_view text) {
     const std::string what = node_label(node);
     if (node.attribute("id").empty()) refuse(_("a <node> has no id"));
     for (const pugi::xml_node child : node.children()) {
-      if (is(child, "graph")) refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
+      if (is(child, "graph"))
+        refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
       if (is(child, "port")) refuse(format(_("%s has ports, which a .graph file cannot hold"), what.c_str()));
     }
     const Values v = values(node, Domain::node, what);
@@ -483,7 +489,8 @@ Imported Reader::read(std::string_view text) {
     ++arc_number;
     const std::string what = format(_("edge %d"), arc_number);
     for (const pugi::xml_node child : edge.children()) {
-      if (is(child, "graph")) refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
+      if (is(child, "graph"))
+        refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
     }
     if (!edge.attribute("sourceport").empty() || !edge.attribute("targetport").empty()) {
       refuse(format(_("%s joins ports, which a .graph file cannot hold"), what.c_str()));
@@ -587,17 +594,19 @@ std::string to_graphml(const gfprog::Graph &g, std::vector<std::string> &notes) 
       " http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd\">\n";
   for (const Scope scope : {Scope::graph, Scope::node, Scope::arc}) {
     const std::string_view domain = scope == Scope::graph ? "graph" : scope == Scope::node ? "node" : "edge";
-    for (const Attribute &at : attributes(scope)) put_key(out, key_prefix(scope), domain, at.name, graphml_type(at.type));
+    for (const Attribute &at : attributes(scope))
+      put_key(out, key_prefix(scope), domain, at.name, graphml_type(at.type));
   }
 
-  out += g.directed != 0 ? "  <graph id=\"G\" edgedefault=\"directed\">\n" : "  <graph id=\"G\" edgedefault=\"undirected\">\n";
+  out += g.directed != 0 ? "  <graph id=\"G\" edgedefault=\"directed\">\n"
+                         : "  <graph id=\"G\" edgedefault=\"undirected\">\n";
   for (const Attribute &at : attributes(Scope::graph)) {
     const std::string value = attribute_text(g, at, 0);
     // The graph's name comes from a file name; left out, and said so, if
     // XML cannot hold it.
     if (at.graph_text != nullptr && !xml_safe(value)) {
-      notes.push_back(format(_("the graph's name \"%s\" cannot stand in XML and was left out"),
-                             printable(value).c_str()));
+      notes.push_back(
+          format(_("the graph's name \"%s\" cannot stand in XML and was left out"), printable(value).c_str()));
       continue;
     }
     put_data(out, "    ", "g_", at.name, value);
@@ -608,7 +617,8 @@ std::string to_graphml(const gfprog::Graph &g, std::vector<std::string> &notes) 
     out += "    <node id=\"";
     put_escaped(out, g.node_name[k]);
     out += "\">\n";
-    for (const Attribute &at : attributes(Scope::node)) put_data(out, "      ", "n_", at.name, attribute_text(g, at, i));
+    for (const Attribute &at : attributes(Scope::node))
+      put_data(out, "      ", "n_", at.name, attribute_text(g, at, i));
     out += "    </node>\n";
   }
   for (int i = 0; i < a; ++i) {

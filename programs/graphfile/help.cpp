@@ -17,7 +17,9 @@ void print_palette(std::ostream &out) {
 
 const std::vector<Command> &commands() {
   static const std::vector<Command> table = {
-      {"info", N_("info [-j|--json] FILE..."), N_("describe each graph"),
+      {"info",
+       N_("info [-j|--json] FILE..."),
+       N_("describe each graph"),
        N_("Loads each FILE and shows its name, type, counts, the five defaults, its sources and sinks,\n"
           "the total demand, the largest in- and out-degree (the largest degree in an undirected graph),\n"
           "and the numbers of self-loops and of parallel arcs (arcs whose two ends an earlier arc has).\n"
@@ -26,30 +28,40 @@ const std::vector<Command> &commands() {
           "FILE \"-\" reads standard input.\n"),
        {{"json", 'j', nullptr, {}}},
        run_info},
-      {"check", N_("check FILE..."), N_("check each file as the reader and the writer do"),
+      {"check",
+       N_("check FILE..."),
+       N_("check each file as the reader and the writer do"),
        N_("Loads each FILE and runs the writer's checks on what was read, without writing anything\n"
           "beside it.  Prints one line per file: \"FILE: ok\" or \"FILE: \" and the report.\n"
           "Exit status 0 only when every file is valid, so it can guard scripts and CI.\n"
           "FILE \"-\" reads standard input.\n"),
        {},
        run_check},
-      {"convert", N_("convert IN OUT"), N_("load IN and save it again as OUT"),
+      {"convert",
+       N_("convert IN OUT"),
+       N_("load IN and save it again as OUT"),
        N_("Loads IN and saves it as OUT: the text is written afresh in the normal form, the data is the same.\n"
           "As the library does, OUT ending in \".graph\" or not names the file OUT.graph, and OUT naming a\n"
           "directory means the file IN's name in that directory.  IN \"-\" reads standard input and OUT \"-\"\n"
           "writes standard output.\n"),
        {},
        run_convert},
-      {"generate", N_("generate -n|--nodes N -a|--arcs M [-s|--seed S] [-u|--undirected] OUT"),
+      {"generate",
+       N_("generate -n|--nodes N -a|--arcs M [-s|--seed S] [-u|--undirected] OUT"),
        N_("write a deterministic random graph"),
        N_("Writes a random graph of N nodes and M arcs with every attribute filled: nodes n1..nN on a\n"
           "square canvas, 1000 x 1000 up to 200 nodes and growing with the square root of N beyond (about\n"
           "70 units a node a side), a few of them sinks and sources, arcs a1..aM between random nodes.  The\n"
           "same N, M, S and kind give the same file on every platform.  The seed S is from 0 to 2^64 - 1\n"
           "(default 1).  OUT \"-\" writes standard output.\n"),
-       {{"nodes", 'n', N_("N"), {}}, {"arcs", 'a', N_("M"), {}}, {"seed", 's', N_("S"), {}}, {"undirected", 'u', nullptr, {}}},
+       {{"nodes", 'n', N_("N"), {}},
+        {"arcs", 'a', N_("M"), {}},
+        {"seed", 's', N_("S"), {}},
+        {"undirected", 'u', nullptr, {}}},
        run_generate},
-      {"export", N_("export [-t|--to dot|graphml] [-q|--quiet] IN OUT"), N_("write a graph as Graphviz DOT or as GraphML"),
+      {"export",
+       N_("export [-t|--to dot|graphml] [-q|--quiet] IN OUT"),
+       N_("write a graph as Graphviz DOT or as GraphML"),
        N_("The format follows OUT's extension (.dot or .gv: DOT; .graphml: GraphML), or --to, which is\n"
           "needed when OUT is \"-\" (standard output) and must agree with the extension when both are given.\n"
           "Both formats name the attributes alike (see the program's README): the graph's name, graph_type\n"
@@ -66,7 +78,8 @@ const std::vector<Command> &commands() {
           "what is left out is said in a warning, which -q silences.  IN \"-\" reads standard input.\n"),
        {{"to", 't', N_("FORMAT"), {"dot", "graphml"}}, {"quiet", 'q', nullptr, {}}},
        run_export},
-      {"import", N_("import [-f|--from graphml] [--name-attr NAME] [-q|--quiet] IN OUT"),
+      {"import",
+       N_("import [-f|--from graphml] [--name-attr NAME] [-q|--quiet] IN OUT"),
        N_("read a GraphML file into a .graph file"),
        N_("Reads GraphML as NetworkX, igraph and other tools write it, with the attribute names that export\n"
           "writes, and saves it as OUT.  A node's name is its attribute \"name\" (or NAME, given with\n"
@@ -101,7 +114,8 @@ const std::vector<Command> &commands() {
           "  the same place; then neato up to 1000 nodes, sfdp above.  Arcs are drawn straight.\n"
           "--scale F: points per unit (default 1); --dpi N: pixels per inch of a PNG (default 72).\n"
           "--size W[,H]: the largest picture, in points (pixels for a PNG); default 8192 for PNG (4096 for\n"
-          "  one of more than 300 nodes without labels), 100000 for SVG and 14400 (200 inches) for PDF.  A larger picture is scaled down to fit, nodes, lines\n"
+          "  one of more than 300 nodes without labels), 100000 for SVG and 14400 (200 inches) for PDF.  A larger "
+          "picture is scaled down to fit, nodes, lines\n"
           "  and fonts with it but never below a quarter of their size, so that nodes far from the others\n"
           "  still give a picture of sane size; a note says so.\n"
           "Many nodes are drawn smaller where they would cover one another.  A PNG without labels is\n"
@@ -127,17 +141,19 @@ const Command *find_command(std::string_view name) {
 }
 
 void print_overview(std::ostream &out) {
-  out << _("Usage: graphfile COMMAND [OPTION]... [ARGUMENT]...\n"
-           "Look at, check and convert \".graph\" files, and exchange them with other graph tools.\n"
-           "\n"
-           "Commands:\n");
+  out << _(
+      "Usage: graphfile COMMAND [OPTION]... [ARGUMENT]...\n"
+      "Look at, check and convert \".graph\" files, and exchange them with other graph tools.\n"
+      "\n"
+      "Commands:\n");
   for (const Command &command : commands()) {
     out << "  " << _(command.synopsis) << "\n      " << _(command.summary) << '\n';
   }
-  out << _("  help [COMMAND]\n      show this text or a command's\n"
-           "\n"
-           "'graphfile COMMAND --help' tells more of each command.  A file \"-\" is standard input or output.\n"
-           "Exit status: 0 done; 1 a file could not be read or written, or is not valid; 2 a usage error.\n");
+  out << _(
+      "  help [COMMAND]\n      show this text or a command's\n"
+      "\n"
+      "'graphfile COMMAND --help' tells more of each command.  A file \"-\" is standard input or output.\n"
+      "Exit status: 0 done; 1 a file could not be read or written, or is not valid; 2 a usage error.\n");
 }
 
 void print_help(std::ostream &out, const Command &command) {

@@ -13,9 +13,9 @@
 namespace gfcli {
 
 struct Option {
-  std::string_view name;  // the long name, without "--"
-  char short_name;        // 0 when it has none
-  const char *value;      // the value's name in the help (marked N_), or nullptr for a flag
+  std::string_view name;                  // the long name, without "--"
+  char short_name;                        // 0 when it has none
+  const char *value;                      // the value's name in the help (marked N_), or nullptr for a flag
   std::vector<std::string_view> choices;  // the values it takes, when they are few
 };
 

@@ -90,8 +90,8 @@ bool parse(const Command &command, int argc, char **argv, Arguments &args) {
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
-    const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                     [&](const Option &o) { return o.name == name; });
+    const auto option =
+        std::find_if(command.options.begin(), command.options.end(), [&](const Option &o) { return o.name == name; });
     if (option == command.options.end()) {
       usage_error(format(_("unknown option \"--%s\""), printable(name).c_str()), &command);
     }

@@ -44,9 +44,10 @@ std::string man_page(const std::string &version) {
     gfcli::print_help(help, command);
     out += ".SS " + std::string(command.name) + "\n.nf\n" + roff(help.str()) + ".fi\n";
   }
-  out += ".SH FILES\nA file \"\\-\" is the standard input or output.  The library reads and writes only files "
-         "by name: the program copies standard input to a private temporary file first, and saves what goes to "
-         "standard output to one, then copies it out.\n";
+  out +=
+      ".SH FILES\nA file \"\\-\" is the standard input or output.  The library reads and writes only files "
+      "by name: the program copies standard input to a private temporary file first, and saves what goes to "
+      "standard output to one, then copies it out.\n";
   out += ".SH SEE ALSO\n.BR dot (1),\n.BR neato (1)\n";
   return out;
 }
@@ -60,11 +61,15 @@ std::string completion() {
       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} command=${COMP_WORDS[1]}\n"
       "  COMPREPLY=()\n"
       "  if ((COMP_CWORD == 1)); then\n"
-      "    COMPREPLY=($(compgen -W \"" + names + "help --help --version\" -- \"$cur\"))\n"
+      "    COMPREPLY=($(compgen -W \"" +
+      names +
+      "help --help --version\" -- \"$cur\"))\n"
       "    return\n"
       "  fi\n"
       "  if [[ $command == help ]]; then\n"
-      "    ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W \"" + names + "\" -- \"$cur\"))\n"
+      "    ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W \"" +
+      names +
+      "\" -- \"$cur\"))\n"
       "    return\n"
       "  fi\n"
       "  case \"$command $prev\" in\n";
@@ -83,9 +88,10 @@ std::string completion() {
       out += " return ;;\n";
     }
   }
-  out += "  esac\n"
-         "  if [[ $cur == -* ]]; then\n"
-         "    case $command in\n";
+  out +=
+      "  esac\n"
+      "  if [[ $cur == -* ]]; then\n"
+      "    case $command in\n";
   for (const gfcli::Command &command : gfcli::commands()) {
     std::string options = "--help";
     for (const gfcli::Option &option : command.options) {
@@ -94,12 +100,13 @@ std::string completion() {
     }
     out += "      " + std::string(command.name) + ") COMPREPLY=($(compgen -W \"" + options + "\" -- \"$cur\")) ;;\n";
   }
-  out += "    esac\n"
-         "    return\n"
-         "  fi\n"
-         "  COMPREPLY=($(compgen -f -- \"$cur\"))\n"
-         "}\n"
-         "complete -o filenames -o bashdefault -F _graphfile graphfile\n";
+  out +=
+      "    esac\n"
+      "    return\n"
+      "  fi\n"
+      "  COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+      "}\n"
+      "complete -o filenames -o bashdefault -F _graphfile graphfile\n";
   return out;
 }
 

@@ -12,7 +12,9 @@
 namespace gfcli {
 namespace {
 
-double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+double clamp01(double v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
   static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), length);
@@ -31,7 +33,9 @@ Rgb rgb_of(std::string_view hex) {
 }
 
 Canvas::Canvas(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 255) {}
+    : width_(width),
+      height_(height),
+      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 255) {}
 
 template <typename Coverage>
 void Canvas::fill_box(Rows rows, double x0, double y0, double x1, double y1, Rgb colour, Coverage coverage) {
@@ -75,8 +79,7 @@ void Canvas::line(Rows rows, double x1, double y1, double x2, double y2, double 
       const double px = x + 0.5 - x1, py = cy - y1;
       const double along = px * ux + py * uy;
       const double across = std::abs(px * nx + py * ny);
-      const double a =
-          strength * clamp01(half + 0.5 - across) * clamp01(along + 0.5) * clamp01(length - along + 0.5);
+      const double a = strength * clamp01(half + 0.5 - across) * clamp01(along + 0.5) * clamp01(length - along + 0.5);
       if (a > 0) blend(x, y, colour, a);
     }
   }
@@ -115,8 +118,8 @@ void Canvas::triangle(Rows rows, double x1, double y1, double x2, double y2, dou
   };
   fill_box(rows, std::min({x1, x2, x3}) - 1, std::min({y1, y2, y3}) - 1, std::max({x1, x2, x3}) + 1,
            std::max({y1, y2, y3}) + 1, colour, [&](double px, double py) {
-             const double d = std::min({side(x1, y1, x2, y2, px, py), side(x2, y2, x3, y3, px, py),
-                                        side(x3, y3, x1, y1, px, py)});
+             const double d =
+                 std::min({side(x1, y1, x2, y2, px, py), side(x2, y2, x3, y3, px, py), side(x3, y3, x1, y1, px, py)});
              return clamp01(d + 0.5);
            });
 }

@@ -56,7 +56,8 @@ class Canvas {
  private:
   void blend(int x, int y, Rgb colour, double alpha) {
     const auto a = static_cast<unsigned>(alpha * 256 + 0.5);
-    std::uint8_t *p = &pixels_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3];
+    std::uint8_t *p =
+        &pixels_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3];
     p[0] = static_cast<std::uint8_t>((p[0] * (256 - a) + colour.r * a) >> 8);
     p[1] = static_cast<std::uint8_t>((p[1] * (256 - a) + colour.g * a) >> 8);
     p[2] = static_cast<std::uint8_t>((p[2] * (256 - a) + colour.b * a) >> 8);

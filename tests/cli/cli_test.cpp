@@ -68,7 +68,9 @@ Result spawn(const std::string &program, const std::vector<std::string> &args, c
   return result;
 }
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Every field of two graphs, the name aside.
 void expect_same_graph(const gfprog::Graph &a, const gfprog::Graph &b) {
@@ -113,16 +115,16 @@ gfprog::Graph named(const std::vector<std::string> &names) {
     ++i;
   }
   for (int k = 0; k < g.node_count(); ++k) {
-    g.add_arc(names[static_cast<std::size_t>(k)], k + 1, (k + 1) % g.node_count() + 1, k, 1, 3, 12, 1.5, 0, 10, 2,
-              0, 0, 1);
+    g.add_arc(names[static_cast<std::size_t>(k)], k + 1, (k + 1) % g.node_count() + 1, k, 1, 3, 12, 1.5, 0, 10, 2, 0, 0,
+              1);
   }
   return g;
 }
 
 // Names that every format must escape: quotes, backslashes, markup,
 // apostrophes, non-ASCII text, DOT and XML punctuation.
-const std::vector<std::string> awkward_names = {"a\"b",  "d\\\"e", "&amp;", "<x>", "\xC3\xA9t\xC3\xA9", "q'uote",
-                                                "\\N",   "]]>",    "--",    "->",  "x;y}",               "node"};
+const std::vector<std::string> awkward_names = {
+    "a\"b", "d\\\"e", "&amp;", "<x>", "\xC3\xA9t\xC3\xA9", "q'uote", "\\N", "]]>", "--", "->", "x;y}", "node"};
 
 class Cli : public ::testing::Test {
  protected:
@@ -339,8 +341,9 @@ TEST_F(Cli, InfoCountsDegreesLoopsAndParallelArcsByTheGraphsKind) {
     for (const std::string &line : c.lines) EXPECT_TRUE(contains(r.out, "\n" + line + "\n")) << line << "\n" << r.out;
     EXPECT_TRUE(contains(r.out, "\nsources: 1: a\nsinks: 1: b\nnodes of other types: 1\ntotal demand: -4.25\n"))
         << r.out;
-    EXPECT_TRUE(contains(r.out, "defaults: node diameter 31, node border -1, arc width 4, highlighted arc width 5, "
-                                "font size 9\n"));
+    EXPECT_TRUE(contains(r.out,
+                         "defaults: node diameter 31, node border -1, arc width 4, highlighted arc width 5, "
+                         "font size 9\n"));
   }
 }
 
@@ -399,8 +402,8 @@ TEST_F(Cli, CheckPrintsOkOrTheLibrarysReportPerFile) {
   std::string expected = good + ": ok\n";
   for (const std::string &file : bad) {
     args.push_back(file);
-    expected += file + ": " + library_report(file) + (file == path("absent.graph") ? ": No such file or directory" : "") +
-                "\n";
+    expected +=
+        file + ": " + library_report(file) + (file == path("absent.graph") ? ": No such file or directory" : "") + "\n";
   }
   const fs::path scratch = dir / "tmp";
   fs::create_directory(scratch);
@@ -846,8 +849,8 @@ TEST_F(Cli, DrawShowsEveryNameAndArcAsWellFormedSvg) {
   }
   // Names are shown as they are, escaped for XML.
   const std::string awkward = fixture::read_file(path("awkward.svg"));
-  for (const char *shown : {">a&quot;b<", ">d\\&quot;e<", ">&amp;amp;<", ">&lt;x&gt;<", ">\xC3\xA9t\xC3\xA9<", ">\\N<",
-                            ">]]&gt;<"}) {
+  for (const char *shown :
+       {">a&quot;b<", ">d\\&quot;e<", ">&amp;amp;<", ">&lt;x&gt;<", ">\xC3\xA9t\xC3\xA9<", ">\\N<", ">]]&gt;<"}) {
     EXPECT_TRUE(contains(awkward, shown)) << shown;
   }
 }
@@ -914,7 +917,12 @@ TEST_F(Faults, ADashIsStandardInputOrOutputForEveryCommand) {
       {"check from stdin", {"check", "-"}, text, 0, "-: ok\n", ""},
       {"check of a bad stdin", {"check", "-"}, "1 20 2 1 3 12\n", 1, "-: Bad graph file.*", ""},
       {"export from stdin", {"export", "--to", "graphml", "-", "-"}, text, 0, "<?xml*", ""},
-      {"export to DOT from stdin", {"export", "-t", "dot", "-", "-"}, text, 0, dot.substr(0, dot.find("digraph")) + "*", ""},
+      {"export to DOT from stdin",
+       {"export", "-t", "dot", "-", "-"},
+       text,
+       0,
+       dot.substr(0, dot.find("digraph")) + "*",
+       ""},
       {"import to stdout", {"import", "-", "-"}, graphml, 0, text, ""},
       {"import from stdin to a file", {"import", "-", "@back.graph"}, graphml, 0, "", ""},
       {"the library's reason for stdin", {"info", "-"}, "junk\n", 1, "", "graphfile: standard input: Bad graph file"},
@@ -1160,7 +1168,8 @@ TEST_F(Faults, DrawChoosesLabelsAndLayouts) {
   // Every node at one place: a layout engine spreads them (a note says
   // which); --layout picks one, and a PNG without labels is drawn too.
   gfprog::Graph stacked = named({"a", "b", "c", "d"});
-  for (int i = 0; i < 4; ++i) stacked.node_x[static_cast<std::size_t>(i)] = stacked.node_y[static_cast<std::size_t>(i)] = 7;
+  for (int i = 0; i < 4; ++i)
+    stacked.node_x[static_cast<std::size_t>(i)] = stacked.node_y[static_cast<std::size_t>(i)] = 7;
   const std::string in = save(stacked, "stacked.graph");
   for (const char *layout : {"", "neato", "sfdp", "circo", "dot", "stored"}) {
     SCOPED_TRACE(layout);
