@@ -35,6 +35,7 @@ import time
 import numpy as np
 
 import graphfile
+from graphfile._bridge import element_values, graph_attributes
 from graphfile._vocabulary import ARC_COLUMNS, NAME, NODE_COLUMNS
 
 
@@ -186,13 +187,13 @@ def main():
         built = []
         if nx:
             log("to_networkx")
-            node_keys = [c.external for c in NODE_COLUMNS]
-            node_values = [getattr(g, c.attribute).tolist() for c in NODE_COLUMNS]
-            arc_keys = [NAME, *(c.external for c in ARC_COLUMNS)]
-            arc_values = [arc_names, *(getattr(g, c.attribute).tolist() for c in ARC_COLUMNS)]
+            # The same attributes as Python lists: names, numbers, fills.
+            node_keys, node_values = element_values(g, nodes=True)
+            arc_keys, arc_values = element_values(g, nodes=False)
 
             def from_lists():
                 out = nx.MultiDiGraph()
+                out.graph.update(graph_attributes(g))
                 out.add_nodes_from(zip(node_names, (dict(zip(node_keys, r)) for r in zip(*node_values))))
                 out.add_edges_from(zip(tails, heads, (dict(zip(arc_keys, r)) for r in zip(*arc_values))))
                 return out

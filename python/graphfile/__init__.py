@@ -23,16 +23,23 @@ NetworkX and igraph are optional: the bridges import them when called.
 from ._errors import BadGraphError, FileAccessError, GraphFileError, GraphMemoryError
 from ._graph import Graph, load, save
 from ._version import __version__
-from ._vocabulary import ARC_COLUMNS, DEFAULTS, NAME, NODE_COLUMNS
+from ._vocabulary import ARC_COLUMNS, COLOR, DEFAULTS, GRAPH_TYPE, NAME, NODE_COLUMNS, outside
+
+
+def _with_fill(columns):
+    for column in columns:
+        yield column.attribute
+        if column.external == COLOR:
+            yield column.attribute
 
 __all__ = ["ATTRIBUTES", "BadGraphError", "FileAccessError", "Graph", "GraphFileError", "GraphMemoryError", "load",
            "save"]
 
-# The attribute names of the bridges, by Graph attribute, for nodes, arcs and
-# the graph itself (NetworkX nodes are named by their names; igraph vertices
-# have "name").
+# The attribute names of the bridges, the program's: for the graph, nodes
+# and arcs, each name outside with the Graph attribute it comes from
+# ("fill", the colour as "#rrggbb", from the colour number).
 ATTRIBUTES = {
-    "node": {"node_names": NAME, **{c.attribute: c.external for c in NODE_COLUMNS}},
-    "arc": {"arc_names": NAME, **{c.attribute: c.external for c in ARC_COLUMNS}},
-    "graph": {"name": NAME, **{key: key for key in DEFAULTS}},
+    "graph": {NAME: "name", GRAPH_TYPE: "directed", **{key: key for key in DEFAULTS}},
+    "node": dict(zip(outside(NODE_COLUMNS), ["node_names", *_with_fill(NODE_COLUMNS)])),
+    "arc": dict(zip(outside(ARC_COLUMNS), ["arc_names", *_with_fill(ARC_COLUMNS)])),
 }

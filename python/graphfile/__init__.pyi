@@ -15,8 +15,8 @@ Float64Array = npt.NDArray[np.float64]
 Numbers = Union[npt.ArrayLike, Sequence[float]]
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
-ATTRIBUTES: Dict[Literal["node", "arc", "graph"], Dict[str, str]]
-"""The attribute names of the bridges by Graph attribute (the names of the GraphML export)."""
+ATTRIBUTES: Dict[Literal["graph", "node", "arc"], Dict[str, str]]
+"""The attribute names of the bridges (the program's), each with the Graph attribute it comes from."""
 
 class GraphFileError(Exception):
     """A load or a save failed; ``message`` is the library's report exactly."""

@@ -134,22 +134,30 @@ class Graph:
     @classmethod
     def from_networkx(cls, graph):
         """A graph from a NetworkX graph (Graph, DiGraph, MultiGraph or
-        MultiDiGraph). A node's name is its attribute ``name``, else ``str()``
-        of the node; an arc's is its attribute ``name``, else its key when it
-        is a str, else a1, a2, ... by its place. Attributes take the names of
-        the GraphML export (see ``graphfile.ATTRIBUTES``); an absent one
-        takes the graph's default for sizes, else 0. Raises ValueError naming
-        a node whose name a .graph file cannot hold (empty, white space) or
-        that two nodes share: give such nodes a ``name`` attribute, or
-        relabel them (``networkx.relabel_nodes``)."""
+        MultiDiGraph), with the attribute names of ``graphfile.ATTRIBUTES``.
+
+        A node's name is its attribute ``name``, else ``str()`` of the node;
+        an arc's is its attribute ``name``, else its key when it is a str,
+        else a1, a2, ... by its place. A colour is ``color``, else the
+        palette's entry for ``fill`` ("#rrggbb", the nearest one). Positions
+        given as reals are rounded. An absent attribute takes the graph's
+        default for sizes, else 0. ``directed`` is the graph attribute
+        ``graph_type`` when given (it must agree with the kind of graph),
+        else 1 or 0. Raises ValueError naming a node whose name a .graph file
+        cannot hold (empty, white space) or that two nodes share: give such
+        nodes a ``name`` attribute, or relabel them
+        (``networkx.relabel_nodes``). NetworkX keeps the arcs by node, so
+        they may come in another order than they were added."""
         from ._networkx import from_networkx
 
         return from_networkx(cls, graph)
 
     def to_networkx(self, multigraph=None):
-        """The graph in NetworkX: nodes named by their names, with the
-        attributes of the GraphML export, the graph's name and defaults in
-        ``G.graph``. A DiGraph (Graph when undirected), or a MultiDiGraph
+        """The graph in NetworkX, with the attribute names of
+        ``graphfile.ATTRIBUTES``: nodes keyed by their names, each with
+        ``name``, ``type``, ..., ``color`` and its ``fill`` ("#rrggbb"), and
+        arcs likewise; ``G.graph`` holds ``name``, ``graph_type`` and the
+        defaults. A DiGraph (Graph when undirected), or a MultiDiGraph
         (MultiGraph) when ``multigraph`` is True, or when it is None and the
         graph has parallel arcs. Raises ValueError when ``multigraph`` is
         False and arcs are parallel."""
@@ -159,20 +167,21 @@ class Graph:
 
     @classmethod
     def from_igraph(cls, graph):
-        """A graph from an igraph Graph: vertex attribute ``name`` (else the
-        vertex index from 1, as str) for node names, edge attribute ``name``
-        (else a1, a2, ...) for arc names, the other attributes by the names
-        of the GraphML export; an absent one takes the graph's default for
-        sizes, else 0."""
+        """A graph from an igraph Graph, with the attribute names of
+        ``graphfile.ATTRIBUTES``: vertex attribute ``name`` (else the vertex
+        index, as str) for node names, edge attribute ``name`` (else a1,
+        a2, ...) for arc names; colours, positions, absent attributes and
+        ``graph_type`` as for ``from_networkx``. igraph keeps an undirected
+        edge with its lower vertex first."""
         from ._igraph import from_igraph
 
         return from_igraph(cls, graph)
 
     def to_igraph(self):
-        """The graph in igraph: vertices in node order with ``name`` and the
-        attributes of the GraphML export, edges in arc order, the graph's name
-        and defaults as graph attributes. ``g.vs.find(name=...)`` finds a
-        node."""
+        """The graph in igraph, with the attribute names of
+        ``graphfile.ATTRIBUTES``: vertices in node order, edges in arc order,
+        the graph's name, type and defaults as graph attributes.
+        ``g.vs.find(name=...)`` finds a node."""
         from ._igraph import to_igraph
 
         return to_igraph(self)

@@ -1,11 +1,12 @@
 """The bridge to igraph: vertices and edges in the file's order, names and
-attributes by the names of the vocabulary table (_vocabulary.py)."""
+attributes under the names of the vocabulary table (_vocabulary.py)."""
 
 import numpy as np
 
+from ._bridge import colour_numbers, element_values, file_graph_type, graph_attributes
 from ._graph import assemble, name_fault, rounded
 from ._optional import require
-from ._vocabulary import ARC_COLUMNS, DEFAULTS, END_COLUMNS, NAME, NODE_COLUMNS, absent_value
+from ._vocabulary import ARC_COLUMNS, COLOR, DEFAULTS, END_COLUMNS, FILL, GRAPH_TYPE, NAME, NODE_COLUMNS, absent_value
 
 
 def to_igraph(g):
@@ -13,15 +14,11 @@ def to_igraph(g):
     out = ig.Graph(n=g.node_count, directed=bool(g.directed))
     if g.arc_count:
         out.add_edges(g.edges())
-    out[NAME] = g.name
-    for key in DEFAULTS:
-        out[key] = getattr(g, key)
-    out.vs[NAME] = g.node_names
-    for column in NODE_COLUMNS:
-        out.vs[column.external] = getattr(g, column.attribute).tolist()
-    out.es[NAME] = g.arc_names
-    for column in ARC_COLUMNS:
-        out.es[column.external] = getattr(g, column.attribute).tolist()
+    for key, value in graph_attributes(g).items():
+        out[key] = value
+    for sequence, nodes in ((out.vs, True), (out.es, False)):
+        for key, values in zip(*element_values(g, nodes)):
+            sequence[key] = values
     return out
 
 
@@ -50,29 +47,34 @@ def from_igraph(cls, graph):
         fault = name_fault(name)
         if fault:
             raise ValueError(f"igraph edge {i}: its name {name!r} {fault}")
-    graph_attributes = set(graph.attributes())
-    defaults = {key: graph[key] if key in graph_attributes else value for key, value in DEFAULTS.items()}
+    graph_keys = set(graph.attributes())
+    defaults = {key: graph[key] if key in graph_keys else value for key, value in DEFAULTS.items()}
     sized = cls()
     for key, value in defaults.items():
         setattr(sized, key, value)
-
-    def column_values(column, sequence, present):
-        """The attribute's values, None for an attribute no element has (the
-        elements that lack it hold None in igraph)."""
-        if column.external not in present:
-            return None
-        absent = absent_value(column, sized)
-        return rounded(column, [absent if value is None else value for value in sequence[column.external]])
-
-    values = {c.attribute: column_values(c, graph.vs, vertex_attributes) for c in NODE_COLUMNS}
-    values.update({c.attribute: column_values(c, graph.es, edge_attributes) for c in ARC_COLUMNS})
-    edges = np.asarray(graph.get_edgelist(), dtype=np.int64).reshape(a, 2) + 1
 
     def label(column, i):
         kind = "edge" if column in ARC_COLUMNS or column in END_COLUMNS else "vertex"
         return f"igraph {kind} attribute {column.external!r}" + ("" if i is None else f" of {kind} {i}")
 
-    name = graph[NAME] if NAME in graph_attributes else "graph"
-    return assemble(name=name if isinstance(name, str) else str(name), directed=graph.is_directed(),
-                    defaults=defaults, node_names=names, arc_names=arc_names, ends=[edges[:, 0], edges[:, 1]],
-                    base=1, values=values, label=label)
+    def column_values(column, sequence, present, count):
+        """The attribute's values, None where no element has it (elements
+        that lack it hold None in igraph)."""
+        if column.external == COLOR:
+            given = [sequence[key] if key in present else [None] * count for key in (COLOR, FILL)]
+            kind = "edge" if column in ARC_COLUMNS else "vertex"
+            return colour_numbers(*given, lambda i: f"igraph {kind} {i}")
+        if column.external not in present:
+            return None
+        absent = absent_value(column, sized)
+        return rounded(column, [absent if value is None else value for value in sequence[column.external]])
+
+    values = {c.attribute: column_values(c, graph.vs, vertex_attributes, n) for c in NODE_COLUMNS}
+    values.update({c.attribute: column_values(c, graph.es, edge_attributes, a) for c in ARC_COLUMNS})
+    edges = np.asarray(graph.get_edgelist(), dtype=np.int64).reshape(a, 2) + 1
+    name = graph[NAME] if NAME in graph_keys else "graph"
+    graph_type = graph[GRAPH_TYPE] if GRAPH_TYPE in graph_keys else None
+    return assemble(name=name if isinstance(name, str) else str(name),
+                    directed=file_graph_type(graph_type, graph.is_directed(), "igraph"), defaults=defaults,
+                    node_names=names, arc_names=arc_names, ends=[edges[:, 0], edges[:, 1]], base=1, values=values,
+                    label=label)

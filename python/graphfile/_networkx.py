@@ -1,11 +1,12 @@
-"""The bridge to NetworkX: nodes are named by their names, attributes take
-the names of the vocabulary table (_vocabulary.py)."""
+"""The bridge to NetworkX: nodes keyed by their names, attributes under the
+names of the vocabulary table (_vocabulary.py)."""
 
 import numpy as np
 
+from ._bridge import colour_numbers, element_values, file_graph_type, graph_attributes
 from ._graph import assemble, name_fault, rounded
 from ._optional import require
-from ._vocabulary import ARC_COLUMNS, DEFAULTS, END_COLUMNS, NAME, NODE_COLUMNS, absent_value
+from ._vocabulary import ARC_COLUMNS, COLOR, DEFAULTS, END_COLUMNS, FILL, GRAPH_TYPE, NAME, NODE_COLUMNS, absent_value
 
 
 def has_parallel_arcs(g):
@@ -33,17 +34,14 @@ def to_networkx(g, multigraph):
     kinds = {(True, True): nx.MultiDiGraph, (True, False): nx.DiGraph, (False, True): nx.MultiGraph,
              (False, False): nx.Graph}
     out = kinds[bool(g.directed), bool(multigraph)]()
-    out.graph[NAME] = g.name
-    out.graph.update((key, getattr(g, key)) for key in DEFAULTS)
+    out.graph.update(graph_attributes(g))
     names = g.node_names
-    keys = [c.external for c in NODE_COLUMNS]
-    rows = zip(*(getattr(g, c.attribute).tolist() for c in NODE_COLUMNS))
-    out.add_nodes_from(zip(names, (dict(zip(keys, row)) for row in rows)))
-    keys = [NAME, *(c.external for c in ARC_COLUMNS)]
-    rows = zip(g.arc_names, *(getattr(g, c.attribute).tolist() for c in ARC_COLUMNS))
+    keys, values = element_values(g, nodes=True)
+    out.add_nodes_from(zip(names, (dict(zip(keys, row)) for row in zip(*values))))
+    keys, values = element_values(g, nodes=False)
     tails = map(names.__getitem__, g.tail0.tolist())
     heads = map(names.__getitem__, g.head0.tolist())
-    out.add_edges_from(zip(tails, heads, (dict(zip(keys, row)) for row in rows)))
+    out.add_edges_from(zip(tails, heads, (dict(zip(keys, row)) for row in zip(*values))))
     return out
 
 
@@ -79,30 +77,35 @@ def from_networkx(cls, graph):
         if fault:
             raise ValueError(f"NetworkX edge {edge[:-1]!r}: its name {name!r} {fault}")
         arc_names.append(name)
+
+    def element(column, i):
+        if column in NODE_COLUMNS:
+            return "the NetworkX nodes" if i is None else f"NetworkX node {nodes[i][0]!r}"
+        return "the NetworkX edges" if i is None else f"NetworkX edge {edges[i][:-1]!r}"
+
+    def label(column, i):
+        if column in END_COLUMNS:
+            return f"the {column.external} of {element(column, i)}"
+        return f"attribute {column.external!r} of {element(column, i)}"
+
     defaults = {key: graph.graph.get(key, value) for key, value in DEFAULTS.items()}
     sized = cls()
     for key, value in defaults.items():
         setattr(sized, key, value)
     values = {}
-    for column in NODE_COLUMNS:
-        absent = absent_value(column, sized)
-        values[column.attribute] = rounded(column, [data.get(column.external, absent) for _, data in nodes])
-    for column in ARC_COLUMNS:
-        absent = absent_value(column, sized)
-        values[column.attribute] = [edge[-1].get(column.external, absent) for edge in edges]
-
-    def label(column, i):
-        if column in END_COLUMNS:
-            return f"NetworkX edge {column.external}" if i is None else f"the end of NetworkX edge {edges[i][:-1]!r}"
-        if column in NODE_COLUMNS:
-            what = f"attribute {column.external!r} of the NetworkX nodes"
-            return what if i is None else f"attribute {column.external!r} of NetworkX node {nodes[i][0]!r}"
-        what = f"attribute {column.external!r} of the NetworkX edges"
-        return what if i is None else f"attribute {column.external!r} of NetworkX edge {edges[i][:-1]!r}"
-
+    for columns, datas in ((NODE_COLUMNS, [data for _, data in nodes]), (ARC_COLUMNS, [e[-1] for e in edges])):
+        for column in columns:
+            if column.external == COLOR:
+                values[column.attribute] = colour_numbers(
+                    [data.get(COLOR) for data in datas], [data.get(FILL) for data in datas],
+                    lambda i, c=column: element(c, i))
+                continue
+            absent = absent_value(column, sized)
+            values[column.attribute] = rounded(column, [data.get(column.external, absent) for data in datas])
     ends = [np.fromiter((number[e[0]] for e in edges), np.int32, len(edges)),
             np.fromiter((number[e[1]] for e in edges), np.int32, len(edges))]
     name = graph.graph.get(NAME, "graph")
-    return assemble(name=name if isinstance(name, str) else str(name), directed=graph.is_directed(), defaults=defaults,
-                    node_names=names, arc_names=arc_names, ends=ends, base=1, values=values, label=label)
-
+    return assemble(name=name if isinstance(name, str) else str(name),
+                    directed=file_graph_type(graph.graph.get(GRAPH_TYPE), graph.is_directed(), "NetworkX"),
+                    defaults=defaults, node_names=names, arc_names=arc_names, ends=ends, base=1, values=values,
+                    label=label)

@@ -3,10 +3,14 @@
 A ``Column`` is one array of a graph: its name as an attribute of
 ``graphfile.Graph``, its name in the compiled module (that of the library's
 call layer), its name as a NetworkX or igraph attribute, its type, and what
-a graph made elsewhere gets where it does not give the value. The names
-outside are those of the program's GraphML export (``graphfile export --to
-graphml``), so that a graph reaches NetworkX and igraph under the same names
-whichever way it goes.
+a graph made elsewhere gets where it does not give the value.
+
+The names outside are the program's (``graphfile export``, ``import``; its
+README has the table): on the graph ``name``, ``graph_type`` and the five
+``default_*``; on nodes ``name`` and ``type`` ... ``demand``; on arcs
+``name``, ``color`` ... ``weight``; on both, after ``color``, ``fill``: the
+colour as "#rrggbb" from the palette, which a graph made elsewhere may give
+instead of ``color``.
 """
 
 from typing import NamedTuple, Union
@@ -62,18 +66,57 @@ DEFAULTS = {
     "default_font_size": 12,
 }
 
+# The attribute that holds a name outside: the graph's, a node's (NetworkX
+# nodes are also keyed by it) and an arc's.
+NAME = "name"
+
+# The graph attribute that holds the file's graph type (Graph.directed);
+# outside, directedness is also the kind of graph.
+GRAPH_TYPE = "graph_type"
+
+# The attribute that follows each colour number outside: its colour as
+# "#rrggbb".  Colour number n stands for entry n mod 16 of the palette.
+COLOR = "color"
+FILL = "fill"
+PALETTE = ("#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+           "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff")
+
 # Attributes that a graph made elsewhere may give as reals: rounded to whole
 # numbers, as the GraphML import rounds positions.
 ROUNDED = frozenset({"x", "y"})
-
-# The attribute that holds a name outside: the graph's, an arc's, and in
-# igraph a node's (NetworkX nodes are their names).
-NAME = "name"
-
-# Outside, directedness is the kind of graph, not an attribute.
-DIRECTED = "directed"
 
 
 def absent_value(column, graph):
     """What `column` holds for an element that does not give it, in `graph`."""
     return getattr(graph, column.absent) if isinstance(column.absent, str) else column.absent
+
+
+def outside(columns):
+    """The attribute names outside for elements of `columns`, in the
+    program's order: the name, then each column's, ``fill`` after
+    ``color``."""
+    names = [NAME]
+    for column in columns:
+        names.append(column.external)
+        if column.external == COLOR:
+            names.append(FILL)
+    return names
+
+
+def palette_number(fill):
+    """The colour number of a "#rrggbb" text: the palette entry it names,
+    else the nearest one; None when it is no such text."""
+    text = fill.strip() if isinstance(fill, str) else ""
+    if len(text) != 7 or text[0] != "#":
+        return None
+    try:
+        rgb = int(text[1:], 16)
+    except ValueError:
+        return None
+    channels = [(rgb >> shift) & 0xFF for shift in (16, 8, 0)]
+
+    def distance(entry):
+        value = int(entry[1:], 16)
+        return sum((c - ((value >> shift) & 0xFF)) ** 2 for c, shift in zip(channels, (16, 8, 0)))
+
+    return min(range(len(PALETTE)), key=lambda i: distance(PALETTE[i]))

@@ -31,6 +31,36 @@ DEFAULTS = ["default_node_diameter", "default_node_border", "default_arc_width",
             "default_font_size"]
 
 
+# The names of the attributes outside (the program's table), written out
+# here so that the package's own table is checked against them.
+PALETTE = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+           "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"]
+NODE_OUTSIDE = {"type": "node_type", "x": "x", "y": "y", "color": "node_color", "diameter": "node_diameter",
+                "border": "node_border", "font_size": "node_font_size", "demand": "demand"}
+ARC_OUTSIDE = {"color": "arc_color", "width": "arc_width", "hiwidth": "arc_hiwidth", "font_size": "arc_font_size",
+               "cost": "cost", "min_cap": "min_cap", "max_cap": "max_cap", "length": "length",
+               "q_weight": "q_weight", "q_origin": "q_origin", "weight": "weight"}
+
+
+def outside_graph(g):
+    """The graph's attributes as the bridges should give them."""
+    return {"name": g.name, "graph_type": g.directed, **{key: getattr(g, key) for key in DEFAULTS}}
+
+
+def outside_node(g, k):
+    """Node k's attributes (from 0) as the bridges should give them."""
+    out = {"name": g.node_names[k], **{key: getattr(g, field)[k].item() for key, field in NODE_OUTSIDE.items()}}
+    out["fill"] = PALETTE[out["color"] % 16]
+    return out
+
+
+def outside_arc(g, i):
+    """Arc i's attributes as the bridges should give them."""
+    out = {"name": g.arc_names[i], **{key: getattr(g, field)[i].item() for key, field in ARC_OUTSIDE.items()}}
+    out["fill"] = PALETTE[out["color"] % 16]
+    return out
+
+
 def sample(name):
     return os.path.join(SAMPLES, name + ".graph")
 

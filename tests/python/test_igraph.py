@@ -8,8 +8,7 @@ import numpy as np
 import pytest
 
 import graphfile
-from conftest import SAMPLE_NAMES, assert_same_graph, random_graph, sample
-from graphfile._vocabulary import ARC_COLUMNS, DEFAULTS, NODE_COLUMNS
+from conftest import SAMPLE_NAMES, assert_same_graph, outside_arc, outside_graph, outside_node, random_graph, sample
 
 ig = pytest.importorskip("igraph")
 
@@ -21,13 +20,9 @@ def test_to_igraph_carries_every_field(name):
     assert G.is_directed() == bool(g.directed)
     assert (G.vcount(), G.ecount()) == (g.node_count, g.arc_count)
     assert G.get_edgelist() == [tuple(e) for e in g.edges().tolist()]
-    assert G["name"] == g.name and all(G[key] == getattr(g, key) for key in DEFAULTS)
-    assert (G.vs["name"] if g.node_count else []) == g.node_names
-    assert (G.es["name"] if g.arc_count else []) == g.arc_names
-    for column in NODE_COLUMNS:
-        assert (G.vs[column.external] if g.node_count else []) == getattr(g, column.attribute).tolist()
-    for column in ARC_COLUMNS:
-        assert (G.es[column.external] if g.arc_count else []) == getattr(g, column.attribute).tolist()
+    assert {key: G[key] for key in G.attributes()} == outside_graph(g)
+    assert [v.attributes() for v in G.vs] == [outside_node(g, k) for k in range(g.node_count)]
+    assert [e.attributes() for e in G.es] == [outside_arc(g, i) for i in range(g.arc_count)]
     for k, node in enumerate(g.node_names):
         assert G.vs.find(name=node).index == k
 
@@ -77,6 +72,13 @@ def test_a_graph_made_in_igraph():
     assert g.arc_width.tolist() == [4, 4, 4] and g.node_diameter.tolist() == [20] * 3
     undirected = graphfile.Graph.from_igraph(ig.Graph.Ring(4))
     assert undirected.directed == 0 and undirected.arc_count == 4
+    G.vs["fill"] = ["#00aa00", "#ffff50", None]
+    G.es["fill"] = [None, "#aaaaaa", "#000001"]
+    g = graphfile.Graph.from_igraph(G)
+    assert g.node_color.tolist() == [2, 14, 6] and g.arc_color.tolist() == [0, 7, 0]
+    odd = graphfile.load(sample("transport"))
+    odd.directed = -3
+    assert graphfile.Graph.from_igraph(odd.to_igraph()).directed == -3
 
 
 FAULTS = [
@@ -88,6 +90,10 @@ FAULTS = [
      r"igraph edge 0: its name 'x y' holds"),
     ("an attribute that is not a number", lambda G: G.vs.__setitem__("type", ["sink", 1]), TypeError,
      r"igraph vertex attribute 'type' of vertex 0 is 'sink', not a number"),
+    ("a fill that is no colour", lambda G: G.es.__setitem__("fill", ["#12345"]), ValueError,
+     r"igraph edge 0: the fill '#12345' is not a colour"),
+    ("a graph type against the kind", lambda G: G.__setitem__("graph_type", 1), ValueError,
+     "graph_type is 1, but the graph is undirected"),
 ]
 
 

@@ -8,8 +8,9 @@ import numpy as np
 import pytest
 
 import graphfile
-from conftest import NODE_FIELDS, SAMPLE_NAMES, random_graph, sample
-from graphfile._vocabulary import ARC_COLUMNS, DEFAULTS, NODE_COLUMNS
+from conftest import NODE_FIELDS, SAMPLE_NAMES, outside_arc, outside_graph, outside_node, random_graph, sample
+from graphfile import ATTRIBUTES
+from graphfile._vocabulary import ARC_COLUMNS, DEFAULTS
 
 nx = pytest.importorskip("networkx")
 
@@ -26,19 +27,20 @@ def test_to_networkx_carries_every_field(name):
     assert G.is_directed() == bool(g.directed)
     assert (G.number_of_nodes(), G.number_of_edges()) == (g.node_count, g.arc_count)
     assert list(G.nodes) == g.node_names
-    assert G.graph == {"name": g.name, **{key: getattr(g, key) for key in DEFAULTS}}
+    assert G.graph == outside_graph(g)
     for k, node in enumerate(g.node_names):
-        want = {c.external: getattr(g, c.attribute)[k].item() for c in NODE_COLUMNS}
+        want = outside_node(g, k)
         assert G.nodes[node] == want
+        assert list(G.nodes[node]) == list(ATTRIBUTES["node"])  # the program's order
         assert all(type(v) is type(want[key]) for key, v in G.nodes[node].items())
+    order = {node: k for k, node in enumerate(g.node_names)}
     got = sorted((u, v, tuple(sorted(d.items()))) for u, v, d in G.edges(data=True))
     want = []
     for i in range(g.arc_count):
         u, v = ends(g, i)
-        if not G.is_directed() and list(G.nodes).index(u) > list(G.nodes).index(v):
+        if not G.is_directed() and order[u] > order[v]:
             u, v = v, u
-        data = {"name": g.arc_names[i], **{c.external: getattr(g, c.attribute)[i].item() for c in ARC_COLUMNS}}
-        want.append((u, v, tuple(sorted(data.items()))))
+        want.append((u, v, tuple(sorted(outside_arc(g, i).items()))))
     assert got == sorted(want)
 
 
@@ -111,6 +113,28 @@ def test_integer_ids_and_name_attributes():
     assert g.demand.tolist() == [0.0, 0.0, -1.5]
     assert g.cost.tolist() == [2.5, 0, 0, 0] and g.weight.tolist() == [0, 4, 0, 0]
     assert g.arc_width.tolist() == [1, 1, 5, 1] and g.arc_hiwidth.tolist() == [3] * 4
+
+
+def test_colours_from_fill_and_the_graph_type():
+    G = nx.Graph(graph_type=0)
+    G.add_node("exact", fill="#aa0000")  # red: 4
+    G.add_node("near", fill=" #fefe50 ")  # nearest: yellow, 14
+    G.add_node("both", color=20, fill="#ffffff")  # color wins
+    G.add_edge("exact", "near", fill="#5555FF")
+    G.add_edge("near", "both")
+    g = graphfile.Graph.from_networkx(G)
+    assert g.node_color.tolist() == [4, 14, 20] and g.arc_color.tolist() == [9, 0]
+    assert g.directed == 0
+    assert g.to_networkx().nodes["both"]["fill"] == "#aa0000"  # 20 mod 16
+    G.nodes["near"]["fill"] = "yellow"
+    with pytest.raises(ValueError, match=r"NetworkX node 'near': the fill 'yellow' is not a colour of the form"):
+        graphfile.Graph.from_networkx(G)
+    # An odd graph type of the file goes through NetworkX and back.
+    odd = graphfile.load(sample("transport"))
+    odd.directed = 5
+    assert graphfile.Graph.from_networkx(odd.to_networkx()).directed == 5
+    with pytest.raises(ValueError, match="graph_type is 0, but the graph is directed"):
+        graphfile.Graph.from_networkx(nx.DiGraph(graph_type=0))
 
 
 def test_an_undirected_simple_graph():

@@ -14,7 +14,7 @@ import pytest
 
 import graphfile
 from graphfile import _graphfile
-from conftest import sample
+from conftest import PALETTE, sample
 
 SERVICES = {"MyHeapAlloc", "MyHeapFree", "Krelerror", "cerro", "to_wide_string"}
 
@@ -66,18 +66,31 @@ def test_help_reads_well():
 
 
 @pytest.mark.skipif(not os.environ.get("GRAPHFILE_CLI"), reason="the graphfile program is not built")
-def test_the_attribute_names_are_the_graphml_exports(work):
+def test_the_attribute_names_are_the_programs(work):
     out = os.path.join(work, "t.graphml")
     subprocess.run([os.environ["GRAPHFILE_CLI"], "export", "--to", "graphml", sample("transport"), out], check=True)
-    keys = {"graph": set(), "node": set(), "edge": set()}
-    for key in ET.parse(out).getroot().iter("{http://graphml.graphdrawing.org/xmlns}key"):
-        keys[key.get("for")].add(key.get("attr.name"))
-    bridges = graphfile.ATTRIBUTES
-    assert set(bridges["graph"].values()) == keys["graph"] - {"directed"}  # the kind of graph outside
-    assert set(bridges["node"].values()) - {"name"} == keys["node"]  # NetworkX nodes are their names
-    assert set(bridges["arc"].values()) == keys["edge"]
-    g = graphfile.load(sample("transport"))
-    assert set(bridges["node"]) | set(bridges["arc"]) | set(bridges["graph"]) <= set(dir(g))
+    ns = "{http://graphml.graphdrawing.org/xmlns}"
+    root = ET.parse(out).getroot()
+    keys = {"graph": [], "node": [], "edge": []}
+    ids = {}
+    for key in root.iter(ns + "key"):
+        keys[key.get("for")].append(key.get("attr.name"))
+        ids[key.get("id")] = key.get("attr.name")
+    ours = {"graph": list(graphfile.ATTRIBUTES["graph"]), "node": list(graphfile.ATTRIBUTES["node"]),
+            "edge": list(graphfile.ATTRIBUTES["arc"])}
+    if "fill" in keys["node"]:
+        assert keys == ours
+        # Every fill the program writes is the palette's entry for the colour.
+        for element in [*root.iter(ns + "node"), *root.iter(ns + "edge")]:
+            data = {ids[d.get("key")]: d.text for d in element.iter(ns + "data")}
+            assert data["fill"] == PALETTE[int(data["color"]) % 16]
+    else:
+        # An export from before the shared table: no node names or fills,
+        # and the graph type as "directed".
+        assert keys["graph"] == [{"graph_type": "directed"}.get(k, k) for k in ours["graph"]]
+        assert keys["node"] == [k for k in ours["node"] if k not in ("name", "fill")]
+        assert keys["edge"] == [k for k in ours["edge"] if k != "fill"]
+    assert list(graphfile._vocabulary.PALETTE) == PALETTE
 
 
 def test_the_version_is_the_projects():
