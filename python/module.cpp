@@ -140,6 +140,14 @@ py::object table_of(gfclient::Loaded &loaded, char **LoadOutputs::*field, int co
   return py::cast(std::move(table));
 }
 
+// Reports as Python bytes: they hold names and paths as the file and the
+// caller gave them, not always UTF-8.
+py::list bytes_of(const std::vector<std::string> &texts) {
+  py::list out;
+  for (const std::string &text : texts) out.append(py::bytes(text));
+  return out;
+}
+
 // Loads the file `path` names.  Returns (reports, None) when the load
 // failed, else ([], graph): a dict of the graph's name, directed, the five
 // defaults, the two NameTables and the arrays by name.
@@ -152,8 +160,8 @@ py::tuple load(const py::bytes &path_bytes) {
     const py::gil_scoped_release unlocked;
     loaded.call();
   }
-  std::vector<std::string> texts = reports.take();
-  if (!texts.empty()) return py::make_tuple(std::move(texts), py::none());
+  const py::list texts = bytes_of(reports.take());
+  if (!texts.empty()) return py::make_tuple(texts, py::none());
 
   const int nodes = loaded.node_count_copy;
   const int arcs = loaded.arc_count;
@@ -242,9 +250,8 @@ T *buffer_of(const py::dict &arrays, const Column<T> &column, int count, std::ve
 }
 
 // Saves a graph with saveg_; returns its reports, none when it was saved.
-std::vector<std::string> save(const py::bytes &path_bytes, const py::bytes &name_bytes, int directed,
-                              const std::vector<int> &defaults, const py::handle node_names, const py::handle arc_names,
-                              const py::dict &arrays) {
+py::list save(const py::bytes &path_bytes, const py::bytes &name_bytes, int directed, const std::vector<int> &defaults,
+              const py::handle node_names, const py::handle arc_names, const py::dict &arrays) {
   std::string path = path_bytes;
   std::string name = name_bytes;
   if (path.size() > INT_MAX || name.size() > INT_MAX) throw py::value_error("the path or the name is too long");
@@ -272,7 +279,7 @@ std::vector<std::string> save(const py::bytes &path_bytes, const py::bytes &name
     const py::gil_scoped_release unlocked;
     gfclient::save(view, path_text, name_text);
   }
-  return reports.take();
+  return bytes_of(reports.take());
 }
 
 }  // namespace

@@ -51,8 +51,11 @@ _KINDS = (
 )
 
 
-def error_of(messages):
-    """The exception for a call that made the reports `messages`."""
+def error_of(reports):
+    """The exception for a call that made `reports` (bytes): as text, with
+    bytes that are not UTF-8 (a name, a path) kept as lone surrogates, as
+    os.fsdecode keeps them."""
+    messages = [report.decode("utf-8", "surrogateescape") for report in reports]
     first = messages[0] if messages else ""
     for start, kind in _KINDS:
         if first.startswith(start):

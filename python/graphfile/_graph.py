@@ -46,9 +46,7 @@ class Graph:
             setattr(self, key, value)
         self._node_names = []
         self._arc_names = []
-        for column in (*END_COLUMNS, *ARC_COLUMNS):
-            setattr(self, column.attribute, np.zeros(0, _dtype(column)))
-        for column in NODE_COLUMNS:
+        for column in (*END_COLUMNS, *NODE_COLUMNS, *ARC_COLUMNS):
             setattr(self, column.attribute, np.zeros(0, _dtype(column)))
 
     # --- names: a load keeps them in the library's blocks until asked for.
@@ -204,7 +202,7 @@ def load(path):
     reports, loaded = _graphfile.load(_path_bytes(path))
     if loaded is None:
         raise error_of(reports)
-    g = Graph.__new__(Graph)
+    g = Graph()
     g.name = loaded["name"]
     g.directed = loaded["directed"]
     for key, value in zip(DEFAULTS, loaded["defaults"]):

@@ -53,6 +53,31 @@ def test_a_bad_file_raises_its_message(work, capfd, text, message, line):
     assert capfd.readouterr() == ("", "")
 
 
+def test_reports_that_are_not_utf8_keep_their_bytes(work):
+    # A name that is not UTF-8 comes back in the message as it came in, as
+    # surrogates for its bytes.
+    latin1 = b"caf\xe9"
+    lines = read_bytes(WORKED_EXAMPLE).split(b"\n")
+    lines[19], lines[22] = latin1 + b" 2", latin1  # both nodes' names
+    with open(os.path.join(work, "dup.graph"), "wb") as f:
+        f.write(b"\n".join(lines))
+    with pytest.raises(graphfile.BadGraphError) as caught:
+        graphfile.load(os.path.join(work, "dup"))
+    assert str(caught.value).encode("utf-8", "surrogateescape") == b'Bad graph file. Node "caf\xe9" is duplicated'
+    g = graphfile.load(sample("transport"))
+    g.node_names[0] = latin1.decode("utf-8", "surrogateescape") + "\t"
+    with pytest.raises(graphfile.BadGraphError) as caught:
+        graphfile.save(g, work)
+    assert caught.value.message.encode("utf-8", "surrogateescape") == \
+        b'Unable to save graph. Node "caf\xe9\t" has white space in its name'
+    # A file name that is not UTF-8 cannot be opened: the library names files
+    # by wide characters.
+    with pytest.raises(graphfile.FileAccessError) as caught:
+        graphfile.load(os.path.join(os.fsencode(work), b"\xff"))
+    assert caught.value.message.encode("utf-8", "surrogateescape") == f'Unable to open file "{work}/'.encode() + \
+        b'\xff.graph"'
+
+
 def test_a_missing_file_is_an_oserror(work, capfd):
     with pytest.raises(graphfile.FileAccessError) as caught:
         graphfile.load(os.path.join(work, "nosuch"))
