@@ -135,12 +135,9 @@ class FileSink final : public Sink {
   rt::ReplacementFile &file_;
 };
 
-// Opens the replacement for `full_name` through the host's wide conversion,
-// as every file of the library is named.  The mode "w" is converted as well,
-// as for any file opened for writing, so the host sees the same two
-// conversions and can fail either; the replacement itself is always opened
-// for writing, and the converted mode is not used.  False when a conversion
-// or the open fails.
+// Opens the replacement for `full_name`, named through the host's wide
+// conversion as every file of the library is; the mode "w" goes through it
+// too, for the host, but is not used.  False when either or the open fails.
 bool open_target(rt::ReplacementFile &file, const std::string &full_name) {
   const host::HeapBlock<wchar_t> wide_name(to_wide_string(full_name.c_str()), unit, __LINE__);
   const host::HeapBlock<wchar_t> wide_mode(to_wide_string("w"), unit, __LINE__);

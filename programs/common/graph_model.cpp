@@ -1,5 +1,10 @@
 #include "graph_model.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
 #include "minihost.h"
 
 namespace gfprog {
@@ -57,10 +62,14 @@ Graph generate(const GenerateOptions &options) {
   }
   g.node_name.reserve(n);
   g.demand.reserve(n);
+  // The canvas is 1000 x 1000 up to 200 nodes and grows beyond with the
+  // square root of their number, about 70 units a node a side, so that a
+  // large graph is as spread out as a small one.
+  const int canvas = std::max(1000, static_cast<int>(std::lround(70.0 * std::sqrt(static_cast<double>(n)))));
   for (std::size_t i = 0; i < n; ++i) {
     const int type = random.between(0, 9) == 0 ? random.between(1, 2) : 0;  // a few sinks and sources
     const double demand = type == 0 ? 0.0 : (type == 1 ? 1.0 : -1.0) * random.real(1, 100);
-    g.add_node("n" + std::to_string(i + 1), type, random.between(0, 1000), random.between(0, 1000),
+    g.add_node("n" + std::to_string(i + 1), type, random.between(0, canvas), random.between(0, canvas),
                random.between(0, 15), random.between(10, 30), random.between(1, 3), random.between(8, 16), demand);
   }
   for (auto *v : {&g.tail, &g.head, &g.arc_color, &g.arc_width, &g.arc_hiwidth, &g.arc_font_size}) v->reserve(a);

@@ -38,7 +38,8 @@ struct GenerateOptions {
 
 // A deterministic random graph with every attribute filled: the same options
 // give the same graph on every platform.  Node names are "n1", "n2", ...;
-// arc names "a1", "a2", ...; positions lie on a 1000 x 1000 canvas.
+// arc names "a1", "a2", ...; positions lie on a square canvas of 1000 up to
+// 200 nodes, about 70·√n a side beyond, so that large graphs are not crowded.
 Graph generate(const GenerateOptions &options);
 
 }  // namespace gfprog

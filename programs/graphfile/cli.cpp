@@ -11,13 +11,17 @@
 #include <iostream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
+#include "output_file.h"
 #include "text.h"
 
 namespace gfcli {
 namespace {
 
-std::string error_text(int error) { return std::generic_category().message(error); }
+std::string error_text(int error) {
+  return std::generic_category().message(error);
+}
 
 // A file descriptor closed when the object goes.
 class Descriptor {
@@ -65,52 +69,173 @@ std::string joined(const std::vector<std::string> &reports) {
   return out;
 }
 
+namespace {
+
+constexpr std::string_view graph_suffix = ".graph";
+
+// The file the library opens for `path`: the path itself when it ends in
+// ".graph", else the path with ".graph" added.
+std::string graph_file_of(const std::string &path) {
+  return path.ends_with(graph_suffix) ? path : path + std::string(graph_suffix);
+}
+
+// The file the library writes for `path` and the graph named `name`.
+std::string saved_file_of(const std::string &path, const std::string &name) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path + "/" + name + std::string(graph_suffix);
+  return graph_file_of(path);
+}
+
+// The system's reason why `file` cannot be opened for reading, or "".
+std::string read_reason(const std::string &file) {
+  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  return fd.get() >= 0 ? std::string() : error_text(errno);
+}
+
+// The system's reason why `file` cannot be replaced, or "".
+std::string write_reason(const std::string &file) {
+  OutputFile probe;
+  return probe.open(file) ? std::string() : error_text(errno);
+}
+
+// The library's reports, with the system's reason added after the one that
+// says a file could not be opened.
+std::string with_reason(const std::vector<std::string> &reports, const std::string &reason) {
+  std::string text = joined(reports);
+  if (!reason.empty() && reports.size() == 1) text += ": " + reason;
+  return text;
+}
+
+// Copies all that `fd` holds into the descriptor `to`.
+bool copy_all(int from, int to) {
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return false;
+  }
+}
+
+// A private copy of a graph that the library cannot open where it is (the
+// standard input, a pipe): a file of mode 0600 in the temporary directory,
+// removed when the object goes.
+class PrivateCopy {
+ public:
+  PrivateCopy(const std::string &source, const std::string &shown) {
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) base = "/tmp";
+    path_ = (base / "graphfile-XXXXXX.graph").string();
+    Descriptor fd(::mkostemps(path_.data(), static_cast<int>(graph_suffix.size()), O_CLOEXEC));
+    if (fd.get() < 0) {
+      throw Failure(format(_("cannot make a temporary file in \"%s\": %s"), base.c_str(), error_text(errno).c_str()));
+    }
+    made_ = true;
+    Descriptor in(source == "-" ? ::dup(STDIN_FILENO) : ::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) throw Failure(format(_("cannot read \"%s\": %s"), shown.c_str(), error_text(errno).c_str()));
+    if (!copy_all(in.get(), fd.get())) {
+      throw Failure(format(_("cannot read \"%s\": %s"), shown.c_str(), error_text(errno).c_str()));
+    }
+    if (!fd.close()) {
+      throw Failure(format(_("cannot write \"%s\": %s"), path_.c_str(), error_text(errno).c_str()));
+    }
+  }
+  ~PrivateCopy() {
+    if (made_) ::unlink(path_.c_str());
+  }
+  PrivateCopy(const PrivateCopy &) = delete;
+  PrivateCopy &operator=(const PrivateCopy &) = delete;
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
+std::string graph_name_of(const std::string &path) {
+  if (path == "-") return "stdin";
+  std::string name = std::filesystem::path(path).filename().string();
+  if (name.ends_with(graph_suffix) && name.size() > graph_suffix.size()) name.resize(name.size() - graph_suffix.size());
+  return name;
+}
+
+}  // namespace
+
+std::string shown_path(const std::string &path) {
+  return path == "-" ? std::string(_("standard input")) : path;
+}
+
 gfprog::Graph load_graph(const std::string &path) {
   gfprog::Graph graph;
+  // What the library cannot open by its name is read from a private copy:
+  // the standard input, pipes and devices, and a file whose name does not
+  // end in ".graph" when no such file stands beside it.
+  struct stat st {};
+  const bool given = ::stat(path.c_str(), &st) == 0;
+  if (path == "-" || (given && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) ||
+      (given && S_ISREG(st.st_mode) && !path.ends_with(graph_suffix) &&
+       ::access(graph_file_of(path).c_str(), F_OK) != 0)) {
+    const PrivateCopy copy(path, shown_path(path));
+    const std::vector<std::string> reports = gfprog::load(copy.path(), graph);
+    if (!reports.empty()) throw Failure(shown_path(path) + ": " + joined(reports));
+    graph.name = graph_name_of(path);
+    return graph;
+  }
   const std::vector<std::string> reports = gfprog::load(path, graph);
-  if (!reports.empty()) throw Failure(path + ": " + joined(reports));
+  if (!reports.empty()) throw Failure(path + ": " + with_reason(reports, read_reason(graph_file_of(path))));
   return graph;
 }
 
 void save_graph(const gfprog::Graph &graph, const std::string &path) {
+  if (path == "-" || is_stream(path)) {
+    // The library writes only files by name: the text is saved privately,
+    // then copied out.
+    const ScratchDir scratch;
+    const std::string copy = (scratch.path() / "out.graph").string();
+    const std::vector<std::string> reports = gfprog::save(graph, copy);
+    if (!reports.empty())
+      throw Failure((path == "-" ? std::string(_("standard output")) : path) + ": " + joined(reports));
+    write_file(path, read_file(copy));
+    return;
+  }
   const std::vector<std::string> reports = gfprog::save(graph, path);
-  if (!reports.empty()) throw Failure(path + ": " + joined(reports));
+  if (!reports.empty())
+    throw Failure(path + ": " + with_reason(reports, write_reason(saved_file_of(path, graph.name))));
 }
 
 void write_file(const std::string &path, std::string_view data) {
-  if (path == "-") {
-    if (!write_all(STDOUT_FILENO, data)) throw Failure(format(_("cannot write to standard output: %s"), error_text(errno).c_str()));
+  if (path == "-" || is_stream(path)) {
+    Descriptor fd(path == "-" ? ::dup(STDOUT_FILENO) : ::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0 || !write_all(fd.get(), data)) {
+      if (path == "-") throw Failure(format(_("cannot write to standard output: %s"), error_text(errno).c_str()));
+      throw Failure(format(_("cannot write \"%s\": %s"), path.c_str(), error_text(errno).c_str()));
+    }
     return;
   }
-  std::string temporary = path + ".XXXXXX";
-  Descriptor fd(::mkstemp(temporary.data()));
-  if (fd.get() < 0) {
-    throw Failure(format(_("cannot write \"%s\": %s"), path.c_str(), error_text(errno).c_str()));
-  }
-  // mkstemp makes the file private; give it the mode a new file gets.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd.get(), 0666 & ~mask) == 0 && write_all(fd.get(), data);
-  ok = fd.close() && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return;
-  const int error = errno;
-  std::remove(temporary.c_str());
-  throw Failure(format(_("cannot write \"%s\": %s"), path.c_str(), error_text(error).c_str()));
+  OutputFile file;
+  if (file.open(path) && file.write(data) && file.commit()) return;
+  throw Failure(format(_("cannot write \"%s\": %s"), path.c_str(), error_text(errno).c_str()));
 }
 
 std::string read_file(const std::string &path) {
   Descriptor fd(path == "-" ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) throw Failure(format(_("cannot read \"%s\": %s"), path.c_str(), error_text(errno).c_str()));
+  if (fd.get() < 0) {
+    throw Failure(format(_("cannot read \"%s\": %s"), shown_path(path).c_str(), error_text(errno).c_str()));
+  }
   std::string data;
-  char buffer[1 << 16];
+  std::vector<char> buffer(std::size_t{1} << 16);
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw Failure(format(_("cannot read \"%s\": %s"), path.c_str(), error_text(errno).c_str()));
+      throw Failure(format(_("cannot read \"%s\": %s"), shown_path(path).c_str(), error_text(errno).c_str()));
     }
-    data.append(buffer, static_cast<std::size_t>(got));
+    data.append(buffer.data(), static_cast<std::size_t>(got));
   }
   return data;
 }
@@ -121,7 +246,8 @@ ScratchDir::ScratchDir() {
   if (error) base = "/tmp";
   std::string pattern = (base / "graphfile-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    throw Failure(format(_("cannot make a temporary directory in \"%s\": %s"), base.c_str(), error_text(errno).c_str()));
+    throw Failure(
+        format(_("cannot make a temporary directory in \"%s\": %s"), base.c_str(), error_text(errno).c_str()));
   }
   path_ = pattern;
 }

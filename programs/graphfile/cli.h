@@ -42,23 +42,32 @@ class Failure : public std::runtime_error {
 // printf-style formatting into a string, for translated formats.
 using gfclient::format;
 
+// `path` as messages show it: "-" is the standard input.
+std::string shown_path(const std::string &path);
+
 // Loads a ".graph" file through the library; throws Failure with the
-// library's own message (prefixed with the path) when it is refused.
+// library's own message (prefixed with the path, and followed by the
+// system's reason when the file cannot be opened) when it is refused.  "-"
+// is the standard input; it, and a pipe or device, are copied to a private
+// temporary file first, since the library reads regular files by name.
 gfprog::Graph load_graph(const std::string &path);
 
 // Saves `graph` through the library; throws Failure with the library's own
-// message when the writer refuses it or cannot write.
+// message (and the system's reason when the file cannot be made) when the
+// writer refuses it or cannot write.  "-" is the standard output; it and a
+// pipe or device get the text saved to a private file, then copied.
 void save_graph(const gfprog::Graph &graph, const std::string &path);
 
 // The library's reports joined into one line.
 std::string joined(const std::vector<std::string> &reports);
 
-// Writes `data` to the file `path`, whole or not at all: it goes to a new
-// file beside the target, which is renamed over the target when complete.
+// Writes `data` to the file `path`, whole or not at all, as OutputFile does;
+// "-" is the standard output, and a pipe or device is written as a stream.
 // Throws Failure when that cannot be done.
 void write_file(const std::string &path, std::string_view data);
 
-// Reads the whole file `path`; throws Failure when that cannot be done.
+// Reads the whole file `path` ("-": the standard input); throws Failure
+// when that cannot be done.
 std::string read_file(const std::string &path);
 
 // A fresh private directory, removed with everything in it when the object

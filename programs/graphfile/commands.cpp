@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 
+#include "attributes.h"
 #include "cli.h"
 #include "dot.h"
 #include "draw.h"
@@ -16,7 +18,9 @@
 namespace gfcli {
 namespace {
 
-void report(const Failure &failure) { std::cerr << "graphfile: " << printable(failure.what()) << '\n'; }
+void report(const Failure &failure) {
+  std::cerr << "graphfile: " << printable(failure.what()) << '\n';
+}
 
 void expect_operands(const Arguments &args, std::size_t count, const char *names) {
   if (args.operands.size() != count) {
@@ -111,8 +115,8 @@ void print_info(const std::string &path, const gfprog::Graph &g) {
             << (g.directed != 0 ? _("arcs: ") : _("edges: ")) << g.arc_count() << '\n'
             << format(_("defaults: node diameter %d, node border %d, arc width %d, highlighted arc width %d, "
                         "font size %d"),
-                      g.default_node_diameter, g.default_node_border, g.default_arc_width,
-                      g.default_hilited_arc_width, g.default_font_size)
+                      g.default_node_diameter, g.default_node_border, g.default_arc_width, g.default_hilited_arc_width,
+                      g.default_font_size)
             << '\n'
             << _("sources: ") << some_names(g, s.sources) << '\n'
             << _("sinks: ") << some_names(g, s.sinks) << '\n';
@@ -127,6 +131,107 @@ void print_info(const std::string &path, const gfprog::Graph &g) {
   std::cout << _("self-loops: ") << s.self_loops << '\n' << _("parallel arcs: ") << s.parallel_arcs << '\n';
 }
 
+// `text` as a JSON string; bytes that are not UTF-8 become U+FFFD.
+std::string json_string(std::string_view text) {
+  const std::string shown = valid_utf8(text) ? std::string(text) : displayable(text);
+  std::string out = "\"";
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += format("\\u%04x", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string json_real(double value) {
+  return std::isfinite(value) ? exact_real(value) : std::string("null");
+}
+
+std::string json_names(const gfprog::Graph &g, const std::vector<int> &nodes) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += json_string(g.node_name[static_cast<std::size_t>(nodes[i])]);
+  }
+  return out + "]";
+}
+
+std::string json_degree(const gfprog::Graph &g, long long value, int node) {
+  if (node < 0) return "null";
+  return "{\"degree\": " + std::to_string(value) +
+         ", \"node\": " + json_string(g.node_name[static_cast<std::size_t>(node)]) + "}";
+}
+
+// The facts of print_info as one JSON object on one line, under the names
+// of the attribute table where it has them.
+void print_info_json(const std::string &path, const gfprog::Graph &g) {
+  const Statistics s = statistics(g);
+  std::string out = "{\"file\": " + json_string(path) + ", \"name\": " + json_string(g.name) +
+                    ", \"directed\": " + (g.directed != 0 ? "true" : "false");
+  for (const Attribute &a : attributes(Scope::graph)) {
+    if (a.graph_integer != nullptr) out += ", \"" + std::string(a.name) + "\": " + std::to_string(g.*a.graph_integer);
+  }
+  out += ", \"nodes\": " + std::to_string(g.node_count()) + ", \"arcs\": " + std::to_string(g.arc_count());
+  out += ", \"sources\": " + json_names(g, s.sources) + ", \"sinks\": " + json_names(g, s.sinks);
+  out += ", \"other_types\": " + std::to_string(s.other_types) + ", \"total_demand\": " + json_real(s.total_demand);
+  if (g.directed != 0) {
+    out += ", \"largest_in_degree\": " + json_degree(g, s.max_in, s.max_in_node) +
+           ", \"largest_out_degree\": " + json_degree(g, s.max_out, s.max_out_node);
+  } else {
+    out += ", \"largest_degree\": " + json_degree(g, s.max_out, s.max_out_node);
+  }
+  out += ", \"self_loops\": " + std::to_string(s.self_loops) +
+         ", \"parallel_arcs\": " + std::to_string(s.parallel_arcs) + "}";
+  std::cout << out << '\n';
+}
+
+// Prints what an export, an import or a drawing left out or changed, unless
+// asked to be quiet.
+void warn(const Arguments &args, const std::string &source, const std::vector<std::string> &notes,
+          const char *kind = N_("warning")) {
+  if (args.flags.count("quiet") != 0) return;
+  for (const std::string &note : notes) {
+    std::cerr << "graphfile: " << _(kind) << ": " << printable(shown_path(source)) << ": " << printable(note) << '\n';
+  }
+}
+
+// The format of OUT: --OPTION when given (one of `formats`), else the one
+// its extension names; a usage error when neither says or they disagree.
+struct FormatChoice {
+  std::string_view name;
+  std::vector<std::string_view> extensions;
+};
+
+std::string lower_extension(const std::string &path) {
+  std::string kind = std::filesystem::path(path).extension().string();
+  std::transform(kind.begin(), kind.end(), kind.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return kind;
+}
+
+const FormatChoice *by_extension(const std::vector<FormatChoice> &formats, const std::string &extension) {
+  for (const FormatChoice &f : formats) {
+    if (std::find(f.extensions.begin(), f.extensions.end(), extension) != f.extensions.end()) return &f;
+  }
+  return nullptr;
+}
+
+void check_agreement(const char *option, const std::string &given, const std::vector<FormatChoice> &formats,
+                     const std::string &out) {
+  const std::string extension = lower_extension(out);
+  const FormatChoice *named = by_extension(formats, extension);
+  if (named != nullptr && named->name != given) {
+    throw UsageError(format(_("--%s %s does not agree with OUT's extension %s"), option, printable(given).c_str(),
+                            printable(extension).c_str()));
+  }
+}
+
 std::string stem_of(const std::string &path) {
   const std::string stem = std::filesystem::path(path).stem().string();
   return stem.empty() ? std::string("imported") : stem;
@@ -136,11 +241,16 @@ std::string stem_of(const std::string &path) {
 
 int run_info(const Arguments &args) {
   if (args.operands.empty()) throw UsageError(_("expected at least one FILE"));
+  const bool json = args.flags.count("json") != 0;
   int status = exit_ok;
   bool first = true;
   for (const std::string &path : args.operands) {
     try {
       const gfprog::Graph g = load_graph(path);
+      if (json) {
+        print_info_json(path, g);
+        continue;
+      }
       if (!first) std::cout << '\n';
       first = false;
       print_info(path, g);
@@ -159,15 +269,22 @@ int run_check(const Arguments &args) {
   const std::string copy = (scratch.path() / "check.graph").string();
   int status = exit_ok;
   for (const std::string &path : args.operands) {
-    gfprog::Graph g;
     // The reader's checks, then the writer's on what it read: the graph is
     // saved into a private directory and the copy thrown away.
-    std::vector<std::string> reports = gfprog::load(path, g);
-    if (reports.empty()) reports = gfprog::save(g, copy);
-    if (reports.empty()) {
+    std::string report;
+    try {
+      const std::vector<std::string> reports = gfprog::save(load_graph(path), copy);
+      report = joined(reports);
+    } catch (const Failure &failure) {
+      // The library's report, without the path that load_graph puts before it.
+      report = failure.what();
+      const std::string prefix = shown_path(path) + ": ";
+      if (report.starts_with(prefix)) report.erase(0, prefix.size());
+    }
+    if (report.empty()) {
       std::cout << printable(path) << ": " << _("ok") << '\n';
     } else {
-      std::cout << printable(path) << ": " << printable(joined(reports)) << '\n';
+      std::cout << printable(path) << ": " << printable(report) << '\n';
       status = exit_failure;
     }
   }
@@ -213,19 +330,30 @@ int run_generate(const Arguments &args) {
 
 int run_export(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
-  const auto to = args.values.find("to");
-  if (to == args.values.end()) throw UsageError(_("--to is required: dot or graphml"));
-  if (to->second != "dot" && to->second != "graphml") {
-    throw UsageError(format(_("--to takes dot or graphml, not \"%s\""), printable(to->second).c_str()));
+  static const std::vector<FormatChoice> formats = {{"dot", {".dot", ".gv"}}, {"graphml", {".graphml"}}};
+  const std::string &out = args.operands[1];
+  std::string to;
+  if (const auto given = args.values.find("to"); given != args.values.end()) {
+    to = given->second;
+    if (to != "dot" && to != "graphml") {
+      throw UsageError(format(_("--to takes dot or graphml, not \"%s\""), printable(to).c_str()));
+    }
+    check_agreement("to", to, formats, out);
+  } else if (const FormatChoice *named = by_extension(formats, lower_extension(out))) {
+    to = named->name;
+  } else {
+    throw UsageError(_("--to is required: dot or graphml, unless OUT ends in .dot, .gv or .graphml"));
   }
   const gfprog::Graph g = load_graph(args.operands[0]);
   std::string text;
+  std::vector<std::string> notes;
   try {
-    text = to->second == "dot" ? to_dot(g, DotPurpose::exchange) : to_graphml(g);
+    text = to == "dot" ? to_dot(g, DotPurpose::exchange, nullptr, &notes) : to_graphml(g, notes);
   } catch (const Failure &failure) {
-    throw Failure(args.operands[0] + ": " + failure.what());
+    throw Failure(shown_path(args.operands[0]) + ": " + failure.what());
   }
-  write_file(args.operands[1], text);
+  write_file(out, text);
+  warn(args, args.operands[0], notes);
   return exit_ok;
 }
 
@@ -234,37 +362,85 @@ int run_import(const Arguments &args) {
   if (const auto from = args.values.find("from"); from != args.values.end() && from->second != "graphml") {
     throw UsageError(format(_("--from takes graphml, not \"%s\""), printable(from->second).c_str()));
   }
+  ImportOptions options;
+  if (const auto name = args.values.find("name-attr"); name != args.values.end()) {
+    if (name->second.empty()) throw UsageError(_("--name-attr needs an attribute's name"));
+    options.name_attribute = name->second;
+  }
   const std::string &in = args.operands[0];
-  Imported imported = from_graphml(read_file(in), in);
+  Imported imported = from_graphml(read_file(in), shown_path(in), options);
   imported.graph.name = in == "-" ? std::string("imported") : stem_of(in);
   save_graph(imported.graph, args.operands[1]);
-  for (const std::string &note : imported.notes) std::cerr << "graphfile: " << printable(in) << ": " << note << '\n';
+  warn(args, in, imported.notes);
   return exit_ok;
 }
 
 int run_draw(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
+  static const std::vector<FormatChoice> formats = {{"svg", {".svg"}}, {"png", {".png"}}, {"pdf", {".pdf"}}};
   const std::string &out = args.operands[1];
-  std::string kind;
+  DrawOptions options;
   if (const auto given = args.values.find("format"); given != args.values.end()) {
-    kind = given->second;
+    options.format = given->second;
+    if (by_extension(formats, "." + options.format) == nullptr) {
+      throw UsageError(format(_("pictures are svg, png or pdf, not \"%s\""), printable(options.format).c_str()));
+    }
+    check_agreement("format", options.format, formats, out);
   } else {
-    kind = std::filesystem::path(out).extension().string();
-    if (!kind.empty()) kind.erase(0, 1);
-    std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (kind.empty()) throw UsageError(_("OUT must end in .svg, .png or .pdf, or give --format"));
+    options.format = lower_extension(out);
+    if (options.format.empty()) throw UsageError(_("OUT must end in .svg, .png or .pdf, or give --format"));
+    options.format.erase(0, 1);
+    if (by_extension(formats, "." + options.format) == nullptr) {
+      throw UsageError(format(_("pictures are svg, png or pdf, not \"%s\""), printable(options.format).c_str()));
+    }
   }
-  if (kind != "svg" && kind != "png" && kind != "pdf") {
-    throw UsageError(format(_("pictures are svg, png or pdf, not \"%s\""), printable(kind).c_str()));
+  const auto choice = [&](const char *option, std::initializer_list<std::string_view> allowed) -> std::string {
+    const auto found = args.values.find(option);
+    if (found == args.values.end()) return {};
+    if (std::find(allowed.begin(), allowed.end(), found->second) == allowed.end()) {
+      std::string list;
+      for (const std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+      throw UsageError(format(_("--%s takes %s, not \"%s\""), option, list.c_str(), printable(found->second).c_str()));
+    }
+    return found->second;
+  };
+  options.labels = choice("labels", {"all", "nodes", "arcs", "none"});
+  options.layout = choice("layout", {"stored", "neato", "sfdp", "circo", "dot"});
+  const auto positive = [&](const char *option, double high) -> double {
+    const auto found = args.values.find(option);
+    if (found == args.values.end()) return 0;
+    const auto value = parse_real(found->second);
+    if (!value || !(*value > 0) || *value > high) {
+      throw UsageError(format(_("--%s takes a number above 0 and up to %g, not \"%s\""), option, high,
+                              printable(found->second).c_str()));
+    }
+    return *value;
+  };
+  options.scale = positive("scale", 1000);
+  options.dpi = positive("dpi", 2400);
+  if (const auto size = args.values.find("size"); size != args.values.end()) {
+    const std::string &text = size->second;
+    const std::size_t comma = text.find_first_of(",x");
+    const auto width = parse_real(text.substr(0, comma));
+    const auto height = comma == std::string::npos ? width : parse_real(text.substr(comma + 1));
+    if (!width || !height || !(*width >= 16) || !(*height >= 16) || *width > 1e6 || *height > 1e6) {
+      throw UsageError(
+          format(_("--size takes W or W,H, each from 16 to 1000000, not \"%s\""), printable(text).c_str()));
+    }
+    options.max_width = *width;
+    options.max_height = *height;
   }
+  options.quiet = args.flags.count("quiet") != 0;
+  options.shown_out = out == "-" ? std::string(_("standard output")) : out;
   const gfprog::Graph g = load_graph(args.operands[0]);
-  std::string picture;
+  Drawing drawing;
   try {
-    picture = draw(g, kind);
+    drawing = draw(g, options);
   } catch (const Failure &failure) {
-    throw Failure(args.operands[0] + ": " + failure.what());
+    throw Failure(shown_path(args.operands[0]) + ": " + failure.what());
   }
-  write_file(out, picture);
+  write_file(out, drawing.picture);
+  warn(args, args.operands[0], drawing.notes, N_("note"));
   return exit_ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "attributes.h"
 #include "cli.h"
 #include "palette.h"
 #include "text.h"
@@ -112,7 +113,8 @@ ArcLook arc_look(const gfprog::Graph &g, int i) {
           size_or_default(g.arc_font_size[k], g.default_font_size, fixed_font_size, 1, max_font)};
 }
 
-std::string to_dot(const gfprog::Graph &g, DotPurpose purpose) {
+std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *placement,
+                   std::vector<std::string> *notes) {
   const bool exchange = purpose == DotPurpose::exchange;
   const int n = g.node_count();
   const int a = g.arc_count();
@@ -120,6 +122,9 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose) {
     for (const std::string &name : g.node_name) check_utf8("node", name);
     for (const std::string &name : g.arc_name) check_utf8("arc", name);
   }
+  const double look = placement != nullptr ? placement->look : 1.0;
+  const bool node_labels = placement == nullptr || placement->node_labels;
+  const bool arc_labels = placement == nullptr || placement->arc_labels;
   // Nodes are named by their names when Graphviz can read every one of them
   // back exactly (and, in a picture, show it); otherwise by their numbers,
   // and the names are kept in the labels.
@@ -136,53 +141,79 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose) {
   };
 
   std::string out;
-  out.reserve(static_cast<std::size_t>(n) * (exchange ? 260 : 160) + static_cast<std::size_t>(a) * (exchange ? 300 : 120));
-  out += "// Written by graphfile.  The nodes are pinned at their positions: draw with \"neato -n2\".\n";
+  out.reserve(static_cast<std::size_t>(n) * (exchange ? 300 : 160) +
+              static_cast<std::size_t>(a) * (exchange ? 340 : 120));
+  out +=
+      "// Written by graphfile.  The nodes are pinned at their positions (layout=nop): dot, neato and the\n"
+      "// other Graphviz commands draw them where they are.\n";
   out += g.directed != 0 ? "digraph " : "graph ";
-  if (valid_utf8(g.name) && !has_white_space(g.name) && dot_quotable(g.name) && xml_safe(g.name) && !g.name.empty()) {
+  const bool named =
+      valid_utf8(g.name) && !has_white_space(g.name) && dot_quotable(g.name) && xml_safe(g.name) && !g.name.empty();
+  if (named) {
     put_id(out, g.name);
     out += ' ';
+  } else if (exchange && notes != nullptr && !g.name.empty()) {
+    notes->push_back(
+        format(_("the graph's name \"%s\" cannot be a DOT graph's name and was left out"), printable(g.name).c_str()));
   }
-  out += "{\n  graph [outputorder=edgesfirst, forcelabels=true, dpi=72, pad=0.25, bgcolor=\"#ffffff\"";
+  // "nop" keeps every node at its pos and only draws the arcs; margin=0
+  // makes a PDF page the size of the SVG and PNG pictures.
+  out +=
+      "{\n  graph [layout=nop, outputorder=edgesfirst, forcelabels=true, dpi=72, pad=0.25, margin=0, "
+      "bgcolor=\"#ffffff\"";
   if (exchange) {
-    put_int(out, "graph_type", g.directed);
-    put_int(out, "default_node_diameter", g.default_node_diameter);
-    put_int(out, "default_node_border", g.default_node_border);
-    put_int(out, "default_arc_width", g.default_arc_width);
-    put_int(out, "default_hilited_arc_width", g.default_hilited_arc_width);
-    put_int(out, "default_font_size", g.default_font_size);
+    for (const Attribute &at : attributes(Scope::graph)) {
+      if (at.graph_text != nullptr) continue;  // the graph's name is its DOT name
+      put_int(out, at.dot_name(), g.*at.graph_integer);
+    }
   }
   out += "];\n";
-  out += "  node [shape=circle, fixedsize=true, style=filled, color=\"#000000\", label=\"\", fontname=\"Helvetica\"];\n";
+  out +=
+      "  node [shape=circle, fixedsize=true, style=filled, color=\"#000000\", label=\"\", fontname=\"Helvetica\"];\n";
   out += "  edge [fontname=\"Helvetica\"];\n";
 
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    const NodeLook look = node_look(g, i);
+    const NodeLook shape = node_look(g, i);
     out += "  ";
     put_node_id(out, i + 1);
     out += " [pos=\"";
-    out += std::to_string(g.node_x[k]);
-    out += ',';
-    out += std::to_string(-static_cast<long long>(g.node_y[k]));
+    if (placement != nullptr) {
+      out += exact_real(placement->x[k]);
+      out += ',';
+      out += exact_real(-placement->y[k]);
+    } else {
+      out += std::to_string(g.node_x[k]);
+      out += ',';
+      out += std::to_string(-static_cast<long long>(g.node_y[k]));
+    }
     out += "!\"";
-    put_real(out, "width", look.diameter / 72);
-    put_real(out, "height", look.diameter / 72);
-    put_real(out, "penwidth", look.border);
+    put_real(out, "width", shape.diameter * look / 72);
+    put_real(out, "height", shape.diameter * look / 72);
+    put_real(out, "penwidth", shape.border * look);
     out += ", fillcolor=\"";
     out += colour(g.node_color[k]).rgb;
     out += '"';
-    put_real(out, "fontsize", look.font_size);
-    put_text(out, "xlabel", label_text(g.node_name[k]));
+    if (node_labels) {
+      put_real(out, "fontsize", shape.font_size * look);
+      put_text(out, "xlabel", label_text(g.node_name[k]));
+    }
     if (exchange) {
-      put_int(out, "type", g.node_type[k]);
-      put_int(out, "x", g.node_x[k]);
-      put_int(out, "y", g.node_y[k]);
-      put_int(out, "color_index", g.node_color[k]);
-      put_int(out, "diameter", g.node_diameter[k]);
-      put_int(out, "border", g.node_border[k]);
-      put_int(out, "font_size", g.node_font_size[k]);
-      put_real(out, "demand", g.demand[k]);
+      for (const Attribute &at : attributes(Scope::node)) {
+        if (at.texts != nullptr) {
+          // A name that no quoted DOT string holds exactly is in the label only.
+          if (dot_quotable(g.node_name[k])) {
+            out += ", name=";
+            put_id(out, g.node_name[k]);
+          }
+        } else if (at.type == Type::real) {
+          put_real(out, at.dot_name(), (g.*at.reals)[k]);
+        } else if (at.derived) {
+          put_text(out, at.dot_name(), attribute_text(g, at, i));
+        } else {
+          put_int(out, at.dot_name(), (g.*at.integers)[k]);
+        }
+      }
     }
     out += "];\n";
   }
@@ -190,30 +221,39 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose) {
   const char *const connector = g.directed != 0 ? " -> " : " -- ";
   for (int i = 0; i < a; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    const ArcLook look = arc_look(g, i);
+    const ArcLook shape = arc_look(g, i);
     out += "  ";
     put_node_id(out, g.tail[k]);
     out += connector;
     put_node_id(out, g.head[k]);
-    out += " [label=";
-    put_label(out, label_text(g.arc_name[k]));
-    put_real(out, "penwidth", look.width);
-    out += ", color=\"";
+    out += " [";
+    if (arc_labels) {
+      out += "label=";
+      put_label(out, label_text(g.arc_name[k]));
+      put_real(out, "fontsize", shape.font_size * look);
+      out += ", ";
+    }
+    out += "penwidth=\"";
+    out += exact_real(shape.width * look);
+    out += "\", color=\"";
     out += colour(g.arc_color[k]).rgb;
     out += '"';
-    put_real(out, "fontsize", look.font_size);
     if (exchange) {
-      put_int(out, "color_index", g.arc_color[k]);
-      put_int(out, "arc_width", g.arc_width[k]);
-      put_int(out, "hiwidth", g.arc_hiwidth[k]);
-      put_int(out, "font_size", g.arc_font_size[k]);
-      put_real(out, "cost", g.cost[k]);
-      put_real(out, "min_cap", g.min_cap[k]);
-      put_real(out, "max_cap", g.max_cap[k]);
-      put_real(out, "length", g.length[k]);
-      put_real(out, "q_weight", g.q_weight[k]);
-      put_real(out, "q_origin", g.q_origin[k]);
-      put_real(out, "arc_weight", g.weight[k]);
+      for (const Attribute &at : attributes(Scope::arc)) {
+        if (at.texts != nullptr) {
+          // A name that no quoted DOT string holds exactly is in the label only.
+          if (dot_quotable(g.arc_name[k])) {
+            out += ", name=";
+            put_id(out, g.arc_name[k]);
+          }
+        } else if (at.type == Type::real) {
+          put_real(out, at.dot_name(), (g.*at.reals)[k]);
+        } else if (at.derived) {
+          put_text(out, at.dot_name(), attribute_text(g, at, i));
+        } else {
+          put_int(out, at.dot_name(), (g.*at.integers)[k]);
+        }
+      }
     }
     out += "];\n";
   }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graph_model.h"
 
@@ -17,11 +18,23 @@ enum class DotPurpose {
   drawing,
 };
 
+// Where a picture puts the nodes and how large it draws them: positions in
+// points (y grows downwards), a factor for every size (diameters, borders,
+// widths, fonts), and which labels it shows.
+struct Placement {
+  std::vector<double> x, y;
+  double look = 1;
+  bool node_labels = true, arc_labels = true;
+};
+
 // The DOT text of `graph`.  Nodes are pinned at their positions
-// (pos="x,-y!": the picture's y grows downwards, as on a screen), so
-// "neato -n" or the "nop" layout draws them where they are.  Throws Failure
-// when `purpose` is exchange and a name cannot be held.
-std::string to_dot(const gfprog::Graph &graph, DotPurpose purpose);
+// (pos="x,-y!": the picture's y grows downwards, as on a screen) and the
+// graph's layout is "nop", so every Graphviz command draws them where they
+// are.  Without `placement` the positions are the nodes' x and y and every
+// label is shown.  Throws Failure when `purpose` is exchange and a name
+// cannot be held; what an exchange file leaves out is added to `notes`.
+std::string to_dot(const gfprog::Graph &graph, DotPurpose purpose, const Placement *placement = nullptr,
+                   std::vector<std::string> *notes = nullptr);
 
 // True when `text` can be a quoted DOT identifier that Graphviz reads back
 // byte for byte: it must not hold an odd run of backslashes before a double

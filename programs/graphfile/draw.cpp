@@ -1,20 +1,74 @@
 #include "draw.h"
 
+#include <fcntl.h>
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <iostream>
 #include <memory>
+#include <thread>
 
 #include "cli.h"
 #include "dot.h"
+#include "palette.h"
+#include "raster.h"
 #include "text.h"
 
 namespace gfcli {
 namespace {
 
-constexpr int max_bitmap = 8192;
+constexpr int label_limit = 300;          // the most nodes whose names are shown unless asked
+constexpr int neato_limit = 1000;         // the most nodes that neato lays out by default; sfdp above
+constexpr double pad = 18;                // points around the drawing, as Graphviz's pad=0.25
+constexpr double least_look = 0.25;       // sizes are never drawn smaller than this share of their own
+constexpr double largest_bitmap = 16384;  // pixels a side, whatever --size asks
 
-// Graphviz's messages of one drawing, kept instead of printed.
+// ---------------------------------------------------------------------------
+// What the child process tells the parent: framed records on a pipe.
+// ---------------------------------------------------------------------------
+
+enum class Record : char { stage = 'S', note = 'N', picture = 'P', error = 'E' };
+
+class Channel {
+ public:
+  explicit Channel(int fd) : fd_(fd) {}
+  void send(Record kind, std::string_view data) const {
+    char head[9];
+    head[0] = static_cast<char>(kind);
+    const std::uint64_t length = data.size();
+    std::memcpy(head + 1, &length, sizeof length);
+    put(std::string_view(head, sizeof head));
+    put(data);
+  }
+
+ private:
+  void put(std::string_view data) const {
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ::_exit(3);  // the parent is gone
+      }
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  int fd_;
+};
+
+// ---------------------------------------------------------------------------
+// Graphviz, in the child
+// ---------------------------------------------------------------------------
+
+// Graphviz's messages, kept instead of printed; its error callback takes no
+// context, so they go to this one buffer of the child process.
 std::string &graphviz_messages() {
   static std::string messages;
   return messages;
@@ -36,6 +90,8 @@ struct ContextCloser {
 struct GraphCloser {
   void operator()(Agraph_t *graph) const { agclose(graph); }
 };
+using Context = std::unique_ptr<GVC_t, ContextCloser>;
+using GraphPtr = std::unique_ptr<Agraph_t, GraphCloser>;
 
 // A laid-out graph whose layout is freed before the graph is closed.
 class Layout {
@@ -57,38 +113,445 @@ struct RenderedData {
   }
 };
 
-}  // namespace
+// True when Graphviz has a plugin of `kind` ("layout", "device") named `name`.
+bool has_plugin(GVC_t *context, const char *kind, std::string_view name) {
+  int count = 0;
+  char **list = gvPluginList(context, kind, &count, nullptr);
+  bool found = false;
+  for (int i = 0; i < count; ++i) {
+    if (list[i] == nullptr) continue;
+    const std::string_view entry(list[i]);
+    if (entry == name || entry.starts_with(std::string(name) + ":")) found = true;
+    std::free(list[i]);
+  }
+  std::free(list);
+  return found;
+}
 
-std::string draw(const gfprog::Graph &graph, const std::string &format) {
-  const std::string dot = to_dot(graph, DotPurpose::drawing);
+[[noreturn]] void missing_plugin(const char *kind, std::string_view name) {
+  throw Failure(format(_("Graphviz has no %s plugin \"%s\": its plugins are missing or not registered.  They come "
+                         "with the package libgvc6 (apt-get install libgvc6); if it is installed, run \"dot -c\" as "
+                         "root to register them, and check that GVBINDIR, if set, names their directory"),
+                       kind, std::string(name).c_str()));
+}
+
+GraphPtr read_dot(const std::string &dot) {
+  GraphPtr g(agmemread(dot.c_str()));
+  if (!g) throw Failure(format(_("Graphviz could not read the graph: %s"), last_messages().c_str()));
+  return g;
+}
+
+void set(Agraph_t *g, const char *name, const std::string &value) {
+  agsafeset(g, const_cast<char *>(name), const_cast<char *>(value.c_str()), const_cast<char *>(""));
+}
+
+// The positions, in points with y growing downwards, that Graphviz's
+// `engine` gives the nodes.
+std::vector<std::pair<double, double>> engine_positions(GVC_t *context, const gfprog::Graph &graph,
+                                                        const std::string &engine) {
+  if (!has_plugin(context, "layout", engine)) missing_plugin("layout", engine);
+  std::string dot = graph.directed != 0 ? "digraph {\n" : "graph {\n";
+  dot += "  graph [splines=false];\n  node [shape=circle, fixedsize=true, label=\"\"];\n";
+  for (int i = 0; i < graph.node_count(); ++i) {
+    const double inches = node_look(graph, i).diameter / 72;
+    dot += "  " + std::to_string(i) + " [width=" + exact_real(inches) + ", height=" + exact_real(inches) + "];\n";
+  }
+  const char *connector = graph.directed != 0 ? " -> " : " -- ";
+  for (int i = 0; i < graph.arc_count(); ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    dot += "  " + std::to_string(graph.tail[k] - 1) + connector + std::to_string(graph.head[k] - 1) + ";\n";
+  }
+  dot += "}\n";
+  const GraphPtr g = read_dot(dot);
+  if (gvLayout(context, g.get(), engine.c_str()) != 0) {
+    throw Failure(format(_("Graphviz could not lay out the graph: %s"), last_messages().c_str()));
+  }
+  const Layout layout(context, g.get());
+  std::vector<std::pair<double, double>> positions(static_cast<std::size_t>(graph.node_count()));
+  for (Agnode_t *n = agfstnode(g.get()); n != nullptr; n = agnxtnode(g.get(), n)) {
+    const auto index = static_cast<std::size_t>(std::stoul(agnameof(n)));
+    if (index < positions.size()) positions[index] = {ND_coord(n).x, -ND_coord(n).y};
+  }
+  return positions;
+}
+
+// ---------------------------------------------------------------------------
+// Where the picture puts the nodes, and how large it draws them
+// ---------------------------------------------------------------------------
+
+struct Frame {
+  Placement placement;
+  double largest_diameter = 0;  // points, at the placement's look
+};
+
+Frame place(const gfprog::Graph &graph, const std::vector<std::pair<double, double>> &positions,
+            const DrawOptions &options, double max_width, double max_height, std::vector<std::string> &notes) {
+  const int n = graph.node_count();
+  double min_x = 0, max_x = 0, min_y = 0, max_y = 0, largest = 0, total = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto [x, y] = positions[static_cast<std::size_t>(i)];
+    if (i == 0 || x < min_x) min_x = x;
+    if (i == 0 || x > max_x) max_x = x;
+    if (i == 0 || y < min_y) min_y = y;
+    if (i == 0 || y > max_y) max_y = y;
+    const double d = node_look(graph, i).diameter;
+    largest = std::max(largest, d);
+    total += d;
+  }
+  const double width = max_x - min_x, height = max_y - min_y;
+  // Many nodes are drawn smaller where they would cover one another: to
+  // at most 0.6 of the spacing they would have if spread evenly.
+  double density = 1;
+  if (n > label_limit && total > 0) {
+    const double spacing = std::max(width, height) / std::sqrt(static_cast<double>(n));
+    density = std::clamp(0.6 * spacing / (total / n), least_look, 1.0);
+  }
+  const double wanted = options.scale > 0 ? options.scale : 1;
+  double f = wanted;
+  double look = density * std::max(f, least_look);
+  for (int round = 0; round < 4; ++round) {
+    const double extra = 2 * pad + largest * look;
+    if (width > 0 && f * width + extra > max_width) f = std::max((max_width - extra) / width, 1e-12);
+    if (height > 0 && f * height + extra > max_height) f = std::max((max_height - extra) / height, 1e-12);
+    look = density * std::max(f, least_look);
+  }
+  if (f < wanted * 0.999) {
+    notes.push_back(format(_("the nodes span %g x %g units; the picture is scaled by %.3g to fit %g x %g"), width,
+                           height, f, max_width, max_height));
+  }
+  Frame frame;
+  frame.placement.look = look;
+  frame.largest_diameter = largest * look;
+  frame.placement.x.resize(static_cast<std::size_t>(n));
+  frame.placement.y.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    frame.placement.x[k] = (positions[k].first - min_x) * f;
+    frame.placement.y[k] = (positions[k].second - min_y) * f;
+  }
+  return frame;
+}
+
+// ---------------------------------------------------------------------------
+// The two ways to draw
+// ---------------------------------------------------------------------------
+
+std::string graphviz_picture(GVC_t *context, const gfprog::Graph &graph, const Frame &frame, const DrawOptions &options,
+                             double dpi, double max_width, double max_height, const Channel &channel) {
+  if (!has_plugin(context, "layout", "nop")) missing_plugin("layout", "nop");
+  if (!has_plugin(context, "device", options.format)) missing_plugin("device", options.format);
+  const GraphPtr g = read_dot(to_dot(graph, DotPurpose::drawing, &frame.placement));
+  if (options.format == "png") {
+    set(g.get(), "dpi", exact_real(dpi));
+    // Labels may reach beyond the nodes: "size" only shrinks, and keeps the
+    // bitmap within its bound whatever they add.
+    set(g.get(), "size", exact_real(max_width / 72) + "," + exact_real(max_height / 72));
+  }
+  channel.send(Record::stage, _("placing the arcs and labels"));
+  if (gvLayout(context, g.get(), "nop") != 0) {
+    throw Failure(format(_("Graphviz could not lay out the graph: %s"), last_messages().c_str()));
+  }
+  const Layout layout(context, g.get());
+  channel.send(Record::stage, _("rendering"));
+  RenderedData rendered;
+  unsigned int length = 0;
+  if (gvRenderData(context, g.get(), options.format.c_str(), &rendered.data, &length) != 0 ||
+      rendered.data == nullptr) {
+    throw Failure(
+        format(_("Graphviz could not draw the graph as %s: %s"), options.format.c_str(), last_messages().c_str()));
+  }
+  return std::string(rendered.data, length);
+}
+
+std::string raster_picture(const gfprog::Graph &graph, const Frame &frame, double dpi, const Channel &channel) {
+  const Placement &p = frame.placement;
+  const double k = dpi / 72;  // pixels per point
+  const double origin = pad + frame.largest_diameter / 2;
+  double right = 0, bottom = 0;
+  for (std::size_t i = 0; i < p.x.size(); ++i) right = std::max(right, p.x[i]), bottom = std::max(bottom, p.y[i]);
+  Canvas canvas(static_cast<int>(std::ceil((right + 2 * origin) * k)),
+                static_cast<int>(std::ceil((bottom + 2 * origin) * k)));
+  const auto cx = [&](int node) { return (origin + p.x[static_cast<std::size_t>(node)]) * k; };
+  const auto cy = [&](int node) { return (origin + p.y[static_cast<std::size_t>(node)]) * k; };
+  // A node's outer radius in pixels: its circle and half its border.
+  const auto reach = [&](int node) {
+    const NodeLook look = node_look(graph, node);
+    return (look.diameter / 2 + look.border / 2) * p.look * k;
+  };
+  // Every pass draws all arcs, then all nodes, into its own band of rows,
+  // so the bands can be drawn at once and the picture is the same.
+  const auto pass = [&](Rows rows) {
+    for (int i = 0; i < graph.arc_count(); ++i) {
+      const auto a = static_cast<std::size_t>(i);
+      const int tail = graph.tail[a] - 1, head = graph.head[a] - 1;
+      const Rgb colour = rgb_of(gfcli::colour(graph.arc_color[a]).rgb);
+      const double width = arc_look(graph, i).width * p.look * k;
+      if (tail == head) {
+        const double r = reach(tail);
+        canvas.ring(rows, cx(tail) + r, cy(tail), r * 0.75, width, colour);
+        continue;
+      }
+      const double x1 = cx(tail), y1 = cy(tail), x2 = cx(head), y2 = cy(head);
+      if (std::max(y1, y2) + reach(tail) + reach(head) < rows.top ||
+          std::min(y1, y2) - reach(tail) - reach(head) > rows.bottom) {
+        continue;
+      }
+      const double length = std::hypot(x2 - x1, y2 - y1);
+      if (!(length > 0)) continue;
+      const double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
+      const double start = reach(tail), end = length - reach(head);
+      if (end <= start) continue;  // the two circles overlap
+      double line_end = end;
+      if (graph.directed != 0) {
+        // Graphviz's "normal" arrowhead: 10 points long, 3.5 to each side.
+        const double arrow = std::min(10 * p.look * k, end - start), side = 3.5 * p.look * k;
+        line_end = end - arrow;
+        const double bx = x1 + ux * line_end, by = y1 + uy * line_end;
+        canvas.triangle(rows, x1 + ux * end, y1 + uy * end, bx - uy * side, by + ux * side, bx + uy * side,
+                        by - ux * side, colour);
+      }
+      canvas.line(rows, x1 + ux * start, y1 + uy * start, x1 + ux * line_end, y1 + uy * line_end, width, colour);
+    }
+    for (int i = 0; i < graph.node_count(); ++i) {
+      const NodeLook look = node_look(graph, i);
+      canvas.node(rows, cx(i), cy(i), look.diameter / 2 * p.look * k, look.border * p.look * k,
+                  rgb_of(gfcli::colour(graph.node_color[static_cast<std::size_t>(i)]).rgb));
+    }
+  };
+  channel.send(Record::stage, _("drawing"));
+  const int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int rows_per_band = (canvas.height() + bands - 1) / bands;
+  std::vector<std::thread> workers;
+  for (int band = 1; band < bands; ++band) {
+    const Rows rows{band * rows_per_band, std::min(canvas.height(), (band + 1) * rows_per_band)};
+    if (rows.top < rows.bottom) workers.emplace_back(pass, rows);
+  }
+  pass(Rows{0, std::min(canvas.height(), rows_per_band)});
+  for (std::thread &worker : workers) worker.join();
+  channel.send(Record::stage, _("compressing the PNG"));
+  return canvas.png();
+}
+
+// The whole drawing, in the child process.
+void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const Channel &channel) {
   graphviz_messages().clear();
   agseterr(AGWARN);
   agseterrf(keep_message);
+  const int n = graph.node_count();
+  std::vector<std::string> notes;
 
-  // The context first, so that it outlives the graph and its layout.
-  const std::unique_ptr<GVC_t, ContextCloser> context(gvContext());
+  // Which names are shown.
+  std::string labels = options.labels;
+  if (labels.empty()) {
+    labels = n <= label_limit ? "all" : "none";
+    if (labels == "none") {
+      notes.push_back(format(_("%d nodes: names are shown up to %d nodes; --labels all shows them (placing them "
+                               "takes long)"),
+                             n, label_limit));
+    }
+  }
+
+  // Where the nodes go.
+  std::vector<std::pair<double, double>> positions(static_cast<std::size_t>(n));
+  bool all_equal = true;
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    positions[k] = {graph.node_x[k], graph.node_y[k]};
+    if (graph.node_x[k] != graph.node_x[0] || graph.node_y[k] != graph.node_y[0]) all_equal = false;
+  }
+  std::string engine = options.layout;
+  if (engine.empty()) {
+    engine = (n < 2 || !all_equal) ? "stored" : (n <= neato_limit ? "neato" : "sfdp");
+    if (engine != "stored") {
+      notes.push_back(format(_("every node stands at the same place: laid out by %s"), engine.c_str()));
+    }
+  }
+  const Context context(gvContext());
   if (!context) throw Failure(_("Graphviz could not start"));
-  const std::unique_ptr<Agraph_t, GraphCloser> g(agmemread(dot.c_str()));
-  if (!g) throw Failure(gfcli::format(_("Graphviz could not read the graph: %s"), last_messages().c_str()));
-  // A bitmap is held whole in memory while it is drawn: one larger than
-  // max_bitmap pixels a side is scaled down to fit ("size" only shrinks).
-  if (format == "png") {
-    const std::string inches = exact_real(max_bitmap / 72.0);
-    agsafeset(g.get(), const_cast<char *>("size"), const_cast<char *>((inches + "," + inches).c_str()),
-              const_cast<char *>(""));
+  if (engine != "stored" && n > 0) {
+    channel.send(Record::stage, format(_("laying out with %s"), engine.c_str()));
+    positions = engine_positions(context.get(), graph, engine);
   }
-  // "nop" is the layout of "neato -n": every node stays at its pos, only the
-  // arcs and the labels are placed.
-  if (gvLayout(context.get(), g.get(), "nop") != 0) {
-    throw Failure(gfcli::format(_("Graphviz could not lay out the graph: %s"), last_messages().c_str()));
+
+  // How large the picture may be.
+  const double dpi = options.format == "png" && options.dpi > 0 ? options.dpi : 72;
+  // A PNG of a large graph without labels is a picture of the whole: 4096
+  // pixels a side show 10^5 nodes, and twice that costs four times the
+  // memory and the compression.
+  const bool overview = n > label_limit && labels == "none";
+  const double default_size = options.format == "png"   ? (overview ? 4096 : 8192)
+                              : options.format == "pdf" ? 14400
+                                                        : 100000;
+  double max_width = options.max_width > 0 ? options.max_width : default_size;
+  double max_height = options.max_height > 0 ? options.max_height : default_size;
+  if (options.format == "png") {
+    if (max_width > largest_bitmap || max_height > largest_bitmap) {
+      notes.push_back(format(_("a PNG picture is at most %g pixels a side"), largest_bitmap));
+    }
+    // Pixels to points.
+    max_width = std::min(max_width, largest_bitmap) * 72 / dpi;
+    max_height = std::min(max_height, largest_bitmap) * 72 / dpi;
   }
-  const Layout layout(context.get(), g.get());
-  RenderedData rendered;
-  unsigned int length = 0;
-  if (gvRenderData(context.get(), g.get(), format.c_str(), &rendered.data, &length) != 0 || rendered.data == nullptr) {
-    throw Failure(gfcli::format(_("Graphviz could not draw the graph as %s: %s"), format.c_str(), last_messages().c_str()));
+  Frame frame = place(graph, positions, options, max_width, max_height, notes);
+  frame.placement.node_labels = labels == "all" || labels == "nodes";
+  frame.placement.arc_labels = labels == "all" || labels == "arcs";
+
+  std::string picture;
+  if (options.format == "png" && !frame.placement.node_labels && !frame.placement.arc_labels) {
+    picture = raster_picture(graph, frame, dpi, channel);
+  } else {
+    picture = graphviz_picture(context.get(), graph, frame, options, dpi, max_width, max_height, channel);
   }
-  return std::string(rendered.data, length);
+  if (picture.empty()) {
+    throw Failure(format(_("Graphviz made an empty %s picture: %s"), options.format.c_str(), last_messages().c_str()));
+  }
+  for (const std::string &note : notes) channel.send(Record::note, note);
+  channel.send(Record::picture, picture);
+}
+
+// ---------------------------------------------------------------------------
+// The parent: reading the child's records and showing the progress
+// ---------------------------------------------------------------------------
+
+class Progress {
+ public:
+  Progress(const DrawOptions &options, const gfprog::Graph &graph)
+      : quiet_(options.quiet),
+        tty_(::isatty(STDERR_FILENO) != 0),
+        out_(options.shown_out),
+        size_(format(_("%d nodes, %d arcs"), graph.node_count(), graph.arc_count())),
+        start_(std::chrono::steady_clock::now()) {}
+
+  double elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+  // Shows `stage` once the drawing has taken a second: on a terminal one
+  // line rewritten in place, elsewhere a line per stage.
+  void show(const std::string &stage) {
+    if (!stage.empty()) stage_ = stage;
+    if (quiet_ || elapsed() < 1 || (stage_ == shown_ && !tty_)) return;
+    shown_ = stage_;
+    std::cerr << (tty_ ? "\r\033[K" : "") << "graphfile: " << _("drawing ") << printable(out_) << " (" << size_
+              << "): " << printable(stage_) << format(" %.1f s", elapsed()) << (tty_ ? "" : "\n") << std::flush;
+  }
+
+  void finish() {
+    if (shown_.empty() || quiet_) return;
+    std::cerr << (tty_ ? "\r\033[K" : "") << "graphfile: " << _("drawing ") << printable(out_) << " (" << size_
+              << "): " << format(_("done in %.1f s"), elapsed()) << '\n'
+              << std::flush;
+  }
+
+ private:
+  bool quiet_, tty_;
+  std::string out_, size_, stage_, shown_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+class Pipe {
+ public:
+  Pipe() {
+    if (::pipe2(fds_, O_CLOEXEC) != 0) throw Failure(format(_("cannot start the drawing: %s"), std::strerror(errno)));
+  }
+  ~Pipe() {
+    close_read();
+    close_write();
+  }
+  Pipe(const Pipe &) = delete;
+  Pipe &operator=(const Pipe &) = delete;
+  int read_end() const { return fds_[0]; }
+  int write_end() const { return fds_[1]; }
+  void close_read() {
+    if (fds_[0] >= 0) ::close(fds_[0]);
+    fds_[0] = -1;
+  }
+  void close_write() {
+    if (fds_[1] >= 0) ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+}  // namespace
+
+Drawing draw(const gfprog::Graph &graph, const DrawOptions &options) {
+  Progress progress(options, graph);
+  Pipe pipe;
+  std::cout.flush();
+  std::cerr.flush();
+  const pid_t child = ::fork();
+  if (child < 0) throw Failure(format(_("cannot start the drawing: %s"), std::strerror(errno)));
+  if (child == 0) {
+    pipe.close_read();
+    const Channel channel(pipe.write_end());
+    int status = 0;
+    try {
+      draw_in_child(graph, options, channel);
+    } catch (const std::bad_alloc &) {
+      channel.send(Record::error, _("out of memory"));
+      status = 1;
+    } catch (const std::exception &error) {
+      channel.send(Record::error, error.what());
+      status = 1;
+    }
+    // Nothing of the parent's (buffers, exit handlers) is run twice.
+    ::_exit(status);
+  }
+  pipe.close_write();
+
+  Drawing drawing;
+  std::string error, buffer;
+  std::vector<char> chunk(std::size_t{1} << 16);
+  for (;;) {
+    pollfd fd{pipe.read_end(), POLLIN, 0};
+    const int ready = ::poll(&fd, 1, 250);
+    progress.show("");
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t got = ::read(pipe.read_end(), chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    buffer.append(chunk.data(), static_cast<std::size_t>(got));
+    // Whole records are taken off the front.
+    std::size_t at = 0;
+    while (buffer.size() - at >= 9) {
+      std::uint64_t length = 0;
+      std::memcpy(&length, buffer.data() + at + 1, sizeof length);
+      if (buffer.size() - at - 9 < length) break;
+      std::string data = buffer.substr(at + 9, length);
+      switch (static_cast<Record>(buffer[at])) {
+        case Record::stage:
+          progress.show(data);
+          break;
+        case Record::note:
+          drawing.notes.push_back(std::move(data));
+          break;
+        case Record::picture:
+          drawing.picture = std::move(data);
+          break;
+        case Record::error:
+          error = std::move(data);
+          break;
+      }
+      at += 9 + length;
+    }
+    buffer.erase(0, at);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  progress.finish();
+  if (!error.empty()) throw Failure(error);
+  if (WIFSIGNALED(status)) {
+    throw Failure(format(_("the drawing stopped with signal %d (%s) inside Graphviz or its renderer"), WTERMSIG(status),
+                         strsignal(WTERMSIG(status))));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || drawing.picture.empty()) {
+    throw Failure(format(_("the drawing stopped (exit status %d) without a picture"),
+                         WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+  }
+  return drawing;
 }
 
 }  // namespace gfcli

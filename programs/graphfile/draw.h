@@ -1,17 +1,37 @@
-// Pictures of graphs, drawn by Graphviz's library with every node pinned at
-// its position.
+// Pictures of graphs: the nodes where they are stored (or where a Graphviz
+// layout engine puts them), drawn by Graphviz's library, or for a PNG
+// without labels by the program's own rasteriser.
 #ifndef GRAPHFILE_PROGRAMS_GRAPHFILE_DRAW_H
 #define GRAPHFILE_PROGRAMS_GRAPHFILE_DRAW_H
 
 #include <string>
+#include <vector>
 
 #include "graph_model.h"
 
 namespace gfcli {
 
-// The picture of `graph` in `format` ("svg", "png" or "pdf") as the bytes of
-// its file.  Throws Failure when Graphviz cannot make it.
-std::string draw(const gfprog::Graph &graph, const std::string &format);
+struct DrawOptions {
+  std::string format;                    // "svg", "png" or "pdf"
+  std::string labels;                    // "all", "nodes", "arcs", "none"; empty: by the graph's size
+  std::string layout;                    // "stored" or an engine; empty: stored unless every node is at one place
+  double scale = 0;                      // points per unit; 0: 1
+  double dpi = 0;                        // pixels per inch of a PNG; 0: 72
+  double max_width = 0, max_height = 0;  // the largest picture; 0: by the format
+  bool quiet = false;                    // no progress line
+  std::string shown_out;                 // the output as the progress line names it
+};
+
+struct Drawing {
+  std::string picture;             // the bytes of the file
+  std::vector<std::string> notes;  // what the drawing chose or changed
+};
+
+// The picture of `graph`.  The work runs in a child process, so that a
+// library that aborts or exits cannot take the program with it, and shows
+// its progress on standard error when it takes more than a second.  Throws
+// Failure, with the reason, when no picture can be made.
+Drawing draw(const gfprog::Graph &graph, const DrawOptions &options);
 
 }  // namespace gfcli
 

@@ -13,58 +13,40 @@
 #include <set>
 #include <unordered_map>
 
+#include "attributes.h"
 #include "cli.h"
 #include "text.h"
 
 namespace gfcli {
 namespace {
 
-using IntField = std::vector<int> gfprog::Graph::*;
-using RealField = std::vector<double> gfprog::Graph::*;
-
-struct IntAttribute {
-  const char *name;
-  IntField field;
+// The graph's five defaults, with the reader's fixed values for a file
+// that does not give them.
+struct GraphDefault {
+  int gfprog::Graph::*field;
+  int fallback;
 };
-struct RealAttribute {
-  const char *name;
-  RealField field;
-};
+constexpr std::array<GraphDefault, 5> graph_defaults = {{{&gfprog::Graph::default_node_diameter, 20},
+                                                         {&gfprog::Graph::default_node_border, 2},
+                                                         {&gfprog::Graph::default_arc_width, 1},
+                                                         {&gfprog::Graph::default_hilited_arc_width, 3},
+                                                         {&gfprog::Graph::default_font_size, 12}}};
 
-// The attributes of nodes and arcs, under the names that both the writer
-// and the reader use.
-constexpr std::array<IntAttribute, 7> node_ints = {{{"type", &gfprog::Graph::node_type},
-                                                    {"x", &gfprog::Graph::node_x},
-                                                    {"y", &gfprog::Graph::node_y},
-                                                    {"color", &gfprog::Graph::node_color},
-                                                    {"diameter", &gfprog::Graph::node_diameter},
-                                                    {"border", &gfprog::Graph::node_border},
-                                                    {"font_size", &gfprog::Graph::node_font_size}}};
-constexpr std::array<RealAttribute, 1> node_reals = {{{"demand", &gfprog::Graph::demand}}};
-constexpr std::array<IntAttribute, 4> arc_ints = {{{"color", &gfprog::Graph::arc_color},
-                                                   {"width", &gfprog::Graph::arc_width},
-                                                   {"hiwidth", &gfprog::Graph::arc_hiwidth},
-                                                   {"font_size", &gfprog::Graph::arc_font_size}}};
-constexpr std::array<RealAttribute, 7> arc_reals = {{{"cost", &gfprog::Graph::cost},
-                                                     {"min_cap", &gfprog::Graph::min_cap},
-                                                     {"max_cap", &gfprog::Graph::max_cap},
-                                                     {"length", &gfprog::Graph::length},
-                                                     {"q_weight", &gfprog::Graph::q_weight},
-                                                     {"q_origin", &gfprog::Graph::q_origin},
-                                                     {"weight", &gfprog::Graph::weight}}};
+const char *graphml_type(Type type) {
+  switch (type) {
+    case Type::integer:
+      return "int";
+    case Type::real:
+      return "double";
+    case Type::text:
+      break;
+  }
+  return "string";
+}
 
-using GraphInt = int gfprog::Graph::*;
-struct GraphAttribute {
-  const char *name;
-  GraphInt field;
-  int fallback;  // when the file does not give it
-};
-constexpr std::array<GraphAttribute, 6> graph_ints = {{{"directed", &gfprog::Graph::directed, 1},
-                                                       {"default_node_diameter", &gfprog::Graph::default_node_diameter, 20},
-                                                       {"default_node_border", &gfprog::Graph::default_node_border, 2},
-                                                       {"default_arc_width", &gfprog::Graph::default_arc_width, 1},
-                                                       {"default_hilited_arc_width", &gfprog::Graph::default_hilited_arc_width, 3},
-                                                       {"default_font_size", &gfprog::Graph::default_font_size, 12}}};
+std::string_view key_prefix(Scope scope) {
+  return scope == Scope::graph ? "g_" : scope == Scope::node ? "n_" : "e_";
+}
 
 constexpr std::size_t max_name_bytes = 79;
 
@@ -160,7 +142,9 @@ struct Key {
   std::optional<std::string> fallback;
 };
 
-bool applies(const Key &key, Domain domain) { return key.domain == domain || key.domain == Domain::all; }
+bool applies(const Key &key, Domain domain) {
+  return key.domain == domain || key.domain == Domain::all;
+}
 
 // The values an element's data give, by attribute name: its <data>, else the
 // key's <default>.
@@ -168,7 +152,7 @@ using Values = std::map<std::string, std::string, std::less<>>;
 
 class Reader {
  public:
-  explicit Reader(const std::string &source) : source_(source) {}
+  Reader(const std::string &source, const ImportOptions &options) : source_(source), options_(options) {}
   Imported read(std::string_view text);
 
  private:
@@ -177,18 +161,25 @@ class Reader {
   void read_keys(const pugi::xml_node &root);
   Values values(const pugi::xml_node &element, Domain domain, const std::string &what);
   // Reports attributes under names we do not know.
-  void note_unknown(const Values &values, Domain domain);
+  void note_unknown(const Values &values, Scope scope);
 
-  int whole_number(const Values &values, const char *attribute, int fallback, const std::string &what,
+  int whole_number(const Values &values, std::string_view attribute, int fallback, const std::string &what,
                    bool round = false);
-  double real_number(const Values &values, const char *attribute, const std::string &what);
+  double real_number(const Values &values, std::string_view attribute, const std::string &what);
+  // Sets the colour number of element `index` from `color`, else from `fill`.
+  void read_colour(const Values &values, std::vector<int> &numbers, const std::string &what);
+  // Reads every integer and real attribute of `scope` that the table holds
+  // per element, into the element just added.
+  void read_values(gfprog::Graph &g, const Values &values, Scope scope, const std::string &what);
   void check_name(const std::string &name, const char *kind, const std::string &what) const;
   static std::string node_label(const pugi::xml_node &node);
 
   const std::string &source_;
+  const ImportOptions &options_;
   std::unordered_map<std::string, Key> keys_;
   std::set<std::string> unknown_;
   bool rounded_ = false;
+  long long rounded_reals_ = 0, nearest_colours_ = 0, dropped_fills_ = 0;
 };
 
 void Reader::read_keys(const pugi::xml_node &root) {
@@ -198,11 +189,11 @@ void Reader::read_keys(const pugi::xml_node &root) {
     if (id.empty()) refuse(_("a <key> has no id"));
     Key k;
     const std::string_view domain = key.attribute("for").value();
-    k.domain = domain == "graph" ? Domain::graph
-               : domain == "node" ? Domain::node
-               : domain == "edge" ? Domain::edge
+    k.domain = domain == "graph"                     ? Domain::graph
+               : domain == "node"                    ? Domain::node
+               : domain == "edge"                    ? Domain::edge
                : (domain == "all" || domain.empty()) ? Domain::all
-                                                    : Domain::other;
+                                                     : Domain::other;
     k.name = key.attribute("attr.name").value();
     for (const pugi::xml_node child : key.children()) {
       if (is(child, "default")) k.fallback = text_of(child);
@@ -235,53 +226,45 @@ Values Reader::values(const pugi::xml_node &element, Domain domain, const std::s
   return out;
 }
 
-void Reader::note_unknown(const Values &values, Domain domain) {
-  static const std::set<std::string, std::less<>> node_known = [] {
-    std::set<std::string, std::less<>> names{"name", "id"};
-    for (const auto &a : node_ints) names.insert(a.name);
-    for (const auto &a : node_reals) names.insert(a.name);
-    return names;
-  }();
-  static const std::set<std::string, std::less<>> arc_known = [] {
-    std::set<std::string, std::less<>> names{"name", "id"};
-    for (const auto &a : arc_ints) names.insert(a.name);
-    for (const auto &a : arc_reals) names.insert(a.name);
-    return names;
-  }();
-  static const std::set<std::string, std::less<>> graph_known = [] {
-    std::set<std::string, std::less<>> names{"name"};
-    for (const auto &a : graph_ints) names.insert(a.name);
-    return names;
-  }();
-  const auto &known = domain == Domain::node ? node_known : domain == Domain::edge ? arc_known : graph_known;
-  const char *kind = domain == Domain::node ? "node" : domain == Domain::edge ? "edge" : "graph";
+void Reader::note_unknown(const Values &values, Scope scope) {
+  const char *kind = scope == Scope::node ? "node" : scope == Scope::arc ? "edge" : "graph";
   for (const auto &[name, value] : values) {
-    if (known.find(name) == known.end()) unknown_.insert(std::string(kind) + " \"" + printable(name) + "\"");
+    if (name == options_.name_attribute && scope != Scope::graph) continue;
+    if (find_attribute(scope, name) != nullptr) {
+      // Under --name-attr, "name" is an attribute like any other.
+      if (name != "name" || scope == Scope::graph || options_.name_attribute == "name") continue;
+    }
+    if (scope == Scope::node && name == "id") continue;         // where igraph keeps the ids it read
+    if (scope == Scope::graph && name == "directed") continue;  // the graph's kind, as older exports wrote it
+    unknown_.insert(std::string(kind) + " \"" + printable(name) + "\"");
   }
 }
 
-int Reader::whole_number(const Values &values, const char *attribute, int fallback, const std::string &what,
+int Reader::whole_number(const Values &values, std::string_view attribute, int fallback, const std::string &what,
                          bool round) {
   const auto found = values.find(attribute);
   if (found == values.end()) return fallback;
   const std::string &text = found->second;
   if (const auto integer = parse_integer(text)) {
     if (*integer < INT_MIN || *integer > INT_MAX) {
-      refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), attribute, printable(text).c_str()));
+      refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), std::string(attribute).c_str(),
+                    printable(text).c_str()));
     }
     return static_cast<int>(*integer);
   }
   const auto real = parse_real(text);
   if (!real || !std::isfinite(*real)) {
-    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), attribute, printable(trim(text)).c_str()));
+    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), std::string(attribute).c_str(),
+                  printable(trim(text)).c_str()));
   }
   const double whole = std::nearbyint(*real);
   if (whole < INT_MIN || whole > INT_MAX) {
-    refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), attribute, printable(text).c_str()));
+    refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), std::string(attribute).c_str(),
+                  printable(text).c_str()));
   }
   if (whole != *real) {
     if (!round) {
-      refuse(format(_("%s: the %s \"%s\" is not a whole number"), what.c_str(), attribute,
+      refuse(format(_("%s: the %s \"%s\" is not a whole number"), what.c_str(), std::string(attribute).c_str(),
                     printable(trim(text)).c_str()));
     }
     rounded_ = true;
@@ -289,14 +272,16 @@ int Reader::whole_number(const Values &values, const char *attribute, int fallba
   return static_cast<int>(whole);
 }
 
-double Reader::real_number(const Values &values, const char *attribute, const std::string &what) {
+double Reader::real_number(const Values &values, std::string_view attribute, const std::string &what) {
   const auto found = values.find(attribute);
   if (found == values.end()) return 0;
   const auto real = parse_real(found->second);
   if (!real) {
-    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), attribute,
+    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), std::string(attribute).c_str(),
                   printable(trim(found->second)).c_str()));
   }
+  // A ".graph" file holds reals to seven significant digits.
+  if (std::isfinite(*real) && std::strtod(format("%e", *real).c_str(), nullptr) != *real) ++rounded_reals_;
   return *real;
 }
 
@@ -309,6 +294,47 @@ void Reader::check_name(const std::string &name, const char *kind, const std::st
   if (name.size() > max_name_bytes) {
     refuse(format(_("the %s name \"%s\" is longer than %d bytes"), kind, printable(name).c_str(),
                   static_cast<int>(max_name_bytes)));
+  }
+}
+
+void Reader::read_colour(const Values &values, std::vector<int> &numbers, const std::string &what) {
+  const auto fill = values.find("fill");
+  if (values.find("color") != values.end() || fill == values.end()) {
+    const int number = whole_number(values, "color", 0, what);
+    numbers.push_back(number);
+    if (fill != values.end()) {
+      const auto match = palette_number(fill->second);
+      if (!match || !match->exact || match->number != ((number % 16) + 16) % 16) ++dropped_fills_;
+    }
+    return;
+  }
+  const auto match = palette_number(fill->second);
+  if (!match) {
+    refuse(format(_("%s: the fill \"%s\" is not a colour of the form #rrggbb"), what.c_str(),
+                  printable(trim(fill->second)).c_str()));
+  }
+  if (!match->exact) ++nearest_colours_;
+  numbers.push_back(match->number);
+}
+
+void Reader::read_values(gfprog::Graph &g, const Values &v, Scope scope, const std::string &what) {
+  // Sizes the file leaves out take the graph's defaults.
+  const auto fallback = [&](std::string_view name) {
+    if (name == "diameter") return g.default_node_diameter;
+    if (name == "border") return g.default_node_border;
+    if (name == "width") return g.default_arc_width;
+    if (name == "hiwidth") return g.default_hilited_arc_width;
+    if (name == "font_size") return g.default_font_size;
+    return 0;
+  };
+  for (const Attribute &a : attributes(scope)) {
+    if (a.name == "color") {
+      read_colour(v, g.*a.integers, what);
+    } else if (a.integers != nullptr) {
+      (g.*a.integers).push_back(whole_number(v, a.name, fallback(a.name), what, a.name == "x" || a.name == "y"));
+    } else if (a.reals != nullptr) {
+      (g.*a.reals).push_back(real_number(v, a.name, what));
+    }
   }
 }
 
@@ -340,8 +366,8 @@ Imported Reader::read(std::string_view text) {
   }
   const pugi::xml_node root = document.document_element();
   if (!is(root, "graphml")) {
-    refuse(format(_("not a GraphML document: its root element is <%s>, not <graphml>"),
-                  printable(root.name()).c_str()));
+    refuse(
+        format(_("not a GraphML document: its root element is <%s>, not <graphml>"), printable(root.name()).c_str()));
   }
   read_keys(root);
 
@@ -358,7 +384,8 @@ Imported Reader::read(std::string_view text) {
   Imported result;
   gfprog::Graph &g = result.graph;
 
-  // The kind of the graph: its edgedefault, and our own exact value of it.
+  // The kind of the graph: its edgedefault, and our own exact value of it
+  // (graph_type, or directed as older exports wrote it).
   const std::string_view edgedefault = graph_element.attribute("edgedefault").value();
   bool directed = true;
   if (edgedefault == "undirected") {
@@ -368,15 +395,23 @@ Imported Reader::read(std::string_view text) {
                   printable(edgedefault).c_str()));
   }
   const Values graph_values = values(graph_element, Domain::graph, _("the graph"));
-  note_unknown(graph_values, Domain::graph);
-  for (const GraphAttribute &a : graph_ints) {
-    g.*a.field = whole_number(graph_values, a.name, a.fallback, _("the graph"));
+  note_unknown(graph_values, Scope::graph);
+  for (const GraphDefault &d : graph_defaults) {
+    const Attribute *a = nullptr;
+    for (const Attribute &candidate : attributes(Scope::graph)) {
+      if (candidate.graph_integer == d.field) a = &candidate;
+    }
+    g.*d.field = whole_number(graph_values, a->name, d.fallback, _("the graph"));
   }
-  if (graph_values.find("directed") == graph_values.end()) {
+  const char *kind_name = graph_values.count("graph_type") != 0 ? "graph_type" : "directed";
+  if (graph_values.count(kind_name) == 0) {
     g.directed = directed ? 1 : 0;
-  } else if ((g.directed != 0) != directed) {
-    refuse(format(_("the graph's attribute directed is %d, but its edgedefault is \"%s\""), g.directed,
-                  directed ? "directed" : "undirected"));
+  } else {
+    g.directed = whole_number(graph_values, kind_name, 1, _("the graph"));
+    if ((g.directed != 0) != directed) {
+      refuse(format(_("the graph's attribute %s is %d, but its edgedefault is \"%s\""), kind_name, g.directed,
+                    directed ? "directed" : "undirected"));
+    }
   }
 
   // Nodes first, so that edges may name nodes that come after them.
@@ -401,20 +436,23 @@ Imported Reader::read(std::string_view text) {
   std::unordered_map<std::string, std::string> id_by_name;
   node_by_id.reserve(node_elements.size());
   std::vector<bool> positioned;
+  const std::string &name_attribute = options_.name_attribute;
   for (const pugi::xml_node &node : node_elements) {
     const std::string id = node.attribute("id").value();
     const std::string what = node_label(node);
     if (node.attribute("id").empty()) refuse(_("a <node> has no id"));
     for (const pugi::xml_node child : node.children()) {
-      if (is(child, "graph")) refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
+      if (is(child, "graph"))
+        refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
       if (is(child, "port")) refuse(format(_("%s has ports, which a .graph file cannot hold"), what.c_str()));
     }
     const Values v = values(node, Domain::node, what);
-    note_unknown(v, Domain::node);
-    // The name: an attribute "name" (igraph keeps names there), else "id"
-    // (where igraph keeps the ids it read), else the GraphML id.
+    note_unknown(v, Scope::node);
+    // The name: the name attribute ("name" unless --name-attr says
+    // otherwise), else "id" (where igraph keeps the ids it read), else the
+    // GraphML id.
     std::string name = id;
-    if (const auto found = v.find("name"); found != v.end()) {
+    if (const auto found = v.find(name_attribute); found != v.end()) {
       name = found->second;
     } else if (const auto found_id = v.find("id"); found_id != v.end()) {
       name = found_id->second;
@@ -427,21 +465,32 @@ Imported Reader::read(std::string_view text) {
       refuse(format(_("the node name \"%s\" is given to two nodes (ids \"%s\" and \"%s\")"), printable(name).c_str(),
                     printable(at->second).c_str(), printable(id).c_str()));
     }
-    const int x = whole_number(v, "x", 0, what, true);
-    const int y = whole_number(v, "y", 0, what, true);
     positioned.push_back(v.find("x") != v.end() || v.find("y") != v.end());
-    g.add_node(std::move(name), whole_number(v, "type", 0, what), x, y, whole_number(v, "color", 0, what),
-               whole_number(v, "diameter", g.default_node_diameter, what),
-               whole_number(v, "border", g.default_node_border, what),
-               whole_number(v, "font_size", g.default_font_size, what), real_number(v, "demand", what));
+    g.node_name.push_back(std::move(name));
+    read_values(g, v, Scope::node, what);
   }
 
+  // An edge without a name takes its GraphML id, unless some id is given
+  // to two edges: a multigraph's ids are then its edge keys (NetworkX writes
+  // them, and they repeat), which name nothing, and its edges are a1, a2,
+  // ... by position.
+  bool ids_name_edges = true;
+  {
+    std::unordered_map<std::string, int> seen;
+    for (const pugi::xml_node &edge : edge_elements) {
+      if (!edge.attribute("id").empty() && !seen.emplace(edge.attribute("id").value(), 0).second) {
+        ids_name_edges = false;
+        break;
+      }
+    }
+  }
   int arc_number = 0;
   for (const pugi::xml_node &edge : edge_elements) {
     ++arc_number;
     const std::string what = format(_("edge %d"), arc_number);
     for (const pugi::xml_node child : edge.children()) {
-      if (is(child, "graph")) refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
+      if (is(child, "graph"))
+        refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
     }
     if (!edge.attribute("sourceport").empty() || !edge.attribute("targetport").empty()) {
       refuse(format(_("%s joins ports, which a .graph file cannot hold"), what.c_str()));
@@ -475,23 +524,20 @@ Imported Reader::read(std::string_view text) {
       ends[e] = found->second;
     }
     const Values v = values(edge, Domain::edge, what);
-    note_unknown(v, Domain::edge);
-    // The arc's name: its attribute "name", else its GraphML id, else a1, a2, ...
+    note_unknown(v, Scope::arc);
     std::string name;
-    if (const auto found = v.find("name"); found != v.end()) {
+    if (const auto found = v.find(name_attribute); found != v.end()) {
       name = found->second;
-    } else if (!edge.attribute("id").empty()) {
+    } else if (ids_name_edges && !edge.attribute("id").empty()) {
       name = edge.attribute("id").value();
     } else {
       name = "a" + std::to_string(arc_number);
     }
     check_name(name, "edge", what);
-    g.add_arc(std::move(name), ends[0], ends[1], whole_number(v, "color", 0, what),
-              whole_number(v, "width", g.default_arc_width, what),
-              whole_number(v, "hiwidth", g.default_hilited_arc_width, what),
-              whole_number(v, "font_size", g.default_font_size, what), real_number(v, "cost", what),
-              real_number(v, "min_cap", what), real_number(v, "max_cap", what), real_number(v, "length", what),
-              real_number(v, "q_weight", what), real_number(v, "q_origin", what), real_number(v, "weight", what));
+    g.arc_name.push_back(std::move(name));
+    g.tail.push_back(ends[0]);
+    g.head.push_back(ends[1]);
+    read_values(g, v, Scope::arc, what);
   }
 
   // Nodes without a position go on a circle, evenly spaced, large enough
@@ -507,9 +553,21 @@ Imported Reader::read(std::string_view text) {
       g.node_x[i] = static_cast<int>(std::lround(centre + radius * std::cos(angle)));
       g.node_y[i] = static_cast<int>(std::lround(centre + radius * std::sin(angle)));
     }
-    result.notes.push_back(format(_("%d nodes had no position and were placed on a circle"), unplaced));
+    result.notes.push_back(format(_("%d nodes had no position and were placed on a circle; 'graphfile draw "
+                                    "--layout neato' (or sfdp) lays them out"),
+                                  unplaced));
   }
   if (rounded_) result.notes.push_back(_("positions that were not whole numbers were rounded"));
+  if (rounded_reals_ > 0) {
+    result.notes.push_back(format(_("%lld reals were rounded to 7 significant digits"), rounded_reals_));
+  }
+  if (nearest_colours_ > 0) {
+    result.notes.push_back(
+        format(_("%lld fill colours are not in the palette and took the nearest of its colours"), nearest_colours_));
+  }
+  if (dropped_fills_ > 0) {
+    result.notes.push_back(format(_("%lld fill values differ from their color and were left out"), dropped_fills_));
+  }
   if (!unknown_.empty()) {
     std::string list;
     for (const std::string &name : unknown_) list += (list.empty() ? "" : ", ") + name;
@@ -520,13 +578,13 @@ Imported Reader::read(std::string_view text) {
 
 }  // namespace
 
-std::string to_graphml(const gfprog::Graph &g) {
+std::string to_graphml(const gfprog::Graph &g, std::vector<std::string> &notes) {
   for (const std::string &name : g.node_name) check_xml("node", name);
   for (const std::string &name : g.arc_name) check_xml("arc", name);
   const int n = g.node_count();
   const int a = g.arc_count();
   std::string out;
-  out.reserve(static_cast<std::size_t>(n) * 420 + static_cast<std::size_t>(a) * 720 + 4096);
+  out.reserve(static_cast<std::size_t>(n) * 520 + static_cast<std::size_t>(a) * 760 + 4096);
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!-- Written by graphfile. -->\n"
@@ -534,27 +592,33 @@ std::string to_graphml(const gfprog::Graph &g) {
       " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
       " xsi:schemaLocation=\"http://graphml.graphdrawing.org/xmlns"
       " http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd\">\n";
-  put_key(out, "g_", "graph", "name", "string");
-  for (const GraphAttribute &at : graph_ints) put_key(out, "g_", "graph", at.name, "int");
-  for (const IntAttribute &at : node_ints) put_key(out, "n_", "node", at.name, "int");
-  for (const RealAttribute &at : node_reals) put_key(out, "n_", "node", at.name, "double");
-  put_key(out, "e_", "edge", "name", "string");
-  for (const IntAttribute &at : arc_ints) put_key(out, "e_", "edge", at.name, "int");
-  for (const RealAttribute &at : arc_reals) put_key(out, "e_", "edge", at.name, "double");
+  for (const Scope scope : {Scope::graph, Scope::node, Scope::arc}) {
+    const std::string_view domain = scope == Scope::graph ? "graph" : scope == Scope::node ? "node" : "edge";
+    for (const Attribute &at : attributes(scope))
+      put_key(out, key_prefix(scope), domain, at.name, graphml_type(at.type));
+  }
 
-  out += g.directed != 0 ? "  <graph id=\"G\" edgedefault=\"directed\">\n" : "  <graph id=\"G\" edgedefault=\"undirected\">\n";
-  // The graph's name comes from a file name; leave it out if XML cannot
-  // hold it.
-  if (xml_safe(g.name)) put_data(out, "    ", "g_", "name", g.name);
-  for (const GraphAttribute &at : graph_ints) put_data(out, "    ", "g_", at.name, std::to_string(g.*at.field));
+  out += g.directed != 0 ? "  <graph id=\"G\" edgedefault=\"directed\">\n"
+                         : "  <graph id=\"G\" edgedefault=\"undirected\">\n";
+  for (const Attribute &at : attributes(Scope::graph)) {
+    const std::string value = attribute_text(g, at, 0);
+    // The graph's name comes from a file name; left out, and said so, if
+    // XML cannot hold it.
+    if (at.graph_text != nullptr && !xml_safe(value)) {
+      notes.push_back(
+          format(_("the graph's name \"%s\" cannot stand in XML and was left out"), printable(value).c_str()));
+      continue;
+    }
+    put_data(out, "    ", "g_", at.name, value);
+  }
 
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     out += "    <node id=\"";
     put_escaped(out, g.node_name[k]);
     out += "\">\n";
-    for (const IntAttribute &at : node_ints) put_data(out, "      ", "n_", at.name, std::to_string((g.*at.field)[k]));
-    for (const RealAttribute &at : node_reals) put_data(out, "      ", "n_", at.name, exact_real((g.*at.field)[k]));
+    for (const Attribute &at : attributes(Scope::node))
+      put_data(out, "      ", "n_", at.name, attribute_text(g, at, i));
     out += "    </node>\n";
   }
   for (int i = 0; i < a; ++i) {
@@ -564,15 +628,15 @@ std::string to_graphml(const gfprog::Graph &g) {
     out += "\" target=\"";
     put_escaped(out, g.node_name[static_cast<std::size_t>(g.head[k] - 1)]);
     out += "\">\n";
-    put_data(out, "      ", "e_", "name", g.arc_name[k]);
-    for (const IntAttribute &at : arc_ints) put_data(out, "      ", "e_", at.name, std::to_string((g.*at.field)[k]));
-    for (const RealAttribute &at : arc_reals) put_data(out, "      ", "e_", at.name, exact_real((g.*at.field)[k]));
+    for (const Attribute &at : attributes(Scope::arc)) put_data(out, "      ", "e_", at.name, attribute_text(g, at, i));
     out += "    </edge>\n";
   }
   out += "  </graph>\n</graphml>\n";
   return out;
 }
 
-Imported from_graphml(std::string_view text, const std::string &source) { return Reader(source).read(text); }
+Imported from_graphml(std::string_view text, const std::string &source, const ImportOptions &options) {
+  return Reader(source, options).read(text);
+}
 
 }  // namespace gfcli

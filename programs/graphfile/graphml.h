@@ -11,9 +11,15 @@
 
 namespace gfcli {
 
-// The GraphML text of `graph`.  Throws Failure when a name cannot stand in
-// an XML document (it is not UTF-8 or holds a control character).
-std::string to_graphml(const gfprog::Graph &graph);
+// The GraphML text of `graph`, with the attributes of attributes.h.  Throws
+// Failure when a node or arc name cannot stand in an XML document (it is not
+// UTF-8 or holds a control character); what it leaves out (a graph name that
+// XML cannot hold) is added to `notes`.
+std::string to_graphml(const gfprog::Graph &graph, std::vector<std::string> &notes);
+
+struct ImportOptions {
+  std::string name_attribute = "name";  // the attribute that names nodes and edges
+};
 
 struct Imported {
   gfprog::Graph graph;
@@ -22,13 +28,13 @@ struct Imported {
 
 // Reads GraphML text (from `source`, named in messages) into a graph.
 // Attributes the file leaves out take their defaults; nodes without a
-// position are placed on a circle.  Throws Failure, with a message that
+// position are placed on a circle; every loss is noted.  Throws Failure, with a message that
 // says why, for a document that is not GraphML or holds what a ".graph"
 // file cannot: several graphs, nested graphs, hyperedges, ports, a mix of
 // directed and undirected edges, node names that are empty, hold white
 // space, are longer than 79 bytes or are given twice, and values that are
 // not numbers of the attribute's kind.
-Imported from_graphml(std::string_view text, const std::string &source);
+Imported from_graphml(std::string_view text, const std::string &source, const ImportOptions &options);
 
 }  // namespace gfcli
 

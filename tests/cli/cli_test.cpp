@@ -68,7 +68,9 @@ Result spawn(const std::string &program, const std::vector<std::string> &args, c
   return result;
 }
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Every field of two graphs, the name aside.
 void expect_same_graph(const gfprog::Graph &a, const gfprog::Graph &b) {
@@ -113,16 +115,16 @@ gfprog::Graph named(const std::vector<std::string> &names) {
     ++i;
   }
   for (int k = 0; k < g.node_count(); ++k) {
-    g.add_arc(names[static_cast<std::size_t>(k)], k + 1, (k + 1) % g.node_count() + 1, k, 1, 3, 12, 1.5, 0, 10, 2,
-              0, 0, 1);
+    g.add_arc(names[static_cast<std::size_t>(k)], k + 1, (k + 1) % g.node_count() + 1, k, 1, 3, 12, 1.5, 0, 10, 2, 0, 0,
+              1);
   }
   return g;
 }
 
 // Names that every format must escape: quotes, backslashes, markup,
 // apostrophes, non-ASCII text, DOT and XML punctuation.
-const std::vector<std::string> awkward_names = {"a\"b",  "d\\\"e", "&amp;", "<x>", "\xC3\xA9t\xC3\xA9", "q'uote",
-                                                "\\N",   "]]>",    "--",    "->",  "x;y}",               "node"};
+const std::vector<std::string> awkward_names = {
+    "a\"b", "d\\\"e", "&amp;", "<x>", "\xC3\xA9t\xC3\xA9", "q'uote", "\\N", "]]>", "--", "->", "x;y}", "node"};
 
 class Cli : public ::testing::Test {
  protected:
@@ -262,7 +264,10 @@ TEST_F(Cli, ABadFileIsReportedWithTheLibrarysMessageAndStatus1) {
   text.replace(text.find("\nB\n"), 3, "\nA\n");  // two nodes named A
   const std::vector<std::string> bad = {write("duplicate.graph", text), path("missing.graph")};
   for (const std::string &file : bad) {
-    const std::string expected = "graphfile: " + file + ": " + library_report(file) + "\n";
+    // The system's reason follows the library's message when the file
+    // cannot be opened.
+    const std::string reason = file == path("missing.graph") ? ": No such file or directory" : "";
+    const std::string expected = "graphfile: " + file + ": " + library_report(file) + reason + "\n";
     const std::vector<std::vector<std::string>> commands = {
         {"info", file},
         {"convert", file, path("out.graph")},
@@ -336,8 +341,9 @@ TEST_F(Cli, InfoCountsDegreesLoopsAndParallelArcsByTheGraphsKind) {
     for (const std::string &line : c.lines) EXPECT_TRUE(contains(r.out, "\n" + line + "\n")) << line << "\n" << r.out;
     EXPECT_TRUE(contains(r.out, "\nsources: 1: a\nsinks: 1: b\nnodes of other types: 1\ntotal demand: -4.25\n"))
         << r.out;
-    EXPECT_TRUE(contains(r.out, "defaults: node diameter 31, node border -1, arc width 4, highlighted arc width 5, "
-                                "font size 9\n"));
+    EXPECT_TRUE(contains(r.out,
+                         "defaults: node diameter 31, node border -1, arc width 4, highlighted arc width 5, "
+                         "font size 9\n"));
   }
 }
 
@@ -396,7 +402,8 @@ TEST_F(Cli, CheckPrintsOkOrTheLibrarysReportPerFile) {
   std::string expected = good + ": ok\n";
   for (const std::string &file : bad) {
     args.push_back(file);
-    expected += file + ": " + library_report(file) + "\n";
+    expected +=
+        file + ": " + library_report(file) + (file == path("absent.graph") ? ": No such file or directory" : "") + "\n";
   }
   const fs::path scratch = dir / "tmp";
   fs::create_directory(scratch);
@@ -458,7 +465,7 @@ TEST_F(Cli, ConvertIntoAMissingDirectoryFailsWithTheLibrarysMessage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "graphfile: " + out + ": Unable to write file in directory " + path("no/such/dir") +
-                       ", check access\n");
+                       ", check access: No such file or directory\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -746,6 +753,8 @@ TEST_F(Cli, GraphvizReadsTheDotExportOfEveryKindOfGraph) {
 // draw
 // ---------------------------------------------------------------------------
 
+#ifdef GRAPHFILE_DRAWS
+
 // The width and height of an SVG in points, and of a PNG in pixels.
 std::pair<double, double> svg_size(const std::string &svg) {
   static const std::regex size(R"(<svg width="([0-9.]+)pt" height="([0-9.]+)pt")");
@@ -840,10 +849,369 @@ TEST_F(Cli, DrawShowsEveryNameAndArcAsWellFormedSvg) {
   }
   // Names are shown as they are, escaped for XML.
   const std::string awkward = fixture::read_file(path("awkward.svg"));
-  for (const char *shown : {">a&quot;b<", ">d\\&quot;e<", ">&amp;amp;<", ">&lt;x&gt;<", ">\xC3\xA9t\xC3\xA9<", ">\\N<",
-                            ">]]&gt;<"}) {
+  for (const char *shown :
+       {">a&quot;b<", ">d\\&quot;e<", ">&amp;amp;<", ">&lt;x&gt;<", ">\xC3\xA9t\xC3\xA9<", ">\\N<", ">]]&gt;<"}) {
     EXPECT_TRUE(contains(awkward, shown)) << shown;
   }
 }
+
+#endif  // GRAPHFILE_DRAWS
+
+// ---------------------------------------------------------------------------
+// Faults found by using the program for real work, one case each
+// ---------------------------------------------------------------------------
+
+// A command line, what it reads on standard input, and what it must give.
+struct CommandCase {
+  std::string what;
+  std::vector<std::string> args;  // "@name" stands for the path of a file of the test's directory
+  std::string input;
+  int status;
+  std::string out;       // standard output must begin with this ("*" at the end: and hold anything after)
+  std::string err_part;  // standard error holds this ("" : is empty)
+  std::vector<std::string> absent = {};  // files that must not be made
+};
+
+class Faults : public Cli {
+ protected:
+  void run_cases(const std::vector<CommandCase> &cases) {
+    for (const CommandCase &c : cases) {
+      SCOPED_TRACE(c.what);
+      std::vector<std::string> args;
+      for (const std::string &a : c.args) args.push_back(a.starts_with("@") ? path(a.substr(1)) : a);
+      const Result r = run(args, c.input);
+      EXPECT_EQ(r.status, c.status) << r.err;
+      if (c.out.ends_with("*")) {
+        EXPECT_EQ(r.out.substr(0, c.out.size() - 1), c.out.substr(0, c.out.size() - 1));
+      } else {
+        EXPECT_EQ(r.out, c.out);
+      }
+      if (c.err_part.empty()) {
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_TRUE(contains(r.err, c.err_part)) << r.err;
+      }
+      for (const std::string &file : c.absent) EXPECT_FALSE(fs::exists(path(file))) << file;
+      EXPECT_FALSE(fs::exists(path("-.graph")));
+      EXPECT_FALSE(fs::exists(dir / "-"));
+    }
+  }
+};
+
+TEST_F(Faults, ADashIsStandardInputOrOutputForEveryCommand) {
+  const std::string text = fixture::worked_example_text();
+  write("worked.graph", text);
+  const std::string graphml = run({"export", "--to", "graphml", path("worked.graph"), "-"}).out;
+  const std::string dot = run({"export", "--to", "dot", path("worked.graph"), "-"}).out;
+  ASSERT_FALSE(graphml.empty());
+  gfprog::GenerateOptions small;
+  small.nodes = 5, small.arcs = 7;
+  const std::string generated = fixture::read_file(save(gfprog::generate(small), "generated.graph"));
+  const std::vector<CommandCase> cases = {
+      {"convert to stdout", {"convert", "@worked.graph", "-"}, "", 0, text, ""},
+      {"convert from stdin", {"convert", "-", "@copy.graph"}, text, 0, "", ""},
+      {"convert stdin to stdout", {"convert", "-", "-"}, text, 0, text, ""},
+      {"generate to stdout", {"generate", "-n", "5", "-a", "7", "-"}, "", 0, generated, ""},
+      {"info from stdin", {"info", "-"}, text, 0, "file: -\nname: stdin\ntype: directed\nnodes: 2\n*", ""},
+      {"info of /dev/stdin", {"info", "/dev/stdin"}, text, 0, "file: /dev/stdin\nname: stdin\n*", ""},
+      {"check from stdin", {"check", "-"}, text, 0, "-: ok\n", ""},
+      {"check of a bad stdin", {"check", "-"}, "1 20 2 1 3 12\n", 1, "-: Bad graph file.*", ""},
+      {"export from stdin", {"export", "--to", "graphml", "-", "-"}, text, 0, "<?xml*", ""},
+      {"export to DOT from stdin",
+       {"export", "-t", "dot", "-", "-"},
+       text,
+       0,
+       dot.substr(0, dot.find("digraph")) + "*",
+       ""},
+      {"import to stdout", {"import", "-", "-"}, graphml, 0, text, ""},
+      {"import from stdin to a file", {"import", "-", "@back.graph"}, graphml, 0, "", ""},
+      {"the library's reason for stdin", {"info", "-"}, "junk\n", 1, "", "graphfile: standard input: Bad graph file"},
+      {"a file given by its own name", {"info", "@worked.graphml"}, "", 1, "", "worked.graphml: Bad graph file"},
+  };
+  write("worked.graphml", graphml);  // not a .graph file: read as it is, refused by the reader
+  run_cases(cases);
+  EXPECT_EQ(fixture::read_file(path("copy.graph")), text);
+  EXPECT_EQ(fixture::read_file(path("back.graph")), text);
+  // A private copy of standard input does not stay behind.
+  const fs::path scratch = dir / "tmp";
+  fs::create_directory(scratch);
+  EXPECT_EQ(run({"info", "-"}, text, {"TMPDIR=" + scratch.string()}).status, 0);
+  EXPECT_EQ(run({"info", "-"}, "junk", {"TMPDIR=" + scratch.string()}).status, 1);
+  EXPECT_TRUE(fs::is_empty(scratch));
+}
+
+TEST_F(Faults, ExportTakesItsFormatFromTheExtensionAndRefusesAContradiction) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const std::vector<CommandCase> cases = {
+      {"by .dot", {"export", "@worked.graph", "@out.dot"}, "", 0, "", ""},
+      {"by .gv", {"export", "@worked.graph", "@out.gv"}, "", 0, "", ""},
+      {"by .GraphML", {"export", "@worked.graph", "@out.GraphML"}, "", 0, "", ""},
+      {"nothing to go by", {"export", "@worked.graph", "@out.txt"}, "", 2, "", "--to is required", {"out.txt"}},
+      {"a dash needs --to", {"export", "@worked.graph", "-"}, "", 2, "", "--to is required"},
+      {"--to against the extension",
+       {"export", "--to", "dot", "@worked.graph", "@x.graphml"},
+       "",
+       2,
+       "",
+       "--to dot does not agree with OUT's extension .graphml",
+       {"x.graphml"}},
+      {"--format against the extension",
+       {"draw", "--format", "svg", "@worked.graph", "@x.png"},
+       "",
+       2,
+       "",
+       "--format svg does not agree with OUT's extension .png",
+       {"x.png"}},
+  };
+  run_cases(cases);
+  EXPECT_TRUE(contains(fixture::read_file(path("out.dot")), "digraph"));
+  EXPECT_TRUE(contains(fixture::read_file(path("out.gv")), "digraph"));
+  EXPECT_TRUE(contains(fixture::read_file(path("out.GraphML")), "<graphml"));
+}
+
+TEST_F(Faults, HelpAndShortOptions) {
+  const Result overview = run({"--help"});
+  EXPECT_TRUE(contains(overview.out, "\n  import [-f|--from graphml] ")) << overview.out;
+  const Result help_help = run({"help", "--help"});
+  EXPECT_EQ(help_help.status, 0);
+  EXPECT_EQ(help_help.out, overview.out);
+  // Short options and bundled flags do what the long ones do.
+  const Result long_form = run({"generate", "--nodes", "9", "--arcs", "4", "--seed", "3", "--undirected", "-"});
+  const Result short_form = run({"generate", "-n9", "-a", "4", "-s", "3", "-u", "-"});
+  EXPECT_EQ(short_form.status, 0) << short_form.err;
+  EXPECT_EQ(short_form.out, long_form.out);
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  EXPECT_EQ(run({"info", "-j", in}).out, run({"info", "--json", in}).out);
+  const Result unknown = run({"info", "-jz", in});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(contains(unknown.err, "unknown option \"-z\"")) << unknown.err;
+}
+
+TEST_F(Faults, InfoJsonHoldsTheFactsOfInfo) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const Result r = run({"info", "--json", in, in});
+  EXPECT_EQ(r.status, 0);
+  const std::string one =
+      "{\"file\": \"" + in +
+      "\", \"name\": \"worked\", \"directed\": true, \"graph_type\": 1, \"default_node_diameter\": 20, "
+      "\"default_node_border\": 2, \"default_arc_width\": 1, \"default_hilited_arc_width\": 3, \"default_font_size\": "
+      "12, \"nodes\": 2, \"arcs\": 1, \"sources\": [\"A\"], \"sinks\": [], \"other_types\": 0, \"total_demand\": -0.5, "
+      "\"largest_in_degree\": {\"degree\": 1, \"node\": \"B\"}, \"largest_out_degree\": {\"degree\": 1, \"node\": "
+      "\"A\"}, \"self_loops\": 0, \"parallel_arcs\": 0}\n";
+  EXPECT_EQ(r.out, one + one);
+  const Result odd = run({"info", "-j", save(named({"q\"uote", "back\\slash", "bell\x07", "latin\xE9"}), "odd.graph")});
+  EXPECT_TRUE(contains(odd.out, "\"q\\\"uote\"")) << odd.out;
+  EXPECT_TRUE(contains(odd.out, "\"back\\\\slash\"")) << odd.out;
+  EXPECT_TRUE(contains(odd.out, "bell\\u0007")) << odd.out;
+}
+
+TEST_F(Faults, GraphmlUsesTheSharedNames) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const std::string graphml = run({"export", in, "-t", "graphml", "-"}).out;
+  for (const char *part : {"<key id=\"g_graph_type\" for=\"graph\" attr.name=\"graph_type\" attr.type=\"int\"/>",
+                           "<key id=\"n_name\" for=\"node\" attr.name=\"name\" attr.type=\"string\"/>",
+                           "<key id=\"n_fill\" for=\"node\" attr.name=\"fill\" attr.type=\"string\"/>",
+                           "<key id=\"e_fill\" for=\"edge\" attr.name=\"fill\" attr.type=\"string\"/>",
+                           "<data key=\"n_name\">A</data>", "<data key=\"n_fill\">#000000</data>"}) {
+    EXPECT_TRUE(contains(graphml, part)) << part;
+  }
+  EXPECT_FALSE(contains(graphml, "attr.name=\"directed\""));
+  const std::string dot = run({"export", in, "-t", "dot", "-"}).out;
+  for (const char *part : {"layout=nop", "margin=0", "graph_type=1", "name=\"A\"", "fill=\"#000000\"", "color_index=0",
+                           ", width=1, hiwidth=3", "weight=\"1\""}) {
+    EXPECT_TRUE(contains(dot, part)) << part << "\n" << dot;
+  }
+}
+
+TEST_F(Faults, ImportWarnsOfEveryLossAndTakesNamesFromAnotherAttribute) {
+  const std::string document =
+      "<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
+      "<key id=\"l\" for=\"node\" attr.name=\"label\" attr.type=\"string\"/>\n"
+      "<key id=\"el\" for=\"edge\" attr.name=\"label\" attr.type=\"string\"/>\n"
+      "<key id=\"f\" for=\"node\" attr.name=\"fill\" attr.type=\"string\"/>\n"
+      "<key id=\"c\" for=\"edge\" attr.name=\"cost\" attr.type=\"double\"/>\n"
+      "<graph edgedefault=\"directed\">\n"
+      "<node id=\"0\"><data key=\"l\">Paris</data><data key=\"f\">#ab0001</data></node>\n"
+      "<node id=\"1\"><data key=\"l\">Lyon</data><data key=\"f\">#5555ff</data></node>\n"
+      "<edge source=\"0\" target=\"1\"><data key=\"el\">A6</data><data key=\"c\">0.1234567891</data></edge>\n"
+      "</graph></graphml>\n";
+  const std::string in = write("yed.graphml", document);
+  const Result r = run({"import", "--name-attr", "label", in, path("yed.graph")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char *note : {"graphfile: warning: ", "2 nodes had no position", "1 reals were rounded to 7 significant",
+                           "1 fill colours are not in the palette"}) {
+    EXPECT_TRUE(contains(r.err, note)) << note << "\n" << r.err;
+  }
+  std::size_t lines = 0;
+  for (std::size_t at = r.err.find("graphfile: warning: "); at != std::string::npos;
+       at = r.err.find("graphfile: warning: ", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, static_cast<std::size_t>(std::count(r.err.begin(), r.err.end(), '\n'))) << r.err;
+  const gfprog::Graph g = load(path("yed.graph"));
+  EXPECT_EQ(g.node_name, (std::vector<std::string>{"Paris", "Lyon"}));
+  EXPECT_EQ(g.node_color, (std::vector<int>{4, 9}));
+  EXPECT_EQ(g.arc_name, (std::vector<std::string>{"A6"}));
+  const Result quiet = run({"import", "-q", "--name-attr", "label", in, path("yed.graph")});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(Faults, OutputsKeepLinksAndModes) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  write("real.dot", "old");
+  fs::create_symlink("real.dot", dir / "link.dot");
+  write("priv.graphml", "old");
+  fs::permissions(dir / "priv.graphml", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(run({"export", in, path("link.dot")}).status, 0);
+  EXPECT_EQ(run({"export", in, path("priv.graphml")}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.dot"));
+  EXPECT_TRUE(contains(fixture::read_file(path("real.dot")), "digraph"));
+  EXPECT_EQ(fs::status(dir / "priv.graphml").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(contains(fixture::read_file(path("priv.graphml")), "<graphml"));
+#ifdef GRAPHFILE_DRAWS
+  write("priv.svg", "old");
+  fs::permissions(dir / "priv.svg", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("priv.svg", dir / "shown.svg");
+  EXPECT_EQ(run({"draw", in, path("shown.svg")}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "shown.svg"));
+  EXPECT_EQ(fs::status(dir / "priv.svg").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(contains(fixture::read_file(path("priv.svg")), "</svg>"));
+#endif
+  // Nothing is left beside them.
+  EXPECT_EQ(fixture::entries(dir.path()).size(), 4u + (fs::exists(dir / "priv.svg") ? 2u : 0u));
+}
+
+TEST_F(Faults, GenerateSpreadsLargeGraphsOverALargerCanvas) {
+  for (const auto &[nodes, side] : std::vector<std::pair<int, int>>{{200, 1000}, {20000, 9899}, {100000, 22136}}) {
+    SCOPED_TRACE(nodes);
+    const gfprog::Graph g = gfprog::generate({nodes, 0, 1, true});
+    const int largest = std::max(*std::max_element(g.node_x.begin(), g.node_x.end()),
+                                 *std::max_element(g.node_y.begin(), g.node_y.end()));
+    EXPECT_LE(largest, side);
+    EXPECT_GE(largest, side * 99 / 100);
+  }
+}
+
+#ifdef GRAPHFILE_DRAWS
+TEST_F(Faults, DrawingsOfNodesFarApartHaveSaneSizesAndFailuresAreMessages) {
+  const auto far = [&](int x, const std::string &name) {
+    gfprog::Graph g;
+    g.add_node("near", 0, 0, 50, 2, 20, 2, 12, 0);
+    g.add_node("next", 0, 100, 60, 3, 20, 2, 12, 0);
+    g.add_node("far", 0, x, 50, 4, 20, 2, 12, 0);
+    g.add_arc("a", 1, 3, 0, 1, 3, 12, 0, 0, 0, 0, 0, 0, 0);
+    return save(g, name);
+  };
+  for (const int x : {1000000, 10000000}) {
+    SCOPED_TRACE(x);
+    const std::string in = far(x, "far" + std::to_string(x) + ".graph");
+    for (const char *kind : {"png", "pdf", "svg"}) {
+      SCOPED_TRACE(kind);
+      const std::string out = in + "." + kind;
+      const Result r = run({"draw", in, out});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(contains(r.err, "graphfile: note: ")) << r.err;
+      EXPECT_GT(fs::file_size(out), 100u);
+    }
+    const auto png = png_size(fixture::read_file(in + ".png"));
+    EXPECT_LE(png.first, 8192);
+    EXPECT_GE(png.second, 20) << "a picture one pixel high";
+  }
+  // PDF pages are the size of the SVG pictures.
+  const std::string sample = std::string(GRAPHFILE_SOURCE_DIR) + "/samples/transport.graph";
+  ASSERT_EQ(run({"draw", sample, path("t.svg")}).status, 0);
+  ASSERT_EQ(run({"draw", sample, path("t.pdf")}).status, 0);
+  const auto svg = svg_size(fixture::read_file(path("t.svg")));
+  static const std::regex media(R"(/MediaBox \[ *0 0 ([0-9.]+) ([0-9.]+) *\])");
+  std::smatch m;
+  const std::string pdf = fixture::read_file(path("t.pdf"));
+  ASSERT_TRUE(std::regex_search(pdf, m, media));
+  EXPECT_NEAR(std::stod(m[1]), svg.first, 1.5);
+  EXPECT_NEAR(std::stod(m[2]), svg.second, 1.5);
+  // Graphviz without its plugins: a whole message that says what is missing
+  // and where it comes from.
+  const Result missing = run({"draw", sample, path("none.svg")}, "", {"GVBINDIR=" + path("no-plugins")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(contains(missing.err, "plugins are missing or not registered")) << missing.err;
+  EXPECT_TRUE(contains(missing.err, "libgvc6")) << missing.err;
+  EXPECT_FALSE(fs::exists(path("none.svg")));
+}
+
+TEST_F(Faults, DrawChoosesLabelsAndLayouts) {
+  // Above 300 nodes names are left out by default, and a note says so.
+  gfprog::GenerateOptions many;
+  many.nodes = 301, many.arcs = 10;
+  const std::string big = save(gfprog::generate(many), "big.graph");
+  const Result quiet_default = run({"draw", big, path("big.svg")});
+  EXPECT_EQ(quiet_default.status, 0);
+  EXPECT_TRUE(contains(quiet_default.err, "graphfile: note: ")) << quiet_default.err;
+  const auto texts = [&](const std::string &svg) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(texts(fixture::read_file(path("big.svg"))), 0u);
+  const std::string small = save(named({"p", "q", "r"}), "small.graph");
+  const std::vector<std::pair<std::string, std::size_t>> label_cases = {
+      {"all", 6}, {"nodes", 3}, {"arcs", 3}, {"none", 0}};
+  for (const auto &[labels, count] : label_cases) {
+    SCOPED_TRACE(labels);
+    const Result r = run({"draw", "-q", "--labels", labels, small, path("s.svg")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(texts(fixture::read_file(path("s.svg"))), count);
+  }
+  EXPECT_EQ(run({"draw", "--labels", "some", small, path("s.svg")}).status, 2);
+  // Every node at one place: a layout engine spreads them (a note says
+  // which); --layout picks one, and a PNG without labels is drawn too.
+  gfprog::Graph stacked = named({"a", "b", "c", "d"});
+  for (int i = 0; i < 4; ++i)
+    stacked.node_x[static_cast<std::size_t>(i)] = stacked.node_y[static_cast<std::size_t>(i)] = 7;
+  const std::string in = save(stacked, "stacked.graph");
+  for (const char *layout : {"", "neato", "sfdp", "circo", "dot", "stored"}) {
+    SCOPED_TRACE(layout);
+    std::vector<std::string> args = {"draw", "-l", "none", in, path("stacked.png")};
+    if (*layout != '\0') args.insert(args.begin() + 1, {"--layout", layout});
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto size = png_size(fixture::read_file(path("stacked.png")));
+    if (std::string(layout) == "stored") {
+      EXPECT_LT(size.first, 80) << "four nodes on one spot";
+    } else {
+      EXPECT_GT(size.first * size.second, 80.0 * 80) << "the engine left the nodes on one spot";
+    }
+  }
+  EXPECT_TRUE(contains(run({"draw", in, path("s.svg")}).err, "laid out by neato"));
+  // --scale, --dpi and --size change the picture's size.
+  const std::string two = save(named({"left", "right"}), "two.graph");
+  const auto png_of = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), "draw");
+    options.push_back(two);
+    options.push_back(path("two.png"));
+    EXPECT_EQ(run(options).status, 0);
+    return png_size(fixture::read_file(path("two.png")));
+  };
+  const auto plain = png_of({"-l", "none"});
+  // Twice the scale: twice the 40 units between the nodes, and twice their
+  // 20-point diameter.
+  EXPECT_NEAR(png_of({"-l", "none", "--scale", "2"}).first - plain.first, 40 + 20, 4);
+  EXPECT_NEAR(png_of({"-l", "none", "--dpi", "144"}).first, 2 * plain.first, 3);
+  EXPECT_LE(png_of({"-l", "none", "--size", "50"}).first, 50);
+}
+#endif
+
+#ifndef GRAPHFILE_DRAWS
+TEST_F(Faults, WithoutGraphvizDrawSaysSo) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const Result r = run({"draw", in, path("out.svg")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "built without Graphviz")) << r.err;
+  EXPECT_FALSE(fs::exists(path("out.svg")));
+  EXPECT_EQ(run({"export", in, path("out.dot")}).status, 0);
+}
+#endif
 
 }  // namespace

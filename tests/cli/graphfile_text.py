@@ -9,6 +9,10 @@ import sys
 
 SKIP = 77  # the exit status that CTest counts as skipped
 
+# The palette of the colour numbers, for the hex "fill" the exports write.
+PALETTE = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+           "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"]
+
 
 def run(graphfile, *args, check=True):
     """Runs graphfile; returns (status, stdout, stderr) as text."""

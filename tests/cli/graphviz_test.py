@@ -17,9 +17,9 @@ import graphfile_text as gt  # noqa: E402
 GRAPHFILE, DOT, NEATO = sys.argv[1:4]
 NODE_INTS = {"type": "type", "x": "x", "y": "y", "color": "color_index", "diameter": "diameter", "border": "border",
              "font_size": "font_size"}
-ARC_INTS = {"color": "color_index", "width": "arc_width", "hiwidth": "hiwidth", "font_size": "font_size"}
+ARC_INTS = {"color": "color_index", "width": "width", "hiwidth": "hiwidth", "font_size": "font_size"}
 ARC_REALS = {"cost": "cost", "min_cap": "min_cap", "max_cap": "max_cap", "length": "length", "q_weight": "q_weight",
-             "q_origin": "q_origin", "weight": "arc_weight"}
+             "q_origin": "q_origin", "weight": "weight"}
 SVG = "{http://www.w3.org/2000/svg}"
 c = gt.Checks()
 
@@ -30,8 +30,8 @@ def label_in_dot(text):
     return text.replace("\\", "\\\\").replace("&", "&amp;")
 
 
-def graphviz(*args):
-    done = subprocess.run(list(args), capture_output=True, timeout=60)
+def graphviz(*args, timeout=60):
+    done = subprocess.run(list(args), capture_output=True, timeout=timeout)
     c.equal(done.returncode, 0, f"{' '.join(args)}: exit status")
     c.equal(done.stderr.decode(errors="replace"), "", f"{' '.join(args)}: messages")
     return done.stdout
@@ -77,6 +77,10 @@ with gt.workdir() as work:
                             tuple(a[k] for k in ARC_REALS)) for a in graph["arcs"])
         c.equal(got_arcs, want_arcs, f"{name}: arcs with every attribute")
         c.equal(data.get("graph_type"), str(graph["directed"]), f"{name}: graph type")
+        c.equal([o.get("fill") for o in objects], [gt.PALETTE[n["color"] % 16] for n in graph["nodes"]],
+                f"{name}: node fill")
+        if name != "awkward":
+            c.equal([o.get("name") for o in objects], names, f"{name}: node name attribute")
         c.equal([data.get("default_" + k) for k in ["node_diameter", "node_border", "arc_width",
                                                     "hilited_arc_width", "font_size"]],
                 [str(v) for v in graph["defaults"]], f"{name}: defaults")
@@ -93,5 +97,21 @@ with gt.workdir() as work:
         svg = ElementTree.fromstring(graphviz(NEATO, "-n2", "-Tsvg", at(name + ".dot")))
         shown = sorted(t.text for t in svg.iter(SVG + "text"))
         c.equal(shown, sorted(names + [a["name"] for a in graph["arcs"]]), f"{name}: labels")
+
+    # Plain "dot -Tsvg" and "neato -Tsvg" draw the export where its nodes
+    # are, and in seconds: the file's layout is nop.  (Without it, dot took
+    # minutes to lay out this graph.)
+    gt.run(GRAPHFILE, "generate", "--nodes", "300", "--arcs", "1500", "--seed", "2", at("g300.graph"))
+    gt.run(GRAPHFILE, "export", at("g300.graph"), at("g300.dot"))
+    g300 = gt.read_graph(at("g300.graph"))
+    for command in (DOT, NEATO):
+        laid = json.loads(graphviz(command, "-Tjson", at("g300.dot"), timeout=120))
+        offsets = set()
+        for o, n in zip(laid.get("objects", []), g300["nodes"]):
+            px, py = (float(v) for v in o["pos"].split(","))
+            offsets.add((round(px - n["x"], 3), round(py + n["y"], 3)))
+        c.true(len(offsets) == 1, f"{command} -Tjson moved the nodes of the 300-node export: {sorted(offsets)[:4]}")
+        svg = ElementTree.fromstring(graphviz(command, "-Tsvg", at("g300.dot"), timeout=120))
+        c.equal(sum(1 for g in svg.iter(SVG + "g") if g.get("class") == "node"), 300, f"{command} -Tsvg: nodes")
 
 c.finish("graphviz")

@@ -42,8 +42,13 @@ with gt.workdir() as work:
         c.equal(g.is_directed(), graph["directed"] != 0, f"{name}: directed")
         c.equal(g.vcount(), len(graph["nodes"]), f"{name}: nodes")
         c.equal(g.ecount(), len(graph["arcs"]), f"{name}: edges")
-        # igraph keeps GraphML ids in the vertex attribute "id".
-        c.equal(g.vs["id"], [n["name"] for n in graph["nodes"]], f"{name}: node names")
+        # igraph keeps GraphML ids in the vertex attribute "id", and the
+        # names are in "name" too, so that find(name=...) works.
+        c.equal(g.vs["id"], [n["name"] for n in graph["nodes"]], f"{name}: node ids")
+        c.equal(g.vs["name"], [n["name"] for n in graph["nodes"]], f"{name}: node names")
+        first = graph["nodes"][0]["name"]
+        c.equal(g.vs.find(name=first).index, 0, f"{name}: find(name=...)")
+        c.equal(g.vs["fill"], [gt.PALETTE[n["color"] % 16] for n in graph["nodes"]], f"{name}: node fill")
         for k in NODE:
             c.equal([float(v) for v in g.vs[k]], [float(n[k]) for n in graph["nodes"]], f"{name}: node {k}")
         c.equal(g.es["name"], [a["name"] for a in graph["arcs"]], f"{name}: edge names in order")
@@ -60,6 +65,12 @@ with gt.workdir() as work:
         # igraph writes it back (numbers as doubles, ids in an attribute):
         # import gives the file we started from.
         g.write_graphml(at(name + "-ig.graphml"))
+        # igraph's GML writer takes the graph without a word about it.
+        import warnings
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            g.write_gml(at(name + ".gml"))
+        c.equal([str(w.message) for w in caught], [], f"{name}: igraph's GML writer warns")
         gt.run(GRAPHFILE, "import", at(name + "-ig.graphml"), at(name + "-back.graph"))
         back = gt.read_graph(at(name + "-back.graph"))
         if graph["directed"]:

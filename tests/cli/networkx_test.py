@@ -46,18 +46,20 @@ def check_read(label, path, graph, gml):
     c.equal(g.number_of_edges(), len(graph["arcs"]), f"{label}: edges")
     c.equal(list(g.nodes), [n["name"] for n in graph["nodes"]], f"{label}: node names in order")
     c.equal([g.graph[k] for k in DEFAULTS], graph["defaults"], f"{label}: defaults")
-    c.equal(g.graph["directed"], graph["directed"], f"{label}: graph attribute directed")
+    c.equal(g.graph["graph_type"], graph["directed"], f"{label}: graph attribute graph_type")
+    c.true("directed" not in g.graph, f"{label}: no graph attribute directed (igraph's GML writer warns of it)")
     for n in graph["nodes"]:
         got = g.nodes[n["name"]]
         for k in INT_NODE:
             c.true(type(got.get(k)) is int, f"{label}: node {n['name']} {k} is {type(got.get(k))}, not int")
         c.true(type(got.get("demand")) is float, f"{label}: node {n['name']} demand is not float")
-        c.equal(dict(got), {k: v for k, v in n.items() if k != "name"}, f"{label}: node {n['name']}")
+        c.equal(dict(got), {**n, "fill": gt.PALETTE[n["color"] % 16]}, f"{label}: node {n['name']}")
     got_arcs = []
     for tail, head, data in g.edges(data=True):
         for k in INT_ARC:
             c.true(type(data.get(k)) is int, f"{label}: edge {data.get('name')} {k} is not int")
-        got_arcs.append((ends(graph, tail, head), gt.arc_key(data)))
+        c.equal(data.get("fill"), gt.PALETTE[data.get("color", 0) % 16], f"{label}: edge {data.get('name')} fill")
+        got_arcs.append((ends(graph, tail, head), gt.arc_key({k: v for k, v in data.items() if k != "fill"})))
     c.equal(sorted(got_arcs), arcs_of(graph), f"{label}: edges and their attributes")
     c.equal(g.is_multigraph(), len({a[0] for a in arcs_of(graph)}) < len(graph["arcs"]),
             f"{label}: a multigraph exactly when arcs are parallel")
@@ -133,8 +135,29 @@ with gt.workdir() as work:
     c.equal(multi["directed"], 0, "multi: undirected")
     c.equal([n["name"] for n in multi["nodes"]], ["first", "2"], "multi: node names")
     c.equal(sorted((a["name"], a["tail"], a["head"]) for a in multi["arcs"]),
-            [("0", "2", "2"), ("one", "first", "2"), ("two", "first", "2")],
-            "multi: parallel edges and the loop, named by its id")
+            [("a3", "2", "2"), ("one", "first", "2"), ("two", "first", "2")],
+            "multi: parallel edges, and the loop named by its place (the ids are edge keys, which repeat)")
+
+    # A multigraph's edges without names get names of their own, not the
+    # edge keys NetworkX writes as ids (0 1 0 0).
+    md = nx.MultiDiGraph()
+    md.add_edges_from([("p", "q"), ("p", "q"), ("q", "p"), ("q", "q")])
+    nx.write_graphml(md, at("keys.graphml"))
+    gt.run(GRAPHFILE, "import", at("keys.graphml"), at("keys.graph"))
+    keys = gt.read_graph(at("keys.graph"))
+    names = [a["name"] for a in keys["arcs"]]
+    c.equal(len(set(names)), 4, f"multigraph: unique arc names {names}")
+
+    # Reals a .graph file cannot hold exactly are rounded, and said so; -q
+    # silences it.
+    r = nx.DiGraph()
+    r.add_edge("u", "v", cost=0.123456789, weight=2.5)
+    r.add_node("w", demand=1.0 / 3)
+    nx.write_graphml(r, at("reals.graphml"))
+    status, out, err = gt.run(GRAPHFILE, "import", at("reals.graphml"), at("reals.graph"))
+    c.true("warning: " in err and "2 reals were rounded to 7 significant digits" in err, f"reals: {err!r}")
+    status, out, err = gt.run(GRAPHFILE, "import", "-q", at("reals.graphml"), at("reals.graph"))
+    c.equal(err, "", "reals: -q is quiet")
 
     # What a .graph file cannot hold is refused.
     bad = nx.Graph()

@@ -153,9 +153,61 @@ endforeach()
 
 check_consumers("${prefix}" installed)
 
+# The program, its manual and its completion.  The program runs from the
+# installed tree without a search path, and its manual holds every text of
+# --help.
+function(check_program prefix)
+  set(program "${prefix}/bin/graphfile")
+  if(NOT EXISTS "${program}")
+    return()  # built without the programs
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH "${program}" --version
+                  RESULT_VARIABLE status OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR NOT version STREQUAL "graphfile ${VERSION}")
+    message(FATAL_ERROR "the installed graphfile --version gave '${version}' (${status})")
+  endif()
+  set(man "${prefix}/share/man/man1/graphfile.1")
+  set(completion "${prefix}/share/bash-completion/completions/graphfile")
+  foreach(file "${man}" "${completion}")
+    if(NOT EXISTS "${file}")
+      message(FATAL_ERROR "${file} is not installed")
+    endif()
+  endforeach()
+  # The manual's text with its roff escapes undone is the help's text.
+  file(READ "${man}" page)
+  string(REPLACE "\\-" "-" page "${page}")
+  string(REPLACE "\\e" "\\" page "${page}")
+  string(REPLACE "\\&" "" page "${page}")
+  execute_process(COMMAND "${program}" --help OUTPUT_VARIABLE help)
+  set(texts "${help}")
+  foreach(command info check convert generate export import draw)
+    execute_process(COMMAND "${program}" ${command} --help OUTPUT_VARIABLE text RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "graphfile ${command} --help failed")
+    endif()
+    string(FIND "${page}" "${text}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "the manual page does not hold the text of 'graphfile ${command} --help':\n${text}")
+    endif()
+  endforeach()
+  string(FIND "${page}" "${help}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the manual page does not hold the text of 'graphfile --help':\n${help}")
+  endif()
+  # The completion offers the commands and a command's options.
+  execute_process(COMMAND bash -c "source '${completion}'; COMP_WORDS=(graphfile ex); COMP_CWORD=1; _graphfile; echo \"\${COMPREPLY[*]}\"; COMP_WORDS=(graphfile export --t); COMP_CWORD=2; _graphfile; echo \"\${COMPREPLY[*]}\"; COMP_WORDS=(graphfile export --to ''); COMP_CWORD=3; _graphfile; echo \"\${COMPREPLY[*]}\""
+                  OUTPUT_VARIABLE offered RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT offered STREQUAL "export\n--to\ndot graphml\n")
+    message(FATAL_ERROR "the completion offered '${offered}' (${status})")
+  endif()
+  message(STATUS "${program}: runs, with its manual and completion")
+endfunction()
+check_program("${prefix}")
+
 # The same tree, moved.
 set(moved "${WORK_DIR}/moved")
 file(RENAME "${prefix}" "${moved}")
 check_consumers("${moved}" moved)
+check_program("${moved}")
 
 file(REMOVE_RECURSE "${WORK_DIR}")

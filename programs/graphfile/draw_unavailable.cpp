@@ -1,0 +1,13 @@
+// draw() of a program built without Graphviz's libraries: it says so.
+#include "cli.h"
+#include "draw.h"
+
+namespace gfcli {
+
+Drawing draw(const gfprog::Graph &, const DrawOptions &) {
+  throw Failure(
+      _("this graphfile was built without Graphviz and cannot draw; install libgraphviz-dev and build it "
+        "again"));
+}
+
+}  // namespace gfcli

@@ -1,0 +1,167 @@
+#include "help.h"
+
+#include "cli.h"
+#include "palette.h"
+
+namespace gfcli {
+namespace {
+
+void print_palette(std::ostream &out) {
+  out << _("Colours: a colour number n is entry n mod 16 of this palette:\n");
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    out << "  " << (i < 10 ? " " : "") << i << "  " << palette[i].rgb << "  " << _(palette[i].name.data()) << '\n';
+  }
+}
+
+}  // namespace
+
+const std::vector<Command> &commands() {
+  static const std::vector<Command> table = {
+      {"info",
+       N_("info [-j|--json] FILE..."),
+       N_("describe each graph"),
+       N_("Loads each FILE and shows its name, type, counts, the five defaults, its sources and sinks,\n"
+          "the total demand, the largest in- and out-degree (the largest degree in an undirected graph),\n"
+          "and the numbers of self-loops and of parallel arcs (arcs whose two ends an earlier arc has).\n"
+          "A file that cannot be loaded is reported with the library's message; the others are still shown.\n"
+          "-j, --json: the same facts as one JSON object per FILE, one a line, with every source and sink.\n"
+          "FILE \"-\" reads standard input.\n"),
+       {{"json", 'j', nullptr, {}}},
+       run_info},
+      {"check",
+       N_("check FILE..."),
+       N_("check each file as the reader and the writer do"),
+       N_("Loads each FILE and runs the writer's checks on what was read, without writing anything\n"
+          "beside it.  Prints one line per file: \"FILE: ok\" or \"FILE: \" and the report.\n"
+          "Exit status 0 only when every file is valid, so it can guard scripts and CI.\n"
+          "FILE \"-\" reads standard input.\n"),
+       {},
+       run_check},
+      {"convert",
+       N_("convert IN OUT"),
+       N_("load IN and save it again as OUT"),
+       N_("Loads IN and saves it as OUT: the text is written afresh in the normal form, the data is the same.\n"
+          "As the library does, OUT ending in \".graph\" or not names the file OUT.graph, and OUT naming a\n"
+          "directory means the file IN's name in that directory.  IN \"-\" reads standard input and OUT \"-\"\n"
+          "writes standard output.\n"),
+       {},
+       run_convert},
+      {"generate",
+       N_("generate -n|--nodes N -a|--arcs M [-s|--seed S] [-u|--undirected] OUT"),
+       N_("write a deterministic random graph"),
+       N_("Writes a random graph of N nodes and M arcs with every attribute filled: nodes n1..nN on a\n"
+          "square canvas, 1000 x 1000 up to 200 nodes and growing with the square root of N beyond (about\n"
+          "70 units a node a side), a few of them sinks and sources, arcs a1..aM between random nodes.  The\n"
+          "same N, M, S and kind give the same file on every platform.  The seed S is from 0 to 2^64 - 1\n"
+          "(default 1).  OUT \"-\" writes standard output.\n"),
+       {{"nodes", 'n', N_("N"), {}},
+        {"arcs", 'a', N_("M"), {}},
+        {"seed", 's', N_("S"), {}},
+        {"undirected", 'u', nullptr, {}}},
+       run_generate},
+      {"export",
+       N_("export [-t|--to dot|graphml] [-q|--quiet] IN OUT"),
+       N_("write a graph as Graphviz DOT or as GraphML"),
+       N_("The format follows OUT's extension (.dot or .gv: DOT; .graphml: GraphML), or --to, which is\n"
+          "needed when OUT is \"-\" (standard output) and must agree with the extension when both are given.\n"
+          "Both formats name the attributes alike (see the program's README): the graph's name, graph_type\n"
+          "and the five default_*; a node's name, type, x, y, color (its colour number), fill (the colour\n"
+          "as #rrggbb), diameter, border, font_size and demand; an arc's name, color, fill, width, hiwidth,\n"
+          "font_size, cost, min_cap, max_cap, length, q_weight, q_origin and weight.\n"
+          "--to dot: a Graphviz file with every attribute, its layout \"nop\" and every node pinned at\n"
+          "  pos=\"x,-y!\" (y grows downwards, as on a screen), so that \"dot -Tsvg OUT\", \"neato -Tsvg OUT\"\n"
+          "  and the other Graphviz commands draw the graph where its nodes are.  Graphviz's own color is the\n"
+          "  colour it draws with, so there the colour number is color_index.\n"
+          "--to graphml: a GraphML file with every attribute declared with its type, for NetworkX, igraph,\n"
+          "  Gephi and others; node ids are the node names.\n"
+          "Names that the format cannot hold (not UTF-8; in GraphML also control characters) are refused;\n"
+          "what is left out is said in a warning, which -q silences.  IN \"-\" reads standard input.\n"),
+       {{"to", 't', N_("FORMAT"), {"dot", "graphml"}}, {"quiet", 'q', nullptr, {}}},
+       run_export},
+      {"import",
+       N_("import [-f|--from graphml] [--name-attr NAME] [-q|--quiet] IN OUT"),
+       N_("read a GraphML file into a .graph file"),
+       N_("Reads GraphML as NetworkX, igraph and other tools write it, with the attribute names that export\n"
+          "writes, and saves it as OUT.  A node's name is its attribute \"name\" (or NAME, given with\n"
+          "--name-attr: yEd and Gephi keep names in \"label\"), else its attribute \"id\", else its GraphML id;\n"
+          "an edge's name is that attribute too, else its id when every edge has an id of its own, else\n"
+          "a1, a2, ... by position (a multigraph's edge keys repeat and name nothing).  A colour is color,\n"
+          "else fill's #rrggbb as the nearest palette colour.\n"
+          "Absent attributes take the defaults: the graph's five defaults (or 20, 2, 1, 3, 12) for sizes and\n"
+          "widths, 0 for the rest; nodes with no position are placed on a circle; positions are rounded.\n"
+          "Refused, with the reason: several or nested graphs, hyperedges, ports, directed and undirected\n"
+          "edges mixed, node names that are empty, hold white space, are longer than 79 bytes or are given\n"
+          "twice, and values that are not numbers of the attribute's kind.  Every loss is said in a line that\n"
+          "begins with \"warning:\" (attributes left out, positions and reals rounded, as a .graph file\n"
+          "holds reals to 7 significant digits); -q silences them.  IN \"-\" reads standard input and OUT \"-\"\n"
+          "writes standard output.\n"),
+       {{"from", 'f', N_("FORMAT"), {"graphml"}}, {"name-attr", 0, N_("NAME"), {}}, {"quiet", 'q', nullptr, {}}},
+       run_import},
+      {"draw",
+       N_("draw [-f|--format svg|png|pdf] [-l|--labels WHICH] [-L|--layout ENGINE] [--size W[,H]] [--dpi N]\n"
+          "     [--scale F] [-q|--quiet] IN OUT"),
+       N_("draw a graph as the host shows it"),
+       N_("Draws each node at its x and y (y grows downwards), a circle of its diameter with a border of\n"
+          "its border width, filled with its colour, its name beside it at its font size; each arc a line of\n"
+          "its width and colour, with an arrowhead when the graph is directed, its name as its label.\n"
+          "Sizes of 0 or less take the graph's defaults.  One point (one pixel at 72 dpi) for each unit.\n"
+          "The format follows OUT's extension, or --format, needed when OUT is \"-\" (standard output); the\n"
+          "two must agree when both are given.\n"
+          "-l, --labels all|nodes|arcs|none: which names are shown; all up to 300 nodes, none above (a note\n"
+          "  says so; labels of thousands of nodes take minutes to place).\n"
+          "-L, --layout stored|neato|sfdp|circo|dot: where the nodes go: their stored positions, or those\n"
+          "  that Graphviz's engine of that name finds.  The default is stored, unless every node stands at\n"
+          "  the same place; then neato up to 1000 nodes, sfdp above.  Arcs are drawn straight.\n"
+          "--scale F: points per unit (default 1); --dpi N: pixels per inch of a PNG (default 72).\n"
+          "--size W[,H]: the largest picture, in points (pixels for a PNG); default 8192 for PNG (4096 for\n"
+          "  one of more than 300 nodes without labels), 100000 for SVG and 14400 (200 inches) for PDF.  A larger "
+          "picture is scaled down to fit, nodes, lines\n"
+          "  and fonts with it but never below a quarter of their size, so that nodes far from the others\n"
+          "  still give a picture of sane size; a note says so.\n"
+          "Many nodes are drawn smaller where they would cover one another.  A PNG without labels is\n"
+          "drawn by graphfile's own rasteriser, everything else by Graphviz.  A drawing that takes more\n"
+          "than a second shows its progress on standard error; -q silences that and the notes.\n"),
+       {{"format", 'f', N_("FORMAT"), {"svg", "png", "pdf"}},
+        {"labels", 'l', N_("WHICH"), {"all", "nodes", "arcs", "none"}},
+        {"layout", 'L', N_("ENGINE"), {"stored", "neato", "sfdp", "circo", "dot"}},
+        {"size", 0, N_("W[,H]"), {}},
+        {"dpi", 0, N_("N"), {}},
+        {"scale", 0, N_("F"), {}},
+        {"quiet", 'q', nullptr, {}}},
+       run_draw},
+  };
+  return table;
+}
+
+const Command *find_command(std::string_view name) {
+  for (const Command &command : commands()) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+void print_overview(std::ostream &out) {
+  out << _(
+      "Usage: graphfile COMMAND [OPTION]... [ARGUMENT]...\n"
+      "Look at, check and convert \".graph\" files, and exchange them with other graph tools.\n"
+      "\n"
+      "Commands:\n");
+  for (const Command &command : commands()) {
+    out << "  " << _(command.synopsis) << "\n      " << _(command.summary) << '\n';
+  }
+  out << _(
+      "  help [COMMAND]\n      show this text or a command's\n"
+      "\n"
+      "'graphfile COMMAND --help' tells more of each command.  A file \"-\" is standard input or output.\n"
+      "Exit status: 0 done; 1 a file could not be read or written, or is not valid; 2 a usage error.\n");
+}
+
+void print_help(std::ostream &out, const Command &command) {
+  out << _("Usage: graphfile ") << _(command.synopsis) << "\n" << _(command.summary) << ".\n\n" << _(command.details);
+  if (command.name == "draw") {
+    out << '\n';
+    print_palette(out);
+  }
+}
+
+}  // namespace gfcli

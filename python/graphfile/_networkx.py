@@ -1,0 +1,111 @@
+"""The bridge to NetworkX: nodes keyed by their names, attributes under the
+names of the vocabulary table (_vocabulary.py)."""
+
+import numpy as np
+
+from ._bridge import colour_numbers, element_values, file_graph_type, graph_attributes
+from ._graph import assemble, name_fault, rounded
+from ._optional import require
+from ._vocabulary import ARC_COLUMNS, COLOR, DEFAULTS, END_COLUMNS, FILL, GRAPH_TYPE, NAME, NODE_COLUMNS, absent_value
+
+
+def has_parallel_arcs(g):
+    """True when two arcs join the same two nodes (in the same direction,
+    when directed)."""
+    if g.arc_count < 2:
+        return False
+    tail = g.tail.astype(np.int64)
+    head = g.head.astype(np.int64)
+    if not g.directed:
+        tail, head = np.minimum(tail, head), np.maximum(tail, head)
+    pairs = tail * (g.node_count + 1) + head
+    return np.unique(pairs).size < pairs.size
+
+
+def to_networkx(g, multigraph):
+    nx = require("networkx", "Graph.to_networkx")
+    if not multigraph:
+        parallel = has_parallel_arcs(g)
+        if multigraph is None:
+            multigraph = parallel
+        elif parallel:
+            raise ValueError("the graph has parallel arcs, which a NetworkX graph that is not a multigraph "
+                             "cannot hold: ask for multigraph=True")
+    kinds = {(True, True): nx.MultiDiGraph, (True, False): nx.DiGraph, (False, True): nx.MultiGraph,
+             (False, False): nx.Graph}
+    out = kinds[bool(g.directed), bool(multigraph)]()
+    out.graph.update(graph_attributes(g))
+    names = g.node_names
+    keys, values = element_values(g, nodes=True)
+    out.add_nodes_from(zip(names, (dict(zip(keys, row)) for row in zip(*values))))
+    keys, values = element_values(g, nodes=False)
+    tails = map(names.__getitem__, g.tail0.tolist())
+    heads = map(names.__getitem__, g.head0.tolist())
+    out.add_edges_from(zip(tails, heads, (dict(zip(keys, row)) for row in zip(*values))))
+    return out
+
+
+def from_networkx(cls, graph):
+    require("networkx", "Graph.from_networkx")
+    nodes = list(graph.nodes(data=True))
+    names = []
+    for node, data in nodes:
+        name = data.get(NAME, node)
+        name = name if isinstance(name, str) else str(name)
+        fault = name_fault(name)
+        if fault:
+            raise ValueError(f"NetworkX node {node!r}: its name {name!r} {fault}; give the node a {NAME!r} "
+                             "attribute that a .graph file can hold, or relabel the nodes (networkx.relabel_nodes)")
+        names.append(name)
+    if len(set(names)) < len(names):
+        first = {}
+        for (node, _), name in zip(nodes, names):
+            if name in first:
+                raise ValueError(f"NetworkX nodes {first[name]!r} and {node!r} both have the name {name!r}")
+            first[name] = node
+    number = {node: i for i, (node, _) in enumerate(nodes, start=1)}
+    multigraph = graph.is_multigraph()
+    edges = list(graph.edges(keys=True, data=True) if multigraph else graph.edges(data=True))
+    arc_names = []
+    for i, edge in enumerate(edges, start=1):
+        data = edge[-1]
+        name = data.get(NAME)
+        if name is None:
+            name = edge[2] if multigraph and isinstance(edge[2], str) else f"a{i}"
+        name = name if isinstance(name, str) else str(name)
+        fault = name_fault(name)
+        if fault:
+            raise ValueError(f"NetworkX edge {edge[:-1]!r}: its name {name!r} {fault}")
+        arc_names.append(name)
+
+    def element(column, i):
+        if column in NODE_COLUMNS:
+            return "the NetworkX nodes" if i is None else f"NetworkX node {nodes[i][0]!r}"
+        return "the NetworkX edges" if i is None else f"NetworkX edge {edges[i][:-1]!r}"
+
+    def label(column, i):
+        if column in END_COLUMNS:
+            return f"the {column.external} of {element(column, i)}"
+        return f"attribute {column.external!r} of {element(column, i)}"
+
+    defaults = {key: graph.graph.get(key, value) for key, value in DEFAULTS.items()}
+    sized = cls()
+    for key, value in defaults.items():
+        setattr(sized, key, value)
+    values = {}
+    for columns, datas in ((NODE_COLUMNS, [data for _, data in nodes]), (ARC_COLUMNS, [e[-1] for e in edges])):
+        for column in columns:
+            if column.external == COLOR:
+                values[column.attribute] = colour_numbers(
+                    [data.get(COLOR) for data in datas], [data.get(FILL) for data in datas],
+                    lambda i, c=column: element(c, i))
+                continue
+            absent = absent_value(column, sized)
+            values[column.attribute] = rounded(column, [data.get(column.external, absent) for data in datas])
+    ends = [np.fromiter((number[e[0]] for e in edges), np.int32, len(edges)),
+            np.fromiter((number[e[1]] for e in edges), np.int32, len(edges))]
+    name = graph.graph.get(NAME, "graph")
+    return assemble(name=name if isinstance(name, str) else str(name),
+                    directed=file_graph_type(graph.graph.get(GRAPH_TYPE), graph.is_directed(), "NetworkX"),
+                    defaults=defaults, node_names=names, arc_names=arc_names, ends=ends, base=1, values=values,
+                    label=label)

@@ -1,0 +1,97 @@
+"""The package as a whole: the host services it exports, the stub against
+the module, the attribute names against the GraphML export, its help."""
+
+import ast
+import inspect
+import os
+import pydoc
+import re
+import shutil
+import subprocess
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import graphfile
+from graphfile import _graphfile
+from conftest import PALETTE, sample
+
+SERVICES = {"MyHeapAlloc", "MyHeapFree", "Krelerror", "cerro", "to_wide_string"}
+
+
+@pytest.mark.skipif(shutil.which("nm") is None, reason="nm (binutils) is not installed")
+def test_the_module_exports_the_host_services():
+    out = subprocess.run(["nm", "-D", "--defined-only", _graphfile.__file__], capture_output=True, text=True,
+                         check=True).stdout
+    exported = {line.split()[-1] for line in out.splitlines() if line.split()[-2:-1] == ["T"]}
+    assert SERVICES <= exported
+    # Nothing else of ours: pybind11's code stays hidden.
+    assert exported - SERVICES == {"PyInit__graphfile"}
+
+
+def stub():
+    path = os.path.join(os.path.dirname(graphfile.__file__), "__init__.pyi")
+    with open(path) as f:
+        return ast.parse(f.read())
+
+
+def defined(body):
+    names = set()
+    for node in body:
+        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            names.add(node.name)
+        elif isinstance(node, ast.AnnAssign):
+            names.add(node.target.id)
+    return names
+
+
+def test_the_stub_describes_the_module():
+    tree = stub()
+    public = defined(tree.body) - {"Int32Array", "Float64Array", "Numbers", "PathLike"}
+    assert public == set(graphfile.__all__) | {"__version__"}
+    graph_stub = next(n for n in tree.body if isinstance(n, ast.ClassDef) and n.name == "Graph")
+    members = defined(graph_stub.body) - {"__init__"}
+    g = graphfile.load(sample("transport"))
+    assert members == {name for name in dir(g) if not name.startswith("_")}
+    from_arrays = next(n for n in graph_stub.body if getattr(n, "name", None) == "from_arrays")
+    stub_parameters = [a.arg for a in from_arrays.args.args + from_arrays.args.kwonlyargs]
+    assert stub_parameters == ["cls", *inspect.signature(graphfile.Graph.from_arrays).parameters]
+
+
+def test_help_reads_well():
+    text = pydoc.render_doc(graphfile.load, renderer=pydoc.plaintext)
+    assert "Loads the .graph file at `path` into a new Graph." in text
+    assert "Bad graph file. Line 14" in text
+    assert "tail and head as node" in pydoc.render_doc(graphfile, renderer=pydoc.plaintext)
+
+
+@pytest.mark.skipif(not os.environ.get("GRAPHFILE_CLI"), reason="the graphfile program is not built")
+def test_the_attribute_names_are_the_programs(work):
+    out = os.path.join(work, "t.graphml")
+    subprocess.run([os.environ["GRAPHFILE_CLI"], "export", "--to", "graphml", sample("transport"), out], check=True)
+    ns = "{http://graphml.graphdrawing.org/xmlns}"
+    root = ET.parse(out).getroot()
+    keys = {"graph": [], "node": [], "edge": []}
+    ids = {}
+    for key in root.iter(ns + "key"):
+        keys[key.get("for")].append(key.get("attr.name"))
+        ids[key.get("id")] = key.get("attr.name")
+    ours = {"graph": list(graphfile.ATTRIBUTES["graph"]), "node": list(graphfile.ATTRIBUTES["node"]),
+            "edge": list(graphfile.ATTRIBUTES["arc"])}
+    if "fill" in keys["node"]:
+        assert keys == ours
+        # Every fill the program writes is the palette's entry for the colour.
+        for element in [*root.iter(ns + "node"), *root.iter(ns + "edge")]:
+            data = {ids[d.get("key")]: d.text for d in element.iter(ns + "data")}
+            assert data["fill"] == PALETTE[int(data["color"]) % 16]
+    else:
+        # An export from before the shared table: no node names or fills,
+        # and the graph type as "directed".
+        assert keys["graph"] == [{"graph_type": "directed"}.get(k, k) for k in ours["graph"]]
+        assert keys["node"] == [k for k in ours["node"] if k not in ("name", "fill")]
+        assert keys["edge"] == [k for k in ours["edge"] if k != "fill"]
+    assert list(graphfile._vocabulary.PALETTE) == PALETTE
+
+
+def test_the_version_is_the_projects():
+    assert re.fullmatch(r"\d+\.\d+\.\d+", graphfile.__version__)
