@@ -6,8 +6,8 @@ import re
 class GraphFileError(Exception):
     """A load or a save failed. ``message`` is the library's report, exactly
     as it made it (``str(error)`` too), ``messages`` every report of the call,
-    and ``line`` the line of the file a "Bad graph file. Line N: ..." report
-    names, else None."""
+    and ``line`` the line of the file a "Bad graph file. Line N: ..." or a
+    "Bad graph file. ... (line N)" report names, else None."""
 
     def __init__(self, messages):
         messages = list(messages)
@@ -21,7 +21,7 @@ class GraphFileError(Exception):
     @property
     def line(self):
         found = _LINE.match(self.message)
-        return int(found.group(1)) if found else None
+        return int(found.group(1) or found.group(2)) if found else None
 
     def __str__(self):
         return self.message
@@ -39,13 +39,14 @@ class GraphMemoryError(GraphFileError, MemoryError):
     """The library ran out of memory."""
 
 
-_LINE = re.compile(r"Bad graph file\. Line (\d+):")
+_LINE = re.compile(r"Bad graph file\. (?:Line (\d+):|.* \(line (\d+)\)$)", re.DOTALL)
 
 # The library's reports by how they begin (they are not translated unless
 # the process binds a message catalogue of its own for the text domain).
 _KINDS = (
     ("Unable to open file", FileAccessError),
     ("Unable to write file", FileAccessError),
+    ("Unable to load graph. The file", FileAccessError),  # it changed while it was read
     ("Could not get current working directory", FileAccessError),
     ("Running out of memory", GraphMemoryError),
 )
