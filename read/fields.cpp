@@ -59,20 +59,20 @@ constexpr bool is_digit(char c) {
 // significant digits and an exponent.  Its value is m * 10^k for a seven-digit
 // integer m, which format::scale rounds once, correctly, while 10^|k| is
 // exact: the same double std::from_chars gives, much sooner.  Any other
-// text, or an exponent out of that range, returns false and goes the general
-// way.  The loader's quick way reads whole records in the writer's forms;
-// this one still pays for the writer's reals in records it leaves (a file
-// with other blanks, or with a carriage return before each line feed),
-// whose loads it makes about a sixth faster.
-bool canonical_real(const char *p, const char *end, Parsed &out) {
+// text, or an exponent out of that range, returns null and goes the general
+// way; else it returns where the real stops.  The loader's quick way reads
+// whole records in the writer's forms; this one still pays for the writer's
+// reals in records it leaves (a file with other blanks, or with a carriage
+// return before each line feed), whose loads it makes about a sixth faster.
+const char *canonical_real(const char *p, const char *end, double &out) {
   const char *q = p;
   const bool negative = q < end && *q == '-';
   if (negative) ++q;
   // d.dddddde+dd at least: 12 bytes.
-  if (end - q < 12 || !is_digit(q[0]) || q[1] != '.' || q[8] != 'e' || (q[9] != '+' && q[9] != '-')) return false;
+  if (end - q < 12 || !is_digit(q[0]) || q[1] != '.' || q[8] != 'e' || (q[9] != '+' && q[9] != '-')) return nullptr;
   int mantissa = q[0] - '0';
   for (int i = 2; i < 8; ++i) {
-    if (!is_digit(q[i])) return false;
+    if (!is_digit(q[i])) return nullptr;
     mantissa = mantissa * 10 + (q[i] - '0');
   }
   int exponent = 0;
@@ -82,17 +82,17 @@ bool canonical_real(const char *p, const char *end, Parsed &out) {
     exponent = exponent * 10 + (*exponent_end - '0');
     ++exponent_end;
   }
-  if (exponent_end - e < 2 || (exponent_end < end && is_digit(*exponent_end))) return false;
+  if (exponent_end - e < 2 || (exponent_end < end && is_digit(*exponent_end))) return nullptr;
   const int k = (q[9] == '-' ? -exponent : exponent) - 6;
-  if (!format::is_exact_exponent(k)) return false;
+  if (!format::is_exact_exponent(k)) return nullptr;
   const double value = format::scale(mantissa, k);
-  out = {FieldResult::ok, negative ? -value : value, exponent_end};
-  return true;
+  out = negative ? -value : value;
+  return exponent_end;
 }
 
-Parsed parse_real(const char *p, const char *end) {
-  Parsed parsed;
-  if (canonical_real(p, end, parsed)) return parsed;
+// Every other form of a real: out of line, so that the writer's form keeps
+// a call with little to save and restore.
+[[gnu::noinline]] Parsed general_real(const char *p, const char *end) {
   if (starts_hex(p, end)) return real_by_strtod(p, end);
   const char *start = p;
   if (start < end && *start == '+') {  // from_chars takes only '-'
@@ -140,8 +140,15 @@ FieldResult Fields::integer(int &out) {
 
 FieldResult Fields::real(double &out) {
   skip_blanks();
+  double value = 0;
+  if (const char *stop = canonical_real(p_, end_, value)) {
+    if (!ends_field(stop, end_)) return FieldResult::not_whole;
+    out = value;
+    p_ = stop;
+    return FieldResult::ok;
+  }
   if (p_ == end_) return FieldResult::missing;
-  const Parsed parsed = parse_real(p_, end_);
+  const Parsed parsed = general_real(p_, end_);
   if (parsed.result == FieldResult::not_number) return parsed.result;
   if (!ends_field(parsed.stop, end_)) return FieldResult::not_whole;
   if (parsed.result != FieldResult::ok) return parsed.result;

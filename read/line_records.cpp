@@ -54,8 +54,12 @@ std::optional<Fault> Loader::next_line(std::string_view &text, bool parsed) {
   return std::nullopt;
 }
 
-std::optional<Fault> Loader::optional_ints(Fields &fields, std::initializer_list<IntField> targets,
-                                           long long line_number) {
+// The field helpers below are inlined into the record readers, as they
+// were before they grew a case: a call per field costs the line-by-line way
+// a few percent.
+[[gnu::always_inline]] inline std::optional<Fault> Loader::optional_ints(Fields &fields,
+                                                                         std::initializer_list<IntField> targets,
+                                                                         long long line_number) {
   for (const IntField &field : targets) {
     const std::string_view at = fields.rest();
     switch (fields.integer(*field.target)) {
@@ -90,7 +94,8 @@ std::optional<Fault> Loader::required_int(Fields &fields, const IntField &field,
   return std::nullopt;
 }
 
-std::optional<Fault> Loader::required_real(Fields &fields, double &value, const char *column, long long line_number) {
+[[gnu::always_inline]] inline std::optional<Fault> Loader::required_real(Fields &fields, double &value,
+                                                                         const char *column, long long line_number) {
   const std::string_view at = fields.rest();
   switch (fields.real(value)) {
     case FieldResult::ok:
