@@ -73,8 +73,12 @@ void report(const char *msgid, ...) noexcept {
   cerro(text.c_str());
 }
 
+void report_plain(const char *msgid) noexcept {
+  cerro(translate(msgid));
+}
+
 void report_out_of_memory() noexcept {
-  cerro(translate(msg::out_of_memory));
+  report_plain(msg::out_of_memory);
 }
 
 void report_cwd_failure(int errnum) noexcept {

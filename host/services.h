@@ -70,6 +70,10 @@ class HeapBlock {
 // message id is not used, so a faulty catalogue cannot misread the arguments.
 void report(const char *msgid, ...) noexcept __attribute__((format(printf, 1, 2)));
 
+// Reports a message that has no conversions: `msgid` passes through
+// gettext and goes to cerro as it is.
+void report_plain(const char *msgid) noexcept;
+
 // Reports "Running out of memory".
 void report_out_of_memory() noexcept;
 

@@ -22,7 +22,11 @@ constexpr const char *unit = host::unit_saveg;
 // Reports why the graph cannot be saved; false, to end the checks.
 template <class... Args>
 bool refuse(const char *msgid, Args... args) {
-  host::report(msgid, args...);
+  if constexpr (sizeof...(Args) == 0) {
+    host::report_plain(msgid);
+  } else {
+    host::report(msgid, args...);
+  }
   return false;
 }
 
@@ -158,7 +162,7 @@ void save_graph(CallerString path, CallerString graph_name, const GraphView &gra
   graph_name.buffer[graph_name.length] = '\0';
   // An empty path names neither a directory nor a file.
   if (path.buffer[0] == '\0') {
-    host::report(msg::empty_path);
+    host::report_plain(msg::empty_path);
     return;
   }
 
