@@ -28,7 +28,8 @@ class GraphFileError(Exception):
 
 
 class FileAccessError(GraphFileError, OSError):
-    """The file could not be opened, or the directory written."""
+    """The file could not be opened, or the directory written, or the file
+    changed while it was loaded."""
 
 
 class BadGraphError(GraphFileError, ValueError):
@@ -46,7 +47,7 @@ _LINE = re.compile(r"Bad graph file\. (?:Line (\d+):|.* \(line (\d+)\)$)", re.DO
 _KINDS = (
     ("Unable to open file", FileAccessError),
     ("Unable to write file", FileAccessError),
-    ("Unable to load graph. The file", FileAccessError),  # it changed while it was read
+    ("Unable to load graph. The file", FileAccessError),
     ("Could not get current working directory", FileAccessError),
     ("Running out of memory", GraphMemoryError),
 )
