@@ -146,7 +146,7 @@ FreshResult run_fresh(const FreshPlan &plan, const FreshFiles &files) {
     if (round < plan.baseline_rounds) {
       steps.push_back([&] { r.baseline.add(run_child({"--fresh-baseline", files.input}, {}, files).process.time); });
     }
-    if (!plan.cli.empty()) {
+    if (!plan.cli.empty() && round < plan.check_rounds) {
       steps.push_back([&] {
         const ProcessRun p = run_tool({plan.cli, "check", files.input}, Output::pipe);
         if (p.out != files.input + ": ok\n") fail("graphfile check said: " + p.out);
@@ -266,7 +266,7 @@ std::string growth(const Series &now, const Series *before) {
 
 }  // namespace
 
-void print_fresh(const std::vector<FreshResult> &results, const FreshPlan &plan, int big_baseline_rounds) {
+void print_fresh(const std::vector<FreshResult> &results, const FreshPlan &plan, const FreshPlan &big) {
   const char *threads = std::getenv("GRAPHFILE_THREADS");
   std::printf("### Fresh process: one load or one save per process\n\n");
   std::printf(
@@ -277,9 +277,9 @@ void print_fresh(const std::vector<FreshResult> &results, const FreshPlan &plan,
       "process's end. The baseline load is a child too. graphfile check: the command-line program, with its own "
       "host (the minimal host's heap with its bookkeeping of every block). Floors, whole processes: cat FILE > "
       "/dev/null and wc -l FILE; for saves dd if=FILE of=OUT bs=1M conv=fsync (one write per MiB and a flush). "
-      "The file is in the page cache. GRAPHFILE_THREADS: %s. Each cell: median (min–max) of %d rounds (the "
-      "baseline: %d at 10^7 arcs and more).\n\n",
-      threads != nullptr ? threads : "unset", plan.rounds, big_baseline_rounds);
+      "The file is in the page cache. GRAPHFILE_THREADS: %s. Each cell: median (min–max) of %d rounds; at 10^7 "
+      "arcs and more the baseline runs in %d of them and graphfile check in %d.\n\n",
+      threads != nullptr ? threads : "unset", plan.rounds, big.baseline_rounds, big.check_rounds);
 
   std::printf(
       "| arcs | file MiB | loadg_, whole process | of it the call | baseline load, whole process | graphfile "

@@ -40,6 +40,7 @@ struct FreshFiles {
 struct FreshPlan {
   int rounds = 5;           // of every figure but the baseline's
   int baseline_rounds = 5;  // 0: the baseline is not timed
+  int check_rounds = 5;     // of the graphfile program's check
   std::string cli;          // the graphfile program; empty: not timed
 };
 
@@ -89,7 +90,8 @@ struct ThreadResult {
 ThreadResult run_threads(int rounds, const std::vector<int> &threads, const FreshFiles &files);
 
 // The fresh-process tables, Markdown on standard output.
-void print_fresh(const std::vector<FreshResult> &results, const FreshPlan &plan, int big_baseline_rounds);
+// `plan` is that of the sizes below 10^7 arcs, `big` that of 10^7 and more.
+void print_fresh(const std::vector<FreshResult> &results, const FreshPlan &plan, const FreshPlan &big);
 void print_threads(const ThreadResult &t);
 
 }  // namespace bench

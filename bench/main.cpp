@@ -66,6 +66,7 @@ struct Options {
   int baseline_big_runs = 1;  // of those, rounds that also run the baseline
   std::string dir;            // where the files go; a new temporary directory by default
   int fresh_runs = 5;         // rounds of the fresh-process figures per size; 0: none
+  int check_big_runs = 3;     // of the fresh rounds at 10^7 arcs and more, those that time graphfile check
   int thread_runs = 5;        // rounds of the thread table at the largest size; 0: none
   std::vector<int> threads = {1, 2, 4, 8};
   std::string cli = GRAPHFILE_BENCH_CLI;  // the graphfile program, for its check command
@@ -117,10 +118,12 @@ void usage() {
       "  --big-runs N          warm rounds per size of 10^7 arcs or more (9)\n"
       "  --baseline-big-runs N rounds at 10^7 arcs or more that also time the baseline, warm and fresh (1)\n"
       "  --fresh-runs N        fresh-process rounds per size (5; 0: none)\n"
+      "  --check-big-runs N    of the fresh rounds at 10^7 arcs or more, those that time graphfile check (3)\n"
       "  --thread-runs N       rounds of the thread table at the largest size (5; 0: none)\n"
       "  --threads LIST        the thread table's GRAPHFILE_THREADS values (1,2,4,8), capped at the cores\n"
       "                        this process may run on\n"
-      "  --cli PATH            the graphfile program timed with its check command (the one built beside)\n"
+      "  --cli PATH            the graphfile program timed with its check command (the one built beside; "
+      ": none)\n"
       "  --no-warm             skip the warm rounds and their tables\n"
       "  --dir DIR             put the files in DIR (default: a new directory under $TMPDIR or /tmp)\n"
       "  --no-memory           skip the memory measurements\n"
@@ -151,6 +154,8 @@ Options parse_options(int argc, char **argv) {
       o.baseline_big_runs = static_cast<int>(parse_count("--baseline-big-runs", value()));
     } else if (arg == "--fresh-runs") {
       o.fresh_runs = parse_rounds("--fresh-runs", value());
+    } else if (arg == "--check-big-runs") {
+      o.check_big_runs = parse_rounds("--check-big-runs", value());
     } else if (arg == "--thread-runs") {
       o.thread_runs = parse_rounds("--thread-runs", value());
     } else if (arg == "--threads") {
@@ -427,6 +432,16 @@ void give_back_freed_memory() {
 #endif
 }
 
+// The fresh rounds' plan below 10^7 arcs, or at 10^7 and more (`big`).
+FreshPlan fresh_plan(const Options &o, bool big) {
+  FreshPlan plan;
+  plan.rounds = o.fresh_runs;
+  plan.baseline_rounds = big ? std::min(o.baseline_big_runs, o.fresh_runs) : o.fresh_runs;
+  plan.check_rounds = big ? std::min(o.check_big_runs, o.fresh_runs) : o.fresh_runs;
+  plan.cli = o.cli;
+  return plan;
+}
+
 Result run_size(const Options &o, const std::string &dir, long long arcs) {
   Result r;
   r.arcs = arcs;
@@ -453,8 +468,7 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
   // warm rounds.
   const FreshFiles files{input, stem + "-fresh.graph", stem + "-copied.graph", r.nodes, r.arcs, expected_lines};
   if (o.fresh_runs > 0) {
-    const FreshPlan plan{o.fresh_runs, big ? std::min(o.baseline_big_runs, o.fresh_runs) : o.fresh_runs, o.cli};
-    r.fresh = run_fresh(plan, files);
+    r.fresh = run_fresh(fresh_plan(o, big), files);
   }
   if (o.thread_runs > 0 && arcs * 10 > o.max_arcs) r.threads = run_threads(o.thread_runs, o.threads, files);
 
@@ -851,8 +865,7 @@ void print_report(const Options &o, const std::vector<Result> &results, const st
     if (r.fresh) fresh.push_back(*r.fresh);
     if (r.threads) threads = &*r.threads;
   }
-  if (!fresh.empty())
-    print_fresh(fresh, FreshPlan{o.fresh_runs, 0, o.cli}, std::min(o.baseline_big_runs, o.fresh_runs));
+  if (!fresh.empty()) print_fresh(fresh, fresh_plan(o, false), fresh_plan(o, true));
   if (threads != nullptr) print_threads(*threads);
   if (o.warm) print_warm(o, results);
   if (o.memory) print_memory(results);
