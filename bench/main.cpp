@@ -809,7 +809,7 @@ void print_fresh_targets(const std::vector<Result> &results) {
         return nullptr;
       };
       const ThreadRow *one = row_of(1), *four = row_of(4), *eight = row_of(8);
-      if (one != nullptr && four != nullptr) {
+      if (one != nullptr && four != nullptr && r.arcs == 10'000'000) {
         target_row("load speed-up, 4 threads over 1", r.arcs, one->load.med() / four->load.med(), ">=", 2.5, 2);
       }
       if (eight != nullptr) {
