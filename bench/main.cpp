@@ -4,7 +4,8 @@
 // Markdown tables.  Not a test: nothing here is checked against a time.
 //
 //   graphfile_bench [--min ARCS] [--max ARCS] [--runs N] [--big-runs N]
-//                   [--baseline-big-runs N] [--fresh-runs N] [--thread-runs N]
+//                   [--baseline-big-runs N] [--fresh-runs N]
+//                   [--fresh-baseline-big-runs N] [--thread-runs N]
 //                   [--threads LIST] [--cli PATH] [--no-warm] [--dir DIR]
 //                   [--no-memory] [--profile] [--keep]
 //   graphfile_bench --load FILE [--runs N]
@@ -61,13 +62,14 @@ namespace {
 struct Options {
   long long min_arcs = 10'000;
   long long max_arcs = 10'000'000;
-  int runs = 5;               // rounds per size below 10^7 arcs
-  int big_runs = 9;           // rounds per size of 10^7 arcs and more
-  int baseline_big_runs = 1;  // of those, rounds that also run the baseline
-  std::string dir;            // where the files go; a new temporary directory by default
-  int fresh_runs = 5;         // rounds of the fresh-process figures per size; 0: none
-  int check_big_runs = 3;     // of the fresh rounds at 10^7 arcs and more, those that time graphfile check
-  int thread_runs = 5;        // rounds of the thread table at the largest size; 0: none
+  int runs = 5;                     // rounds per size below 10^7 arcs
+  int big_runs = 9;                 // rounds per size of 10^7 arcs and more
+  int baseline_big_runs = 0;        // of those, rounds that also run the baseline
+  int fresh_baseline_big_runs = 1;  // of the fresh rounds at 10^7 arcs and more, those that time the baseline
+  std::string dir;                  // where the files go; a new temporary directory by default
+  int fresh_runs = 5;               // rounds of the fresh-process figures per size; 0: none
+  int check_big_runs = 3;           // of the fresh rounds at 10^7 arcs and more, those that time graphfile check
+  int thread_runs = 5;              // rounds of the thread table at the largest size; 0: none
   std::vector<int> threads = {1, 2, 4, 8};
   std::string cli = GRAPHFILE_BENCH_CLI;  // the graphfile program, for its check command
   bool warm = true;                       // the warm rounds
@@ -108,7 +110,8 @@ std::vector<int> parse_threads(const char *text) {
 void usage() {
   std::puts(
       "usage: graphfile_bench [--min ARCS] [--max ARCS] [--runs N] [--big-runs N]\n"
-      "                       [--baseline-big-runs N] [--fresh-runs N] [--thread-runs N] [--threads LIST]\n"
+      "                       [--baseline-big-runs N] [--fresh-runs N] [--fresh-baseline-big-runs N]\n"
+      "                       [--check-big-runs N] [--thread-runs N] [--threads LIST]\n"
       "                       [--cli PATH] [--no-warm] [--dir DIR] [--no-memory] [--profile] [--keep]\n"
       "       graphfile_bench --load FILE [--runs N]\n"
       "       graphfile_bench --save FILE [--runs N]\n"
@@ -116,8 +119,9 @@ void usage() {
       "  --min, --max          smallest and largest graph in arcs (powers of ten; 1e4 and 1e7)\n"
       "  --runs N              warm rounds per size below 10^7 arcs (5)\n"
       "  --big-runs N          warm rounds per size of 10^7 arcs or more (9)\n"
-      "  --baseline-big-runs N rounds at 10^7 arcs or more that also time the baseline, warm and fresh (1)\n"
+      "  --baseline-big-runs N of those, rounds that also time the baseline and compare with it (0)\n"
       "  --fresh-runs N        fresh-process rounds per size (5; 0: none)\n"
+      "  --fresh-baseline-big-runs N  of those at 10^7 arcs or more, rounds that time the baseline (1)\n"
       "  --check-big-runs N    of the fresh rounds at 10^7 arcs or more, those that time graphfile check (3)\n"
       "  --thread-runs N       rounds of the thread table at the largest size (5; 0: none)\n"
       "  --threads LIST        the thread table's GRAPHFILE_THREADS values (1,2,4,8), capped at the cores\n"
@@ -151,7 +155,9 @@ Options parse_options(int argc, char **argv) {
     } else if (arg == "--big-runs") {
       o.big_runs = static_cast<int>(parse_count("--big-runs", value()));
     } else if (arg == "--baseline-big-runs") {
-      o.baseline_big_runs = static_cast<int>(parse_count("--baseline-big-runs", value()));
+      o.baseline_big_runs = parse_rounds("--baseline-big-runs", value());
+    } else if (arg == "--fresh-baseline-big-runs") {
+      o.fresh_baseline_big_runs = parse_rounds("--fresh-baseline-big-runs", value());
     } else if (arg == "--fresh-runs") {
       o.fresh_runs = parse_rounds("--fresh-runs", value());
     } else if (arg == "--check-big-runs") {
@@ -403,6 +409,7 @@ struct Result {
   Series load, base_load, raw, save, base_save, host_heap;  // warm
   MemoryPair mem_plain, mem_malloc;
   std::optional<MemoryFigure> mem_base;
+  bool compared = false;  // warm round 0 compared loadg_ and saveg_ with the baseline
   std::optional<FreshResult> fresh;
   std::optional<ThreadResult> threads;  // at the largest size
   std::string warm_before, warm_after;  // the machine's load average around the warm rounds
@@ -436,7 +443,7 @@ void give_back_freed_memory() {
 FreshPlan fresh_plan(const Options &o, bool big) {
   FreshPlan plan;
   plan.rounds = o.fresh_runs;
-  plan.baseline_rounds = big ? std::min(o.baseline_big_runs, o.fresh_runs) : o.fresh_runs;
+  plan.baseline_rounds = big ? std::min(o.fresh_baseline_big_runs, o.fresh_runs) : o.fresh_runs;
   plan.check_rounds = big ? std::min(o.check_big_runs, o.fresh_runs) : o.fresh_runs;
   plan.cli = o.cli;
   return plan;
@@ -474,12 +481,14 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
 
   const int rounds = o.warm ? (big ? o.big_runs : o.runs) : 0;
   const int baseline_rounds = big ? std::min(o.baseline_big_runs, rounds) : rounds;
+  r.compared = baseline_rounds > 0;
   std::vector<char> block(std::size_t{1} << 20);
 
   r.warm_before = load_average();
   for (int round = 0; round < rounds; ++round) {
     const bool with_baseline = round < baseline_rounds;
-    // At 10^7 arcs only the first round runs the baseline.  What it leaves
+    // At 10^7 arcs only the first rounds run the baseline, if any (it takes
+    // a minute and more there; --baseline-big-runs).  What it leaves
     // is given back once it is done, so that the later rounds run as they
     // would without it: the gigabytes of memory its load used, which the
     // heap would otherwise keep (see keep_freed_memory), and its file, which
@@ -821,6 +830,21 @@ void print_fresh_targets(const std::vector<Result> &results) {
   std::printf("\n");
 }
 
+// The sizes whose warm round 0 compared loadg_ and saveg_ with the baseline:
+// "all", a list, or empty for none.
+std::string compared_sizes(const std::vector<Result> &results) {
+  std::string list;
+  bool all = true;
+  for (const Result &r : results) {
+    if (!r.compared) {
+      all = false;
+      continue;
+    }
+    list += (list.empty() ? "" : ", ") + power_of_ten(r.arcs);
+  }
+  return all && !list.empty() ? "all" : list;
+}
+
 void print_warm_targets(const std::vector<Result> &results) {
   std::printf("### Targets, warm process\n\n");
   std::printf("| target | arcs | measured | limit | met |\n|---|---:|---:|---:|---|\n");
@@ -844,8 +868,8 @@ void print_warm_targets(const std::vector<Result> &results) {
                  "<=", (out * 1.1 + 64 * mib) / mib, 1);
     }
   }
-  if (!results.empty() && !results.front().load.empty()) {
-    std::printf("| saveg_'s file byte-identical to the baseline's | all | yes | yes | yes |\n");
+  if (const std::string sizes = compared_sizes(results); !sizes.empty()) {
+    std::printf("| saveg_'s file byte-identical to the baseline's | %s | yes | yes | yes |\n", sizes.c_str());
   }
   std::printf("\n");
 }
@@ -871,12 +895,24 @@ void print_report(const Options &o, const std::vector<Result> &results, const st
   if (o.memory) print_memory(results);
   if (!fresh.empty() || o.memory) print_fresh_targets(results);
   if (o.warm) print_warm_targets(results);
-  std::printf(
-      "Every size checked: the fresh loads give back the graph's counts and a fresh save writes the file it "
-      "loaded byte for byte;%s\n",
-      o.warm ? " loadg_ gives back the saved graph (reals to seven digits) and the same arrays as the baseline "
-               "load; saveg_ writes the same bytes as the baseline save."
-             : " the warm rounds, which compare every array, did not run.");
+  std::string checks;
+  if (!fresh.empty()) {
+    checks = "the fresh loads give back the graph's counts and a fresh save writes the file it loaded byte for byte";
+  }
+  if (o.warm) {
+    checks += (checks.empty() ? "" : "; ") + std::string(
+                                                 "the warm loadg_ gives back the saved graph (reals to seven "
+                                                 "digits)");
+  }
+  if (!checks.empty()) std::printf("Checked at every size: %s.", checks.c_str());
+  if (const std::string sizes = compared_sizes(results); !sizes.empty()) {
+    std::printf(
+        " Compared with the baseline at %s: loadg_ gives the same arrays as the baseline load and saveg_ writes the "
+        "same bytes as "
+        "the baseline save.",
+        sizes == "all" ? "every size" : sizes.c_str());
+  }
+  std::printf("\n");
 }
 
 }  // namespace
