@@ -522,8 +522,10 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
       if (check) {
         const std::string d = check_against_source(out->a, source.arrays.outputs());
         if (!d.empty()) fail("loadg_ gives back another graph than was saved, at " + d);
-        kept_library.emplace(std::move(*out));
-        compare_loads();
+        if (with_baseline) {
+          kept_library.emplace(std::move(*out));
+          compare_loads();
+        }
       }
     });
     if (with_baseline) {
