@@ -261,7 +261,7 @@ double median_share(const Series &s) {
 
 std::string growth(const Series &now, const Series *before) {
   if (before == nullptr) return "-";
-  return ratio(now.med() / before->med(), 2) + "×";
+  return times(now.med() / before->med(), 2);
 }
 
 }  // namespace
@@ -288,11 +288,11 @@ void print_fresh(const std::vector<FreshResult> &results, const FreshPlan &plan,
   const FreshResult *previous = nullptr;
   for (const FreshResult &r : results) {
     const bool tenfold = previous != nullptr && previous->arcs * 10 == r.arcs;
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s× | %s× | %s |\n", power_of_ten(r.arcs).c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", power_of_ten(r.arcs).c_str(),
                 mebibytes(r.file_bytes).c_str(), with_spread(r.load).c_str(), with_spread(r.load_call).c_str(),
                 with_spread(r.baseline).c_str(), with_spread(r.check).c_str(), with_spread(r.cat).c_str(),
                 with_spread(r.wc).c_str(), with_spread(r.empty).c_str(), ratio(r.load.med() / r.cat.med(), 2).c_str(),
-                ratio(r.baseline.med() / r.load.med()).c_str(), ratio(r.check.med() / r.load.med(), 2).c_str(),
+                times(r.baseline.med() / r.load.med()).c_str(), times(r.check.med() / r.load.med(), 2).c_str(),
                 growth(r.load, tenfold ? &previous->load : nullptr).c_str());
     previous = &r;
   }
@@ -364,11 +364,11 @@ void print_threads(const ThreadResult &t) {
     const ThreadRow &first = t.rows.front();
     const double load_share = median_share(row.load_call), save_share = median_share(row.save_call);
     one_core = one_core && load_share <= 1.05 && save_share <= 1.05;
-    std::printf("| %d | %s | %s | %s | %s× | %s | %s | %s | %s× |\n", row.threads, with_spread(row.load).c_str(),
+    std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.threads, with_spread(row.load).c_str(),
                 with_spread(row.load_call).c_str(), ratio(load_share, 2).c_str(),
-                ratio(first.load.med() / row.load.med(), 2).c_str(), with_spread(row.save).c_str(),
+                times(first.load.med() / row.load.med(), 2).c_str(), with_spread(row.save).c_str(),
                 with_spread(row.save_call).c_str(), ratio(save_share, 2).c_str(),
-                ratio(first.save.med() / row.save.med(), 2).c_str());
+                times(first.save.med() / row.save.med(), 2).c_str());
   }
   if (t.all_within_noise()) {
     std::printf(

@@ -692,14 +692,13 @@ void print_warm(const Options &o, const std::vector<Result> &results) {
   const Result *previous = nullptr;
   for (const Result &r : results) {
     const double load = r.load.med(), save = r.save.med();
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %s× | %s× | %s | %s | %s |\n",
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %s | %s | %s | %s | %s |\n",
                 power_of_ten(r.arcs).c_str(), power_of_ten(r.nodes).c_str(), mebibytes(r.file_bytes).c_str(),
                 seconds(load).c_str(), seconds(r.base_load.med()).c_str(), seconds(r.raw.med()).c_str(),
                 seconds(save).c_str(), seconds(r.base_save.med()).c_str(), r.file_bytes / load / 1e6,
-                ratio(r.base_load.med() / load).c_str(), ratio(r.base_save.med() / save).c_str(),
-                ratio(load / r.raw.med(), 2).c_str(),
-                previous ? (ratio(load / previous->load.med(), 2) + "×").c_str() : "-",
-                previous ? (ratio(save / previous->save.med(), 2) + "×").c_str() : "-");
+                times(r.base_load.med() / load).c_str(), times(r.base_save.med() / save).c_str(),
+                ratio(load / r.raw.med(), 2).c_str(), previous ? times(load / previous->load.med(), 2).c_str() : "-",
+                previous ? times(save / previous->save.med(), 2).c_str() : "-");
     previous = &r;
   }
   std::printf(
@@ -738,11 +737,11 @@ void print_warm(const Options &o, const std::vector<Result> &results) {
       "kernel | save speed-up in CPU |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Result &r : results) {
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s× |\n", power_of_ten(r.arcs).c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", power_of_ten(r.arcs).c_str(),
                 seconds(r.load.med_cpu()).c_str(), seconds(r.load.med_kernel()).c_str(),
                 seconds(r.base_load.med_cpu()).c_str(), seconds(r.save.med_cpu()).c_str(),
                 seconds(r.save.med_kernel()).c_str(), seconds(r.base_save.med_cpu()).c_str(),
-                seconds(r.base_save.med_kernel()).c_str(), ratio(r.base_save.med_cpu() / r.save.med_cpu()).c_str());
+                seconds(r.base_save.med_kernel()).c_str(), times(r.base_save.med_cpu() / r.save.med_cpu()).c_str());
   }
   std::printf("\n");
 }

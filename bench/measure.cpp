@@ -258,6 +258,11 @@ std::string ratio(double x, int decimals) {
   return text;
 }
 
+std::string times(double x, int decimals) {
+  const std::string r = ratio(x, decimals);
+  return r == "-" ? r : r + "×";
+}
+
 std::string mebibytes(double bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", bytes / mib);

@@ -84,6 +84,8 @@ std::string load_average();
 
 std::string seconds(double s);  // "2.52 ms", "167 ms", "1.70 s"; "-" for NaN
 std::string ratio(double x, int decimals = 1);
+// A ratio as a factor, "24.5×"; "-" when it is missing.
+std::string times(double x, int decimals = 1);
 std::string mebibytes(double bytes);
 std::string power_of_ten(long long v);  // "10^6", else the number
 // The median with the spread of the rounds: "167 ms (160–181 ms)".
