@@ -194,11 +194,12 @@ FreshResult run_fresh(const FreshPlan &plan, const FreshFiles &files) {
 
 namespace {
 
-// Whether `s`'s median is within the noise of `reference`: inside its
-// rounds' spread, or within 5% of its median.
+// Whether `s` and `reference` differ by no more than noise: each one's
+// median inside the other's spread, or the two medians within 5%.
 bool within_noise(const Series &s, const Series &reference) {
-  const double m = s.med();
-  return (m >= reference.min() && m <= reference.max()) || std::abs(m - reference.med()) <= 0.05 * reference.med();
+  const auto inside = [](double m, const Series &r) { return m >= r.min() && m <= r.max(); };
+  return (inside(s.med(), reference) && inside(reference.med(), s)) ||
+         std::abs(s.med() - reference.med()) <= 0.05 * reference.med();
 }
 
 }  // namespace
@@ -272,7 +273,7 @@ void print_fresh(const std::vector<FreshResult> &results, const FreshPlan &plan,
   std::printf(
       "Every figure is a new process, timed from outside: wall-clock time from spawn to reaped. loadg_: a child "
       "of this program that loads the file once and ends without releasing what it loaded; its host's "
-      "MyHeapAlloc is malloc alone and its C heap keeps glibc's settings. saveg_: a child that loads the file, "
+      "MyHeapAlloc is malloc alone and its C heap has glibc's default settings. saveg_: a child that loads the file, "
       "untimed, then saves it once as a new file (written, flushed to disk, renamed), timed from the call to the "
       "process's end. The baseline load is a child too. graphfile check: the command-line program, which loads "
       "the file into its own graph and saves it again into a scratch directory for the writer's checks, with "
@@ -373,8 +374,8 @@ void print_threads(const ThreadResult &t) {
   }
   if (t.all_within_noise()) {
     std::printf(
-        "\nEvery row's median is within the noise of the first row's (inside its spread, or within 5%% of its "
-        "median), for loads and saves alike: the library ignored GRAPHFILE_THREADS in this run.\n");
+        "\nEvery row is within the noise of the first (each one's median inside the other's spread, or the two "
+        "medians within 5%%), for loads and saves alike: the library ignored GRAPHFILE_THREADS in this run.\n");
   }
   if (one_core) {
     std::printf("\nNo call used more than one core's worth of CPU time: CPU ÷ wall is at most 1.05 in every row.\n");

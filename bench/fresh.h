@@ -80,7 +80,8 @@ struct ThreadResult {
   std::vector<int> left_out;  // asked-for thread counts above `allowed`
   std::vector<ThreadRow> rows;
   std::string load_before, load_after;
-  // Whether every row is within the noise of the first one.
+  // Whether every row is within the noise of the first one: each one's
+  // median inside the other's spread, or the two medians within 5%.
   bool all_within_noise() const;
 };
 
