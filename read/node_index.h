@@ -66,9 +66,9 @@ class NodeIndex {
     unsigned char long_key[16];                 // longer names: SipHash's key
   };
 
-  // A search in a table that has not grown since it was made at full size
-  // is at most this long with odds of about 10^-14 per insert; past it,
-  // the names are taken to have been picked against the index.
+  // In a table at most half full, under a key the names know nothing of, an
+  // insert goes this far with odds of about 10^-14; past it, the names are
+  // taken to have been picked against the index.
   static constexpr std::size_t default_longest_probe = GRAPHFILE_NODE_INDEX_LONGEST_PROBE;
 
   // What tests and the benchmark may set instead of the defaults.
