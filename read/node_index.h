@@ -133,7 +133,8 @@ class NodeIndex {
   bool insert(const Key &key, std::uint32_t number);
 
   // The number of the node named `key`, or 0.  Kept inline in the
-  // loader's loops, where a call would cost a tenth of a lookup.
+  // loader's loops: out of line, a load of 10^6 arcs took 2% more
+  // instructions.
   [[gnu::always_inline]] std::uint32_t find(const Key &key) const {
     const std::uint32_t number = key.name.size() <= short_name ? short_.find(key, names_) : find_long(key);
     // Once ordered, the tables stay empty: every search ends at once.
