@@ -283,7 +283,7 @@ Stop Loader::read_node_lines(NodeRecord &node) {
   Fields names(lines[0]);
   if (!names.token(node.name)) return {Step::node_type, {Fault::Kind::missing, first, msg::node_name_missing}};
   // The index slot is fetched while the rest of the node is read.
-  node.key = NodeIndex::key(node.name);
+  node.key = node_index_->key(node.name);
   node_index_->prefetch(node.key);
   node.type = 0;
   if (const auto fault = optional_ints(names, {{&node.type, node_type_column}}, first)) {
@@ -342,8 +342,8 @@ Stop Loader::read_arc_lines(ArcRecord &arc) {
   if (const auto fault = optional_ints(names, {{&d[0], c[0]}, {&d[1], c[1]}, {&d[2], c[2]}, {&d[3], c[3]}}, first)) {
     return {Step::arc_name, *fault};
   }
-  arc.head = NodeIndex::key(head_name);
-  arc.tail = NodeIndex::key(tail_name);
+  arc.head = node_index_->key(head_name);
+  arc.tail = node_index_->key(tail_name);
   node_index_->prefetch(arc.head);
   node_index_->prefetch(arc.tail);
 

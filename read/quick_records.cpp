@@ -79,7 +79,7 @@ inline bool Loader::read_quick_node(const char *p, NodeRecord &node) const {
   node.type = 0;
   p = quick::names_then_ints(p, &node.name, 1, &node.type, 1);
   if (p == nullptr) return false;
-  node.key = NodeIndex::key_of_padded(node.name);
+  node.key = node_index_->key_of_padded(node.name);
   node_index_->prefetch(node.key);
   for (int &value : node.display) value = 0;
   p = quick::int_line(p, node.display, 6);
@@ -118,8 +118,8 @@ inline bool Loader::read_quick_arc(const char *p, ArcRecord &arc) const {
   p = quick::names_then_ints(p, names, 3, arc.display, 4);
   if (p == nullptr) return false;
   arc.name = names[0];
-  arc.tail = NodeIndex::key_of_padded(names[1]);
-  arc.head = NodeIndex::key_of_padded(names[2]);
+  arc.tail = node_index_->key_of_padded(names[1]);
+  arc.head = node_index_->key_of_padded(names[2]);
   node_index_->prefetch(arc.head);
   node_index_->prefetch(arc.tail);
   p = quick::reals(p, arc.values, 7);

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <utility>
@@ -144,6 +147,71 @@ std::string error_text(int errnum) {
     if (text != buf.data() || std::strlen(text) + 1 < buf.size()) return text;
     buf.assign(buf.size() * 2, '\0');
   }
+}
+
+namespace {
+
+// Reads up to `size` bytes into `out` with `read`, a call of the read(2)
+// kind; returns how many came.
+template <class Read>
+std::size_t read_fully(unsigned char *out, std::size_t size, const Read &read) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(out + got, size - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return got;
+}
+
+// MurmurHash3's finaliser: every bit of `h` spread over all 64.
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// The last resort: the clocks (to the nanosecond, one of them the process's
+// own CPU time) and addresses that differ from run to run, mixed.
+void clock_bytes(unsigned char *out, std::size_t size) {
+  std::uint64_t state = reinterpret_cast<std::uintptr_t>(out);
+  const auto add = [&state](std::uint64_t value) { state = mix(state ^ value) + 0x9E3779B97F4A7C15ULL; };
+  for (const clockid_t clock : {CLOCK_REALTIME, CLOCK_MONOTONIC, CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID}) {
+    timespec now{};
+    (void)::clock_gettime(clock, &now);
+    add(static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec));
+  }
+  add(static_cast<std::uint64_t>(::getpid()));
+  add(reinterpret_cast<std::uintptr_t>(&state));
+  add(reinterpret_cast<std::uintptr_t>(&clock_bytes));
+  for (std::size_t i = 0; i < size; i += 8) {
+    add(i);
+    const std::uint64_t word = mix(state);
+    std::memcpy(out + i, &word, std::min<std::size_t>(8, size - i));
+  }
+}
+
+}  // namespace
+
+void random_bytes(void *out, std::size_t size) {
+  const int saved = errno;
+  auto *bytes = static_cast<unsigned char *>(out);
+  std::size_t got = read_fully(bytes, size, [](void *to, std::size_t n) { return ::getrandom(to, n, GRND_NONBLOCK); });
+  if (got < size) {
+    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      got += read_fully(bytes + got, size - got, [fd](void *to, std::size_t n) { return ::read(fd, to, n); });
+      ::close(fd);
+    }
+  }
+  if (got < size) clock_bytes(bytes + got, size - got);
+  errno = saved;
 }
 
 namespace {

@@ -3,7 +3,8 @@
 // wide-character name (and the UTF-8 encoding that takes), whether an open
 // file is a regular one and whether it changed, whether a path is a
 // directory one may enter, the current directory, string duplication on the
-// run-time heap, the system's error text, and zero-filled blocks for large
+// run-time heap, the system's error text, random bytes, and zero-filled
+// blocks for large
 // tables;
 // replacement_file.h holds the file that replaces its target only once
 // written whole.  Only the loader's reading of the open graph file (fread,
@@ -68,6 +69,13 @@ char *strdup(std::string_view text);
 
 // The system's text for an error number, safe to call from several threads.
 std::string error_text(int errnum);
+
+// Fills `size` bytes at `out` from the system's random source: getrandom(2),
+// which does not wait for a pool that is not yet ready, else /dev/urandom.
+// Where neither answers, the bytes come from the clocks and this process's
+// addresses, mixed: not secret from the machine's other users, but not to be
+// foreseen by whoever wrote a file.  Never fails; leaves errno as it was.
+void random_bytes(void *out, std::size_t size);
 
 // Zero-filled memory for a large table that is read at random, released
 // with the object.  It comes from the C heap, and a large one with a hint
