@@ -1,0 +1,410 @@
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+#include "client/printf.h"
+#include "messages.h"
+#include "names.h"
+#include "reading.h"
+#include "text.h"
+
+namespace gfformats {
+
+using gfcli::excerpt;
+using gfclient::format;
+
+std::string Where::text() const {
+  return format(_(form), number);
+}
+
+// ---------------------------------------------------------------------------
+// Scanner
+// ---------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t block_bytes = std::size_t{1} << 20;
+}
+
+Scanner::Scanner(Input &input) : input_(input), buffer_(new char[block_bytes]) {}
+
+bool Scanner::refill() {
+  const std::size_t got = input_.read(buffer_.get(), block_bytes);
+  at_ = buffer_.get();
+  end_ = at_ + got;
+  return got > 0;
+}
+
+// ---------------------------------------------------------------------------
+// Builder
+// ---------------------------------------------------------------------------
+
+struct Builder::Pending {
+  std::size_t arc;
+  std::string tail, head;  // keys; empty where the end is known
+  Where where;
+};
+
+Builder::Builder(const Input &input, const ReadOptions &options)
+    : source_(input.source()), options_(options), graph_given_(graph_attributes.size(), false) {
+  for (std::size_t i = 0; i < graph_attributes.size(); ++i)
+    graph_.*graph_attributes[i].graph_field = graph_fallbacks[i];
+}
+
+Builder::~Builder() = default;
+
+void Builder::refuse(const std::string &why) const {
+  throw Error(source_ + ": " + why);
+}
+
+void Builder::refuse(const Where &where, const std::string &why) const {
+  throw Error(source_ + ": " + where.text() + ": " + why);
+}
+
+void Builder::note(std::string text) {
+  notes_.push_back(std::move(text));
+}
+
+void Builder::left_out(Domain domain, std::string_view name) {
+  const char *kind = domain == Domain::node ? "node" : domain == Domain::arc ? "arc" : "graph";
+  std::string entry = std::string(kind) + " \"" + excerpt(name) + "\"";
+  if (std::find(left_out_.begin(), left_out_.end(), entry) == left_out_.end()) left_out_.push_back(std::move(entry));
+}
+
+void Builder::set_directed(bool directed, const Where &where) {
+  if (directed_given_ && directed != (graph_.directed != 0)) {
+    refuse(where, directed ? _("the graph is said to be directed here and undirected before")
+                           : _("the graph is said to be undirected here and directed before"));
+  }
+  directed_given_ = true;
+  graph_.directed = directed ? 1 : 0;
+}
+
+int Builder::whole(const Value &value, std::string_view name, bool round) {
+  const auto too_large = [&](const std::string &shown) {
+    refuse(where_, format(_("the %s \"%s\" does not fit in 32 bits"), std::string(name).c_str(), shown.c_str()));
+  };
+  double real_value = 0;
+  std::string shown;
+  switch (value.kind) {
+    case Value::Kind::integer:
+    case Value::Kind::truth:
+      if (value.integer < INT_MIN || value.integer > INT_MAX) too_large(std::to_string(value.integer));
+      return static_cast<int>(value.integer);
+    case Value::Kind::real:
+      real_value = value.real;
+      shown = gfcli::exact_real(value.real);
+      break;
+    case Value::Kind::text: {
+      if (const auto integer = gfcli::parse_integer(value.text)) {
+        if (*integer < INT_MIN || *integer > INT_MAX) too_large(excerpt(value.text));
+        return static_cast<int>(*integer);
+      }
+      const auto parsed = gfcli::parse_real(value.text);
+      if (!parsed) {
+        refuse(where_, format(_("the %s \"%s\" is not a number"), std::string(name).c_str(),
+                              excerpt(gfcli::trim(value.text)).c_str()));
+      }
+      real_value = *parsed;
+      shown = excerpt(gfcli::trim(value.text));
+      break;
+    }
+  }
+  if (!std::isfinite(real_value)) {
+    refuse(where_, format(_("the %s \"%s\" is not a number"), std::string(name).c_str(), shown.c_str()));
+  }
+  const double rounded = std::nearbyint(real_value);
+  if (rounded < INT_MIN || rounded > INT_MAX) too_large(shown);
+  if (rounded != real_value) {
+    if (!round) {
+      refuse(where_, format(_("the %s \"%s\" is not a whole number"), std::string(name).c_str(), shown.c_str()));
+    }
+    rounded_ = true;
+  }
+  return static_cast<int>(rounded);
+}
+
+double Builder::real(const Value &value, std::string_view name) {
+  switch (value.kind) {
+    case Value::Kind::integer:
+    case Value::Kind::truth:
+      return static_cast<double>(value.integer);
+    case Value::Kind::real:
+      return value.real;
+    case Value::Kind::text:
+      break;
+  }
+  const auto parsed = gfcli::parse_real(value.text);
+  if (!parsed) {
+    refuse(where_, format(_("the %s \"%s\" is not a number"), std::string(name).c_str(),
+                          excerpt(gfcli::trim(value.text)).c_str()));
+  }
+  return *parsed;
+}
+
+void Builder::graph_value(std::string_view name, const Value &value, const Where &where) {
+  for (std::size_t i = 0; i < graph_attributes.size(); ++i) {
+    if (graph_attributes[i].name != name) continue;
+    where_ = where;
+    const int v = whole(value, name, false);
+    if (i == 0) {
+      set_directed(v != 0, where);
+    } else {
+      graph_.*graph_attributes[i].graph_field = v;
+    }
+    graph_given_[i] = true;
+    return;
+  }
+  if (name != name_attribute) left_out(Domain::graph, name);
+}
+
+void Builder::begin_node(std::string_view key, const Where &where) {
+  where_ = where;
+  if (graph_.node_count() == INT_MAX) refuse(where, _("the graph is too large for a .graph file"));
+  const int number = graph_.node_count() + 1;
+  if (!nodes_.emplace(std::string(key), number).second) {
+    refuse(where, format(_("two nodes have the id \"%s\""), excerpt(key).c_str()));
+  }
+  graph_.add_node({}, 0, 0, 0, 0, 0, 0, 0, 0.0);
+  node_given_.push_back(0);
+  label_.assign(key);
+  has_label_ = has_name_ = false;
+}
+
+void Builder::node_label(std::string_view label) {
+  label_.assign(label);
+  has_label_ = true;
+}
+
+void Builder::node_value(std::string_view name, const Value &value) {
+  if (name == name_attribute) {
+    if (value.kind == Value::Kind::text) {
+      name_.assign(value.text);
+    } else if (value.kind == Value::Kind::real) {
+      name_ = gfcli::exact_real(value.real);
+    } else {
+      name_ = std::to_string(value.integer);
+    }
+    has_name_ = true;
+    return;
+  }
+  set(Domain::node, static_cast<std::size_t>(graph_.node_count() - 1), name, value);
+}
+
+void Builder::end_node() {
+  std::string name = has_name_ ? std::move(name_) : std::move(label_);
+  graph_.node_name.back() = checked_node_name(std::move(name));
+  name_.clear();
+  label_.clear();
+}
+
+int Builder::node_number(std::string_view key) const {
+  const auto found = nodes_.find(key);
+  return found == nodes_.end() ? 0 : found->second;
+}
+
+int Builder::node_of(std::string_view key, const Where &where) {
+  if (const int number = node_number(key)) return number;
+  begin_node(key, where);
+  end_node();
+  return graph_.node_count();
+}
+
+void Builder::begin_arc(int tail, int head, const Where &where) {
+  where_ = where;
+  if (graph_.arc_count() == INT_MAX) refuse(where, _("the graph is too large for a .graph file"));
+  graph_.add_arc({}, tail, head, 0, 0, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+  arc_given_.push_back(0);
+  has_name_ = false;
+}
+
+void Builder::begin_arc(std::string_view tail, std::string_view head, const Where &where) {
+  const int t = node_number(tail), h = node_number(head);
+  begin_arc(t, h, where);
+  if (t == 0 || h == 0) {
+    pending_.push_back(std::make_unique<Pending>(Pending{static_cast<std::size_t>(graph_.arc_count() - 1),
+                                                         t == 0 ? std::string(tail) : std::string(),
+                                                         h == 0 ? std::string(head) : std::string(), where}));
+  }
+}
+
+void Builder::arc_value(std::string_view name, const Value &value) {
+  if (name == name_attribute) {
+    if (value.kind == Value::Kind::text) {
+      name_.assign(value.text);
+    } else if (value.kind == Value::Kind::real) {
+      name_ = gfcli::exact_real(value.real);
+    } else {
+      name_ = std::to_string(value.integer);
+    }
+    has_name_ = true;
+    return;
+  }
+  set(Domain::arc, static_cast<std::size_t>(graph_.arc_count() - 1), name, value);
+}
+
+void Builder::end_arc() {
+  std::string name = has_name_ ? std::move(name_) : "a" + std::to_string(graph_.arc_count());
+  graph_.arc_name.back() = checked_arc_name(std::move(name));
+  name_.clear();
+}
+
+void Builder::set(Domain domain, std::size_t index, std::string_view name, const Value &value) {
+  const bool node = domain == Domain::node;
+  std::uint16_t &given = node ? node_given_[index] : arc_given_[index];
+  const auto attributes = [&](auto &&f) {
+    if (node) {
+      for (std::size_t i = 0; i < node_attributes.size(); ++i) f(i, node_attributes[i]);
+    } else {
+      for (std::size_t i = 0; i < arc_attributes.size(); ++i) f(i, arc_attributes[i]);
+    }
+  };
+  bool known = false;
+  attributes([&](std::size_t i, const Attribute &a) {
+    if (known || a.name != name) return;
+    known = true;
+    if (a.kind == Kind::integer) {
+      (graph_.*a.ints)[index] = whole(value, name, node && (name == "x" || name == "y"));
+    } else {
+      (graph_.*a.reals)[index] = real(value, name);
+    }
+    given = static_cast<std::uint16_t>(given | (1u << i));
+  });
+  if (known) return;
+  if (name == fill_attribute && value.kind == Value::Kind::text) {
+    // The colour number from the colour, unless the file gives the number.
+    constexpr unsigned color_bit = 1u << 3;  // "color" is fourth among the nodes' attributes, first among the arcs'
+    const unsigned bit = node ? color_bit : 1u;
+    bool exact = true;
+    const auto color = color_of_fill(value.text, exact);
+    if (!color) {
+      refuse(where_, format(_("the fill \"%s\" is not a colour \"#rrggbb\""), excerpt(value.text).c_str()));
+    }
+    if ((given & bit) == 0) {
+      (node ? graph_.node_color : graph_.arc_color)[index] = *color;
+      if (!exact) fill_mapped_ = true;
+    }
+    return;
+  }
+  left_out(domain, name);
+}
+
+namespace {
+
+// A name as --rename makes it fit: white space made "_", cut to the
+// longest length the file holds (where a character ends), "_" for none.
+std::string fitted(std::string name) {
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return gfcli::has_white_space(std::string_view(&c, 1)); }, '_');
+  if (name.size() > max_name_bytes) {
+    std::size_t cut = max_name_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  if (name.empty()) name = "_";
+  return name;
+}
+
+}  // namespace
+
+std::string Builder::checked_node_name(std::string name) {
+  const NameFault fault = name_fault(name);
+  if (fault != NameFault::none) {
+    if (!options_.rename) refuse(where_, name_fault_message("node", name, fault));
+    std::string changed = fitted(name);
+    renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(changed) + "\"");
+    ++renames_;
+    name = std::move(changed);
+  }
+  const int number = graph_.node_count();
+  if (const auto [at, added] = names_.emplace(name, number); !added) {
+    if (!options_.rename) {
+      refuse(where_, format(_("the node name \"%s\" is given to two nodes (the first is node %d); --rename numbers "
+                              "the second"),
+                            excerpt(name).c_str(), at->second));
+    }
+    // The first free "name_k", cut so that it fits.
+    for (long long k = 2;; ++k) {
+      const std::string suffix = "_" + std::to_string(k);
+      std::string candidate = name.substr(0, std::min(name.size(), max_name_bytes - suffix.size()));
+      while (!candidate.empty() && candidate.size() < name.size() &&
+             (static_cast<unsigned char>(name[candidate.size()]) & 0xC0) == 0x80) {
+        candidate.pop_back();
+      }
+      candidate += suffix;
+      if (names_.emplace(candidate, number).second) {
+        renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(candidate) + "\"");
+        ++renames_;
+        return candidate;
+      }
+    }
+  }
+  return name;
+}
+
+std::string Builder::checked_arc_name(std::string name) {
+  const NameFault fault = name_fault(name);
+  if (fault == NameFault::none) return name;
+  if (!options_.rename) refuse(where_, name_fault_message("arc", name, fault));
+  std::string changed = fitted(name);
+  renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(changed) + "\"");
+  ++renames_;
+  return changed;
+}
+
+Imported Builder::finish() {
+  for (const auto &p : pending_) {
+    for (auto [key, end] : {std::pair{&p->tail, &graph_.tail}, std::pair{&p->head, &graph_.head}}) {
+      if (key->empty()) continue;
+      const int number = node_number(*key);
+      if (number == 0) {
+        refuse(p->where,
+               format(_("the arc refers to the node \"%s\", which the graph does not hold"), excerpt(*key).c_str()));
+      }
+      (*end)[p->arc] = number;
+    }
+  }
+  pending_.clear();
+
+  // Absent sizes take the graph's defaults, as the file gives them.
+  const auto fill_defaults = [&](const auto &attributes, const std::vector<std::uint16_t> &given) {
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      const Attribute &a = attributes[i];
+      if (a.fallback == nullptr) continue;
+      const int value = graph_.*a.fallback;
+      std::vector<int> &field = graph_.*a.ints;
+      for (std::size_t k = 0; k < given.size(); ++k) {
+        if ((given[k] & (1u << i)) == 0) field[k] = value;
+      }
+    }
+  };
+  fill_defaults(node_attributes, node_given_);
+  fill_defaults(arc_attributes, arc_given_);
+
+  std::vector<bool> positioned(node_given_.size());
+  for (std::size_t k = 0; k < node_given_.size(); ++k) positioned[k] = (node_given_[k] & 0b110) != 0;
+  Imported result;
+  if (const int unplaced = place_on_circle(graph_, positioned)) {
+    result.notes.push_back(format(_("%d nodes had no position and were placed on a circle"), unplaced));
+  }
+  if (rounded_) result.notes.push_back(_("positions that were not whole numbers were rounded"));
+  if (fill_mapped_) {
+    result.notes.push_back(_("fill colours outside the 16-colour palette were given the nearest palette colour"));
+  }
+  if (renames_ > 0) {
+    std::string list;
+    for (std::size_t i = 0; i < renamed_.size() && i < 5; ++i) list += (i == 0 ? "" : ", ") + renamed_[i];
+    if (renames_ > 5) list += format(_(" and %lld more"), renames_ - 5);
+    result.notes.push_back(format(_("%lld names were changed to fit a .graph file: %s"), renames_, list.c_str()));
+  }
+  if (!left_out_.empty()) {
+    std::string list;
+    for (const std::string &name : left_out_) list += (list.empty() ? "" : ", ") + name;
+    result.notes.push_back(format(_("attributes that a .graph file cannot hold were left out: %s"), list.c_str()));
+  }
+  for (std::string &n : notes_) result.notes.push_back(std::move(n));
+  result.graph = std::move(graph_);
+  return result;
+}
+
+}  // namespace gfformats

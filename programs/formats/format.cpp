@@ -1,0 +1,61 @@
+#include "format.h"
+
+#include <algorithm>
+
+#include "formats.h"
+#include "messages.h"
+
+namespace gfformats {
+
+const std::vector<Format> &formats() {
+  static const std::vector<Format> table = {
+      {"gml",
+       {".gml"},
+       read_gml,
+       write_gml,
+       N_("every attribute of the graph, its nodes and arcs under the shared names, the colours also as fill; "
+          "reads NetworkX's and igraph's GML (igraph's keys without underscores, graphics x, y, w and fill)"),
+       N_("nothing")},
+  };
+  return table;
+}
+
+const Format *find_format(std::string_view name) {
+  for (const Format &f : formats()) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+namespace {
+
+bool ends_with_lower(std::string_view path, std::string_view suffix) {
+  if (path.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), path.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b + 32 : b); });
+}
+
+}  // namespace
+
+const Format *format_of_path(std::string_view path) {
+  for (const Format &f : formats()) {
+    for (const std::string_view extension : f.extensions) {
+      if (ends_with_lower(path, extension)) return &f;
+    }
+  }
+  return nullptr;
+}
+
+std::string csv_stem(std::string_view path) {
+  for (const std::string_view suffix : {".nodes.csv", ".arcs.csv", ".graph.csv", ".csv"}) {
+    if (ends_with_lower(path, suffix)) return std::string(path.substr(0, path.size() - suffix.size()));
+  }
+  return std::string(path);
+}
+
+std::string part_path(std::string_view path, const Part &part) {
+  if (part.suffix.empty()) return std::string(path);
+  return csv_stem(path) + part.suffix;
+}
+
+}  // namespace gfformats
