@@ -289,29 +289,11 @@ void Builder::set(Domain domain, std::size_t index, std::string_view name, const
   left_out(domain, name);
 }
 
-namespace {
-
-// A name as --rename makes it fit: white space made "_", cut to the
-// longest length the file holds (where a character ends), "_" for none.
-std::string fitted(std::string name) {
-  std::replace_if(
-      name.begin(), name.end(), [](char c) { return gfcli::has_white_space(std::string_view(&c, 1)); }, '_');
-  if (name.size() > max_name_bytes) {
-    std::size_t cut = max_name_bytes;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name.resize(cut);
-  }
-  if (name.empty()) name = "_";
-  return name;
-}
-
-}  // namespace
-
 std::string Builder::checked_node_name(std::string name) {
   const NameFault fault = name_fault(name);
   if (fault != NameFault::none) {
     if (!options_.rename) refuse(where_, name_fault_message("node", name, fault));
-    std::string changed = fitted(name);
+    std::string changed = fitted_name(name);
     renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(changed) + "\"");
     ++renames_;
     name = std::move(changed);
@@ -323,15 +305,8 @@ std::string Builder::checked_node_name(std::string name) {
                               "the second"),
                             excerpt(name).c_str(), at->second));
     }
-    // The first free "name_k", cut so that it fits.
     for (long long k = 2;; ++k) {
-      const std::string suffix = "_" + std::to_string(k);
-      std::string candidate = name.substr(0, std::min(name.size(), max_name_bytes - suffix.size()));
-      while (!candidate.empty() && candidate.size() < name.size() &&
-             (static_cast<unsigned char>(name[candidate.size()]) & 0xC0) == 0x80) {
-        candidate.pop_back();
-      }
-      candidate += suffix;
+      std::string candidate = numbered_name(name, k);
       if (names_.emplace(candidate, number).second) {
         renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(candidate) + "\"");
         ++renames_;
@@ -346,7 +321,7 @@ std::string Builder::checked_arc_name(std::string name) {
   const NameFault fault = name_fault(name);
   if (fault == NameFault::none) return name;
   if (!options_.rename) refuse(where_, name_fault_message("arc", name, fault));
-  std::string changed = fitted(name);
+  std::string changed = fitted_name(name);
   renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(changed) + "\"");
   ++renames_;
   return changed;

@@ -16,6 +16,13 @@ const std::vector<Format> &formats() {
        N_("every attribute of the graph, its nodes and arcs under the shared names, the colours also as fill; "
           "reads NetworkX's and igraph's GML (igraph's keys without underscores, graphics x, y, w and fill)"),
        N_("nothing")},
+      {"json",
+       {".json"},
+       read_json,
+       write_json,
+       N_("every attribute under the shared names, in NetworkX's node-link layout (node ids are the names; "
+          "\"links\" or \"edges\" read alike)"),
+       N_("nothing; reals that are not finite are written as the strings \"NaN\", \"Infinity\", \"-Infinity\"")},
   };
   return table;
 }

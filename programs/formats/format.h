@@ -99,8 +99,15 @@ struct Part {
   std::string text;
 };
 
+// What a writer gives: the files, and notes of what the format could not
+// hold as the graph has it.
+struct Exported {
+  std::vector<Part> parts;
+  std::vector<std::string> notes;
+};
+
 using Reader = Imported (*)(Input &input, const ReadOptions &options);
-using Writer = std::vector<Part> (*)(const Graph &graph, const WriteOptions &options);
+using Writer = Exported (*)(const Graph &graph, const WriteOptions &options);
 
 struct Format {
   std::string_view name;                     // what --from and --to take

@@ -494,7 +494,7 @@ void put_key(std::string &out, const char *indent, std::string_view key) {
 
 }  // namespace
 
-std::vector<Part> write_gml(const Graph &g, const WriteOptions &) {
+Exported write_gml(const Graph &g, const WriteOptions &) {
   check_names_utf8(g, "GML");
   std::string out;
   out.reserve(g.node_name.size() * 200 + g.arc_name.size() * 260 + 1024);
@@ -510,6 +510,8 @@ std::vector<Part> write_gml(const Graph &g, const WriteOptions &) {
     out += "  node [\n    id ";
     put_int(out, static_cast<long long>(k));
     out += "\n    label ";
+    put_string(out, g.node_name[k]);
+    out += "\n    name ";
     put_string(out, g.node_name[k]);
     out += '\n';
     for (const Attribute &a : node_attributes) {
@@ -547,9 +549,9 @@ std::vector<Part> write_gml(const Graph &g, const WriteOptions &) {
     out += "\"\n  ]\n";
   }
   out += "]\n";
-  std::vector<Part> parts;
-  parts.push_back({"", std::move(out)});
-  return parts;
+  Exported exported;
+  exported.parts.push_back({"", std::move(out)});
+  return exported;
 }
 
 Imported read_gml(Input &input, const ReadOptions &options) {

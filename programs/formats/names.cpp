@@ -35,6 +35,25 @@ std::string name_fault_message(const char *kind, std::string_view name, NameFaul
   return {};
 }
 
+std::string fitted_name(std::string name) {
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return gfcli::has_white_space(std::string_view(&c, 1)); }, '_');
+  if (name.size() > max_name_bytes) {
+    std::size_t cut = max_name_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  if (name.empty()) name = "_";
+  return name;
+}
+
+std::string numbered_name(const std::string &name, long long k) {
+  const std::string suffix = "_" + std::to_string(k);
+  std::size_t keep = std::min(name.size(), max_name_bytes - suffix.size());
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + suffix;
+}
+
 int place_on_circle(gfclient::Graph &g, const std::vector<bool> &positioned) {
   const auto unplaced = static_cast<int>(std::count(positioned.begin(), positioned.end(), false));
   if (unplaced == 0) return 0;

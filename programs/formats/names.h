@@ -25,6 +25,13 @@ NameFault name_fault(std::string_view name);
 // wrong and what --rename does about it.
 std::string name_fault_message(const char *kind, std::string_view name, NameFault fault);
 
+// `name` as --rename makes it fit: white space made "_", cut to the
+// longest length the file holds (where a character ends), "_" for none.
+std::string fitted_name(std::string name);
+
+// The k-th other form of a name given twice: "name_k", cut so it fits.
+std::string numbered_name(const std::string &name, long long k);
+
 // Places the nodes whose `positioned` entry is false evenly on a circle
 // large enough that they do not overlap.  Returns how many it placed.
 int place_on_circle(gfclient::Graph &graph, const std::vector<bool> &positioned);
