@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "cli.h"
+#include "names.h"
 #include "text.h"
 
 namespace gfcli {
@@ -59,14 +60,15 @@ struct GraphAttribute {
   GraphInt field;
   int fallback;  // when the file does not give it
 };
-constexpr std::array<GraphAttribute, 6> graph_ints = {{{"directed", &gfprog::Graph::directed, 1},
-                                                       {"default_node_diameter", &gfprog::Graph::default_node_diameter, 20},
-                                                       {"default_node_border", &gfprog::Graph::default_node_border, 2},
-                                                       {"default_arc_width", &gfprog::Graph::default_arc_width, 1},
-                                                       {"default_hilited_arc_width", &gfprog::Graph::default_hilited_arc_width, 3},
-                                                       {"default_font_size", &gfprog::Graph::default_font_size, 12}}};
+constexpr std::array<GraphAttribute, 6> graph_ints = {
+    {{"directed", &gfprog::Graph::directed, 1},
+     {"default_node_diameter", &gfprog::Graph::default_node_diameter, 20},
+     {"default_node_border", &gfprog::Graph::default_node_border, 2},
+     {"default_arc_width", &gfprog::Graph::default_arc_width, 1},
+     {"default_hilited_arc_width", &gfprog::Graph::default_hilited_arc_width, 3},
+     {"default_font_size", &gfprog::Graph::default_font_size, 12}}};
 
-constexpr std::size_t max_name_bytes = 79;
+using gfformats::max_name_bytes;
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -125,7 +127,7 @@ void put_data(std::string &out, std::string_view indent, std::string_view prefix
 void check_xml(std::string_view what, std::string_view name) {
   if (!xml_safe(name)) {
     throw Failure(format(_("an XML file cannot hold the %s name \"%s\": it is not UTF-8 or holds a control character"),
-                         std::string(what).c_str(), printable(name).c_str()));
+                         std::string(what).c_str(), excerpt(name).c_str()));
   }
 }
 
@@ -160,7 +162,9 @@ struct Key {
   std::optional<std::string> fallback;
 };
 
-bool applies(const Key &key, Domain domain) { return key.domain == domain || key.domain == Domain::all; }
+bool applies(const Key &key, Domain domain) {
+  return key.domain == domain || key.domain == Domain::all;
+}
 
 // The values an element's data give, by attribute name: its <data>, else the
 // key's <default>.
@@ -168,7 +172,7 @@ using Values = std::map<std::string, std::string, std::less<>>;
 
 class Reader {
  public:
-  explicit Reader(const std::string &source) : source_(source) {}
+  Reader(const std::string &source, bool rename) : source_(source), rename_(rename) {}
   Imported read(std::string_view text);
 
  private:
@@ -182,10 +186,14 @@ class Reader {
   int whole_number(const Values &values, const char *attribute, int fallback, const std::string &what,
                    bool round = false);
   double real_number(const Values &values, const char *attribute, const std::string &what);
-  void check_name(const std::string &name, const char *kind, const std::string &what) const;
+  // The name as the file gives it, or as --rename makes it fit; refuses
+  // it without --rename.
+  std::string checked_name(std::string name, const char *kind, const std::string &what);
   static std::string node_label(const pugi::xml_node &node);
 
   const std::string &source_;
+  const bool rename_;
+  std::vector<std::string> renamed_;
   std::unordered_map<std::string, Key> keys_;
   std::set<std::string> unknown_;
   bool rounded_ = false;
@@ -198,17 +206,17 @@ void Reader::read_keys(const pugi::xml_node &root) {
     if (id.empty()) refuse(_("a <key> has no id"));
     Key k;
     const std::string_view domain = key.attribute("for").value();
-    k.domain = domain == "graph" ? Domain::graph
-               : domain == "node" ? Domain::node
-               : domain == "edge" ? Domain::edge
+    k.domain = domain == "graph"                     ? Domain::graph
+               : domain == "node"                    ? Domain::node
+               : domain == "edge"                    ? Domain::edge
                : (domain == "all" || domain.empty()) ? Domain::all
-                                                    : Domain::other;
+                                                     : Domain::other;
     k.name = key.attribute("attr.name").value();
     for (const pugi::xml_node child : key.children()) {
       if (is(child, "default")) k.fallback = text_of(child);
     }
     if (!keys_.emplace(id, std::move(k)).second) {
-      refuse(format(_("two <key> elements have the id \"%s\""), printable(id).c_str()));
+      refuse(format(_("two <key> elements have the id \"%s\""), excerpt(id).c_str()));
     }
   }
 }
@@ -223,11 +231,11 @@ Values Reader::values(const pugi::xml_node &element, Domain domain, const std::s
     const std::string id = data.attribute("key").value();
     const auto found = keys_.find(id);
     if (found == keys_.end()) {
-      refuse(format(_("%s has data for the key \"%s\", which no <key> declares"), what.c_str(), printable(id).c_str()));
+      refuse(format(_("%s has data for the key \"%s\", which no <key> declares"), what.c_str(), excerpt(id).c_str()));
     }
     if (!applies(found->second, domain)) {
       refuse(format(_("%s has data for the key \"%s\", which is declared for other elements"), what.c_str(),
-                    printable(id).c_str()));
+                    excerpt(id).c_str()));
     }
     if (found->second.name.empty()) continue;  // graphics of an editor, not an attribute
     out[found->second.name] = text_of(data);
@@ -256,7 +264,7 @@ void Reader::note_unknown(const Values &values, Domain domain) {
   const auto &known = domain == Domain::node ? node_known : domain == Domain::edge ? arc_known : graph_known;
   const char *kind = domain == Domain::node ? "node" : domain == Domain::edge ? "edge" : "graph";
   for (const auto &[name, value] : values) {
-    if (known.find(name) == known.end()) unknown_.insert(std::string(kind) + " \"" + printable(name) + "\"");
+    if (known.find(name) == known.end()) unknown_.insert(std::string(kind) + " \"" + excerpt(name) + "\"");
   }
 }
 
@@ -267,22 +275,22 @@ int Reader::whole_number(const Values &values, const char *attribute, int fallba
   const std::string &text = found->second;
   if (const auto integer = parse_integer(text)) {
     if (*integer < INT_MIN || *integer > INT_MAX) {
-      refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), attribute, printable(text).c_str()));
+      refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), attribute, excerpt(text).c_str()));
     }
     return static_cast<int>(*integer);
   }
   const auto real = parse_real(text);
   if (!real || !std::isfinite(*real)) {
-    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), attribute, printable(trim(text)).c_str()));
+    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), attribute, excerpt(trim(text)).c_str()));
   }
   const double whole = std::nearbyint(*real);
   if (whole < INT_MIN || whole > INT_MAX) {
-    refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), attribute, printable(text).c_str()));
+    refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), attribute, excerpt(text).c_str()));
   }
   if (whole != *real) {
     if (!round) {
-      refuse(format(_("%s: the %s \"%s\" is not a whole number"), what.c_str(), attribute,
-                    printable(trim(text)).c_str()));
+      refuse(
+          format(_("%s: the %s \"%s\" is not a whole number"), what.c_str(), attribute, excerpt(trim(text)).c_str()));
     }
     rounded_ = true;
   }
@@ -294,26 +302,32 @@ double Reader::real_number(const Values &values, const char *attribute, const st
   if (found == values.end()) return 0;
   const auto real = parse_real(found->second);
   if (!real) {
-    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), attribute,
-                  printable(trim(found->second)).c_str()));
+    refuse(
+        format(_("%s: the %s \"%s\" is not a number"), what.c_str(), attribute, excerpt(trim(found->second)).c_str()));
   }
   return *real;
 }
 
-void Reader::check_name(const std::string &name, const char *kind, const std::string &what) const {
+std::string Reader::checked_name(std::string name, const char *kind, const std::string &what) {
+  if (rename_ && gfformats::name_fault(name) != gfformats::NameFault::none) {
+    std::string fitted = gfformats::fitted_name(name);
+    renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + printable(fitted) + "\"");
+    return fitted;
+  }
   if (name.empty()) refuse(format(_("%s has an empty %s name"), what.c_str(), kind));
   if (has_white_space(name)) {
     refuse(format(_("the %s name \"%s\" holds white space, which a .graph file cannot hold"), kind,
-                  printable(name).c_str()));
+                  excerpt(name).c_str()));
   }
   if (name.size() > max_name_bytes) {
-    refuse(format(_("the %s name \"%s\" is longer than %d bytes"), kind, printable(name).c_str(),
+    refuse(format(_("the %s name \"%s\" is longer than %d bytes"), kind, excerpt(name).c_str(),
                   static_cast<int>(max_name_bytes)));
   }
+  return name;
 }
 
 std::string Reader::node_label(const pugi::xml_node &node) {
-  return format(_("node \"%s\""), printable(node.attribute("id").value()).c_str());
+  return format(_("node \"%s\""), excerpt(node.attribute("id").value()).c_str());
 }
 
 // True when `text` holds a character reference to U+0000 ("&#0;", "&#x00;"),
@@ -340,8 +354,7 @@ Imported Reader::read(std::string_view text) {
   }
   const pugi::xml_node root = document.document_element();
   if (!is(root, "graphml")) {
-    refuse(format(_("not a GraphML document: its root element is <%s>, not <graphml>"),
-                  printable(root.name()).c_str()));
+    refuse(format(_("not a GraphML document: its root element is <%s>, not <graphml>"), excerpt(root.name()).c_str()));
   }
   read_keys(root);
 
@@ -365,7 +378,7 @@ Imported Reader::read(std::string_view text) {
     directed = false;
   } else if (!edgedefault.empty() && edgedefault != "directed") {
     refuse(format(_("the graph's edgedefault is \"%s\", neither \"directed\" nor \"undirected\""),
-                  printable(edgedefault).c_str()));
+                  excerpt(edgedefault).c_str()));
   }
   const Values graph_values = values(graph_element, Domain::graph, _("the graph"));
   note_unknown(graph_values, Domain::graph);
@@ -406,7 +419,8 @@ Imported Reader::read(std::string_view text) {
     const std::string what = node_label(node);
     if (node.attribute("id").empty()) refuse(_("a <node> has no id"));
     for (const pugi::xml_node child : node.children()) {
-      if (is(child, "graph")) refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
+      if (is(child, "graph"))
+        refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
       if (is(child, "port")) refuse(format(_("%s has ports, which a .graph file cannot hold"), what.c_str()));
     }
     const Values v = values(node, Domain::node, what);
@@ -419,13 +433,22 @@ Imported Reader::read(std::string_view text) {
     } else if (const auto found_id = v.find("id"); found_id != v.end()) {
       name = found_id->second;
     }
-    check_name(name, "node", what);
+    name = checked_name(std::move(name), "node", what);
     if (!node_by_id.emplace(id, g.node_count() + 1).second) {
-      refuse(format(_("two nodes have the id \"%s\""), printable(id).c_str()));
+      refuse(format(_("two nodes have the id \"%s\""), excerpt(id).c_str()));
     }
-    if (const auto [at, added] = id_by_name.emplace(name, id); !added) {
-      refuse(format(_("the node name \"%s\" is given to two nodes (ids \"%s\" and \"%s\")"), printable(name).c_str(),
-                    printable(at->second).c_str(), printable(id).c_str()));
+    if (const auto [at, added] = id_by_name.emplace(name, id); !added && rename_) {
+      for (long long k = 2;; ++k) {
+        std::string numbered = gfformats::numbered_name(name, k);
+        if (id_by_name.emplace(numbered, id).second) {
+          renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + printable(numbered) + "\"");
+          name = std::move(numbered);
+          break;
+        }
+      }
+    } else if (!added) {
+      refuse(format(_("the node name \"%s\" is given to two nodes (ids \"%s\" and \"%s\")"), excerpt(name).c_str(),
+                    excerpt(at->second).c_str(), excerpt(id).c_str()));
     }
     const int x = whole_number(v, "x", 0, what, true);
     const int y = whole_number(v, "y", 0, what, true);
@@ -441,7 +464,8 @@ Imported Reader::read(std::string_view text) {
     ++arc_number;
     const std::string what = format(_("edge %d"), arc_number);
     for (const pugi::xml_node child : edge.children()) {
-      if (is(child, "graph")) refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
+      if (is(child, "graph"))
+        refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
     }
     if (!edge.attribute("sourceport").empty() || !edge.attribute("targetport").empty()) {
       refuse(format(_("%s joins ports, which a .graph file cannot hold"), what.c_str()));
@@ -451,8 +475,8 @@ Imported Reader::read(std::string_view text) {
       const std::string_view kind = trim(own_kind.value());
       const bool edge_directed = kind == "true" || kind == "1";
       if (!edge_directed && kind != "false" && kind != "0") {
-        refuse(format(_("%s: its attribute directed is \"%s\", not a truth value"), what.c_str(),
-                      printable(kind).c_str()));
+        refuse(
+            format(_("%s: its attribute directed is \"%s\", not a truth value"), what.c_str(), excerpt(kind).c_str()));
       }
       if (edge_directed != directed) {
         refuse(format(edge_directed ? _("%s is directed, but the graph's edges are undirected; a .graph file "
@@ -470,7 +494,7 @@ Imported Reader::read(std::string_view text) {
       const auto found = node_by_id.find(end.value());
       if (found == node_by_id.end()) {
         refuse(format(_("%s refers to the node \"%s\", which the graph does not hold"), what.c_str(),
-                      printable(end.value()).c_str()));
+                      excerpt(end.value()).c_str()));
       }
       ends[e] = found->second;
     }
@@ -485,7 +509,7 @@ Imported Reader::read(std::string_view text) {
     } else {
       name = "a" + std::to_string(arc_number);
     }
-    check_name(name, "edge", what);
+    name = checked_name(std::move(name), "edge", what);
     g.add_arc(std::move(name), ends[0], ends[1], whole_number(v, "color", 0, what),
               whole_number(v, "width", g.default_arc_width, what),
               whole_number(v, "hiwidth", g.default_hilited_arc_width, what),
@@ -494,22 +518,18 @@ Imported Reader::read(std::string_view text) {
               real_number(v, "q_weight", what), real_number(v, "q_origin", what), real_number(v, "weight", what));
   }
 
-  // Nodes without a position go on a circle, evenly spaced, large enough
-  // that they do not overlap.
-  const auto unplaced = static_cast<int>(std::count(positioned.begin(), positioned.end(), false));
-  if (unplaced > 0) {
-    const double radius = std::max(200.0, unplaced * 40.0 / (2 * std::numbers::pi));
-    const double centre = radius + 50;
-    int j = 0;
-    for (std::size_t i = 0; i < positioned.size(); ++i) {
-      if (positioned[i]) continue;
-      const double angle = 2 * std::numbers::pi * j++ / unplaced - std::numbers::pi / 2;
-      g.node_x[i] = static_cast<int>(std::lround(centre + radius * std::cos(angle)));
-      g.node_y[i] = static_cast<int>(std::lround(centre + radius * std::sin(angle)));
-    }
+  // Nodes without a position go on a circle.
+  if (const int unplaced = gfformats::place_on_circle(g, positioned)) {
     result.notes.push_back(format(_("%d nodes had no position and were placed on a circle"), unplaced));
   }
   if (rounded_) result.notes.push_back(_("positions that were not whole numbers were rounded"));
+  if (!renamed_.empty()) {
+    std::string list;
+    for (std::size_t i = 0; i < renamed_.size() && i < 5; ++i) list += (i == 0 ? "" : ", ") + renamed_[i];
+    if (renamed_.size() > 5) list += format(_(" and %lld more"), static_cast<long long>(renamed_.size() - 5));
+    result.notes.push_back(format(_("%lld names were changed to fit a .graph file: %s"),
+                                  static_cast<long long>(renamed_.size()), list.c_str()));
+  }
   if (!unknown_.empty()) {
     std::string list;
     for (const std::string &name : unknown_) list += (list.empty() ? "" : ", ") + name;
@@ -542,7 +562,8 @@ std::string to_graphml(const gfprog::Graph &g) {
   for (const IntAttribute &at : arc_ints) put_key(out, "e_", "edge", at.name, "int");
   for (const RealAttribute &at : arc_reals) put_key(out, "e_", "edge", at.name, "double");
 
-  out += g.directed != 0 ? "  <graph id=\"G\" edgedefault=\"directed\">\n" : "  <graph id=\"G\" edgedefault=\"undirected\">\n";
+  out += g.directed != 0 ? "  <graph id=\"G\" edgedefault=\"directed\">\n"
+                         : "  <graph id=\"G\" edgedefault=\"undirected\">\n";
   // The graph's name comes from a file name; leave it out if XML cannot
   // hold it.
   if (xml_safe(g.name)) put_data(out, "    ", "g_", "name", g.name);
@@ -573,6 +594,8 @@ std::string to_graphml(const gfprog::Graph &g) {
   return out;
 }
 
-Imported from_graphml(std::string_view text, const std::string &source) { return Reader(source).read(text); }
+Imported from_graphml(std::string_view text, const std::string &source, bool rename) {
+  return Reader(source, rename).read(text);
+}
 
 }  // namespace gfcli

@@ -27,8 +27,10 @@ struct Imported {
 // file cannot: several graphs, nested graphs, hyperedges, ports, a mix of
 // directed and undirected edges, node names that are empty, hold white
 // space, are longer than 79 bytes or are given twice, and values that are
-// not numbers of the attribute's kind.
-Imported from_graphml(std::string_view text, const std::string &source);
+// not numbers of the attribute's kind.  With `rename`, names a ".graph"
+// file cannot hold are changed to fit it instead (see gfformats::ReadOptions),
+// and a note lists them.
+Imported from_graphml(std::string_view text, const std::string &source, bool rename = false);
 
 }  // namespace gfcli
 
