@@ -16,6 +16,14 @@ const std::vector<Format> &formats() {
        N_("every attribute of the graph, its nodes and arcs under the shared names, the colours also as fill; "
           "reads NetworkX's and igraph's GML (igraph's keys without underscores, graphics x, y, w and fill)"),
        N_("nothing")},
+      {"gexf",
+       {".gexf"},
+       read_gexf,
+       write_gexf,
+       N_("every attribute under the shared names as typed attvalues, the five defaults as the <default> of the "
+          "attributes that take them, with viz:position, viz:size, viz:color and viz:thickness for Gephi; reads "
+          "GEXF 1.1, 1.2 and 1.3"),
+       N_("nothing; names must be UTF-8 without control characters")},
       {"json",
        {".json"},
        read_json,
