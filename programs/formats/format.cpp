@@ -24,6 +24,14 @@ const std::vector<Format> &formats() {
           "attributes that take them, with viz:position, viz:size, viz:color and viz:thickness for Gephi; reads "
           "GEXF 1.1, 1.2 and 1.3"),
        N_("nothing; names must be UTF-8 without control characters")},
+      {"csv",
+       {".csv"},
+       read_csv,
+       write_csv,
+       N_("every attribute under the shared names in three tables: NAME.nodes.csv, NAME.arcs.csv (source, target, "
+          "name, ...) and NAME.graph.csv (directed and the five defaults); --neo4j writes the headers of Neo4j's "
+          "bulk importer, which the reader takes too; an arcs table alone is read with its nodes from its ends"),
+       N_("nothing; reals that are not finite are written NaN, Infinity, -Infinity")},
       {"json",
        {".json"},
        read_json,

@@ -90,6 +90,10 @@ class Builder {
   Builder(const Builder &) = delete;
   Builder &operator=(const Builder &) = delete;
 
+  // The name of the file that messages name from now on (for formats of
+  // several files).
+  void set_source(std::string source) { source_ = std::move(source); }
+
   // Throws Error: the source, where (when given) and why.
   [[noreturn]] void refuse(const std::string &why) const;
   [[noreturn]] void refuse(const Where &where, const std::string &why) const;
@@ -142,7 +146,7 @@ class Builder {
   std::string checked_node_name(std::string name);
   std::string checked_arc_name(std::string name);
 
-  const std::string source_;
+  std::string source_;
   const ReadOptions options_;
   Graph graph_;
   TextMap<int> nodes_;                                 // key -> number
