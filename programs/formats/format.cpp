@@ -39,6 +39,36 @@ const std::vector<Format> &formats() {
        N_("every attribute under the shared names, in NetworkX's node-link layout (node ids are the names; "
           "\"links\" or \"edges\" read alike)"),
        N_("nothing; reals that are not finite are written as the strings \"NaN\", \"Infinity\", \"-Infinity\"")},
+      {"pajek",
+       {".net", ".pajek"},
+       read_pajek,
+       write_pajek,
+       N_("names, positions, whether the graph is directed (*Arcs or *Edges), the arcs' weights, names (l) and "
+          "widths (w); reads key value pairs of the shared names as NetworkX writes them"),
+       N_("the nodes' types, colours, sizes and demands, the arcs' colours, highlighted widths, font sizes, costs, "
+          "capacities, lengths and q values, the graph's defaults; names with a double quote")},
+      {"dot",
+       {".dot", ".gv"},
+       read_dot,
+       nullptr,
+       N_("read through Graphviz's cgraph: names (name, else xlabel, else the id), positions (x and y, else pos), "
+          "every attribute of the shared names and of the program's DOT export, the arcs' names from their labels"),
+       N_("Graphviz's drawing attributes (shapes, styles, fonts, colours other than fill), subgraphs as such")},
+      {"edgelist",
+       {".edgelist", ".edges"},
+       read_edgelist,
+       write_edgelist,
+       N_("the arcs with every attribute, as NetworkX's write_edgelist(data=True) writes them (a Python "
+          "dictionary after the ends), or key=value pairs, or a weight"),
+       N_("the nodes' attributes, nodes without arcs, whether the graph is directed (read as directed), the "
+          "graph's defaults")},
+      {"ncol",
+       {".ncol"},
+       read_edgelist,
+       write_ncol,
+       N_("igraph's NCOL: the arcs' ends and weights"),
+       N_("every other attribute, nodes without arcs, whether the graph is directed (read as directed), the "
+          "graph's defaults")},
   };
   return table;
 }
