@@ -10,13 +10,16 @@
 #include "cli.h"
 #include "dot.h"
 #include "draw.h"
+#include "format.h"
 #include "graphml.h"
 #include "text.h"
 
 namespace gfcli {
 namespace {
 
-void report(const Failure &failure) { std::cerr << "graphfile: " << printable(failure.what()) << '\n'; }
+void report(const Failure &failure) {
+  std::cerr << "graphfile: " << printable(failure.what()) << '\n';
+}
 
 void expect_operands(const Arguments &args, std::size_t count, const char *names) {
   if (args.operands.size() != count) {
@@ -111,8 +114,8 @@ void print_info(const std::string &path, const gfprog::Graph &g) {
             << (g.directed != 0 ? _("arcs: ") : _("edges: ")) << g.arc_count() << '\n'
             << format(_("defaults: node diameter %d, node border %d, arc width %d, highlighted arc width %d, "
                         "font size %d"),
-                      g.default_node_diameter, g.default_node_border, g.default_arc_width,
-                      g.default_hilited_arc_width, g.default_font_size)
+                      g.default_node_diameter, g.default_node_border, g.default_arc_width, g.default_hilited_arc_width,
+                      g.default_font_size)
             << '\n'
             << _("sources: ") << some_names(g, s.sources) << '\n'
             << _("sinks: ") << some_names(g, s.sinks) << '\n';
@@ -130,6 +133,120 @@ void print_info(const std::string &path, const gfprog::Graph &g) {
 std::string stem_of(const std::string &path) {
   const std::string stem = std::filesystem::path(path).stem().string();
   return stem.empty() ? std::string("imported") : stem;
+}
+
+void print_notes(const std::string &file, const std::vector<std::string> &notes) {
+  for (const std::string &note : notes) std::cerr << "graphfile: " << excerpt(file) << ": " << note << '\n';
+}
+
+// The exchange formats by name: GraphML and DOT of the program's own
+// (DOT read by the formats library), and every format of the library.
+std::string format_names(bool writing) {
+  std::string names = "graphml, dot";
+  for (const gfformats::Format &f : gfformats::formats()) {
+    if (f.name == "dot" || (writing ? f.write == nullptr : f.read == nullptr)) continue;
+    names += ", ";
+    names += f.name;
+  }
+  return names;
+}
+
+// The format of `path`: the option's value when given, else its
+// extension's ("graph" for .graph), else `fallback`.
+std::string chosen_format(const Arguments &args, const char *option, const std::string &path, const char *fallback) {
+  const bool writing = std::string_view(option) == "to";
+  if (const auto given = args.values.find(option); given != args.values.end()) {
+    const std::string &name = given->second;
+    const gfformats::Format *f = gfformats::find_format(name);
+    const bool known =
+        name == "graphml" || name == "dot" || (f != nullptr && (writing ? f->write != nullptr : f->read != nullptr));
+    if (!known) {
+      throw UsageError(format(writing ? _("--to takes %s, not \"%s\"") : _("--from takes %s, not \"%s\""),
+                              format_names(writing).c_str(), excerpt(name).c_str()));
+    }
+    return name;
+  }
+  std::string lower = std::filesystem::path(path).extension().string();
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower == ".graph") return "graph";
+  if (lower == ".graphml") return "graphml";
+  if (lower == ".dot" || lower == ".gv") return "dot";
+  if (const gfformats::Format *f = gfformats::format_of_path(path)) return std::string(f->name);
+  return fallback;
+}
+
+std::size_t max_size(const Arguments &args) {
+  const auto given = args.values.find("max-size");
+  if (given == args.values.end()) return gfformats::default_max_whole_bytes;
+  std::string_view text = given->second;
+  std::uint64_t scale = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K':
+        scale = std::uint64_t{1} << 10;
+        break;
+      case 'M':
+        scale = std::uint64_t{1} << 20;
+        break;
+      case 'G':
+        scale = std::uint64_t{1} << 30;
+        break;
+      default:
+        break;
+    }
+    if (scale != 1) text.remove_suffix(1);
+  }
+  const auto value = parse_unsigned(text);
+  if (!value || *value == 0 || *value > UINT64_MAX / scale) {
+    throw UsageError(format(_("--max-size takes a number of bytes, with K, M or G after it for 2^10, 2^20 or "
+                              "2^30, not \"%s\""),
+                            excerpt(given->second).c_str()));
+  }
+  return static_cast<std::size_t>(*value * scale);
+}
+
+Imported read_exchange(const std::string &name, const std::string &in, const Arguments &args) {
+  gfformats::ReadOptions options;
+  options.rename = args.flags.count("rename") != 0;
+  options.max_whole_bytes = max_size(args);
+  Imported imported;
+  try {
+    gfformats::Input input = gfformats::Input::open(in);
+    if (name == "graphml") {
+      imported = from_graphml(input.rest(options.max_whole_bytes), in, options.rename);
+    } else {
+      gfformats::Imported read = gfformats::find_format(name)->read(input, options);
+      imported.graph = std::move(read.graph);
+      imported.notes = std::move(read.notes);
+    }
+  } catch (const gfformats::Error &error) {
+    throw Failure(error.what());
+  }
+  const std::string base = name == "csv" ? gfformats::csv_stem(in) : in;
+  imported.graph.name = in == "-" ? std::string("imported") : stem_of(base);
+  return imported;
+}
+
+void write_exchange(const std::string &name, const gfprog::Graph &g, const std::string &in, const std::string &out,
+                    const Arguments &args) {
+  gfformats::Exported exported;
+  try {
+    if (name == "dot" || name == "graphml") {
+      exported.parts.push_back({"", name == "dot" ? to_dot(g, DotPurpose::exchange) : to_graphml(g)});
+    } else {
+      gfformats::WriteOptions options;
+      options.neo4j = args.flags.count("neo4j") != 0;
+      exported = gfformats::find_format(name)->write(g, options);
+    }
+  } catch (const std::runtime_error &failure) {
+    throw Failure(in + ": " + failure.what());
+  }
+  if (out == "-" && exported.parts.size() > 1) {
+    throw UsageError(format(_("%s writes several files, and standard output is one"), name.c_str()));
+  }
+  for (const gfformats::Part &part : exported.parts) write_file(gfformats::part_path(out, part), part.text);
+  print_notes(out, exported.notes);
 }
 
 }  // namespace
@@ -176,7 +293,24 @@ int run_check(const Arguments &args) {
 
 int run_convert(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
-  save_graph(load_graph(args.operands[0]), args.operands[1]);
+  const std::string &in = args.operands[0], &out = args.operands[1];
+  const std::string from = chosen_format(args, "from", in, "graph");
+  const std::string to = chosen_format(args, "to", out, "graph");
+  if (from == "graph" && to == "graph") {
+    save_graph(load_graph(in), out);
+    return exit_ok;
+  }
+  if (from == "graph") {
+    write_exchange(to, load_graph(in), in, out, args);
+    return exit_ok;
+  }
+  Imported imported = read_exchange(from, in, args);
+  if (to == "graph") {
+    save_graph(imported.graph, out);
+  } else {
+    write_exchange(to, imported.graph, in, out, args);
+  }
+  print_notes(in, imported.notes);
   return exit_ok;
 }
 
@@ -213,32 +347,22 @@ int run_generate(const Arguments &args) {
 
 int run_export(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
-  const auto to = args.values.find("to");
-  if (to == args.values.end()) throw UsageError(_("--to is required: dot or graphml"));
-  if (to->second != "dot" && to->second != "graphml") {
-    throw UsageError(format(_("--to takes dot or graphml, not \"%s\""), printable(to->second).c_str()));
+  const std::string to = chosen_format(args, "to", args.operands[1], "");
+  if (to.empty() || to == "graph") {
+    throw UsageError(format(_("--to is required: %s"), format_names(true).c_str()));
   }
-  const gfprog::Graph g = load_graph(args.operands[0]);
-  std::string text;
-  try {
-    text = to->second == "dot" ? to_dot(g, DotPurpose::exchange) : to_graphml(g);
-  } catch (const Failure &failure) {
-    throw Failure(args.operands[0] + ": " + failure.what());
-  }
-  write_file(args.operands[1], text);
+  write_exchange(to, load_graph(args.operands[0]), args.operands[0], args.operands[1], args);
   return exit_ok;
 }
 
 int run_import(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
-  if (const auto from = args.values.find("from"); from != args.values.end() && from->second != "graphml") {
-    throw UsageError(format(_("--from takes graphml, not \"%s\""), printable(from->second).c_str()));
-  }
   const std::string &in = args.operands[0];
-  Imported imported = from_graphml(read_file(in), in);
-  imported.graph.name = in == "-" ? std::string("imported") : stem_of(in);
+  const std::string from = chosen_format(args, "from", in, "graphml");
+  if (from == "graph") throw UsageError(format(_("--from takes %s, not \"graph\""), format_names(false).c_str()));
+  Imported imported = read_exchange(from, in, args);
   save_graph(imported.graph, args.operands[1]);
-  for (const std::string &note : imported.notes) std::cerr << "graphfile: " << printable(in) << ": " << note << '\n';
+  print_notes(in, imported.notes);
   return exit_ok;
 }
 
@@ -251,7 +375,8 @@ int run_draw(const Arguments &args) {
   } else {
     kind = std::filesystem::path(out).extension().string();
     if (!kind.empty()) kind.erase(0, 1);
-    std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(kind.begin(), kind.end(), kind.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (kind.empty()) throw UsageError(_("OUT must end in .svg, .png or .pdf, or give --format"));
   }
   if (kind != "svg" && kind != "png" && kind != "pdf") {

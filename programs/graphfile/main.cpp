@@ -44,33 +44,44 @@ struct Command {
 
 const std::vector<Command> &commands() {
   static const std::vector<Command> table = {
-      {"info", N_("info FILE..."), N_("describe each graph"),
+      {"info",
+       N_("info FILE..."),
+       N_("describe each graph"),
        N_("Loads each FILE and shows its name, type, counts, the five defaults, its sources and sinks,\n"
           "the total demand, the largest in- and out-degree (the largest degree in an undirected graph),\n"
           "and the numbers of self-loops and of parallel arcs (arcs whose two ends an earlier arc has).\n"
           "A file that cannot be loaded is reported with the library's message; the others are still shown.\n"),
        {},
        run_info},
-      {"check", N_("check FILE..."), N_("check each file as the reader and the writer do"),
+      {"check",
+       N_("check FILE..."),
+       N_("check each file as the reader and the writer do"),
        N_("Loads each FILE and runs the writer's checks on what was read, without writing anything\n"
           "beside it.  Prints one line per file: \"FILE: ok\" or \"FILE: \" and the report.\n"
           "Exit status 0 only when every file is valid, so it can guard scripts and CI.\n"),
        {},
        run_check},
-      {"convert", N_("convert IN OUT"), N_("load IN and save it again as OUT"),
+      {"convert",
+       N_("convert IN OUT"),
+       N_("load IN and save it again as OUT"),
        N_("Loads IN and saves it as OUT: the text is written afresh in the normal form, the data is the same.\n"
           "As the library does, OUT ending in \".graph\" or not names the file OUT.graph, and OUT naming a\n"
-          "directory means the file IN's name in that directory.\n"),
-       {},
+          "directory means the file IN's name in that directory.\n"
+          "IN or OUT in an exchange format (by its extension, or --from and --to) is read or written in it,\n"
+          "as import and export do, with their options.\n"),
+       {{"from", true}, {"to", true}, {"rename", false}, {"max-size", true}, {"neo4j", false}},
        run_convert},
-      {"generate", N_("generate --nodes N --arcs M [--seed S] [--undirected] OUT"),
+      {"generate",
+       N_("generate --nodes N --arcs M [--seed S] [--undirected] OUT"),
        N_("write a deterministic random graph"),
        N_("Writes a random graph of N nodes and M arcs with every attribute filled: nodes n1..nN on a\n"
           "1000 x 1000 canvas, a few of them sinks and sources, arcs a1..aM between random nodes.  The same\n"
           "N, M, S and kind give the same file on every platform.  The seed S is from 0 to 2^64 - 1 (default 1).\n"),
        {{"nodes", true}, {"arcs", true}, {"seed", true}, {"undirected", false}},
        run_generate},
-      {"export", N_("export --to dot|graphml IN OUT"), N_("write a graph as Graphviz DOT or as GraphML"),
+      {"export",
+       N_("export [--to FORMAT] [--neo4j] IN OUT"),
+       N_("write a graph in another tool's format"),
        N_("--to dot: a Graphviz file with every attribute; nodes pinned at pos=\"x,-y!\" (y grows downwards,\n"
           "  as on a screen) so that \"neato -n2 -Tsvg OUT\" draws the graph where its nodes are.  The colour\n"
           "  numbers become colours (see 'graphfile help draw'); the numbers themselves are color_index, and\n"
@@ -80,10 +91,16 @@ const std::vector<Command> &commands() {
           "  nodes: type, x, y, color, diameter, border, font_size, demand; edges: name, color, width,\n"
           "  hiwidth, font_size, cost, min_cap, max_cap, length, q_weight, q_origin, weight.\n"
           "Names that the format cannot hold (not UTF-8; in GraphML also control characters) are refused.\n"
-          "OUT \"-\" writes to standard output.\n"),
-       {{"to", true}},
+          "OUT \"-\" writes to standard output.\n"
+          "--to gml, gexf, json, csv, pajek, edgelist, ncol: see 'Exchange formats' below; without --to the\n"
+          "  format follows OUT's extension (.dot, .gv, .graphml, .gml, .gexf, .json, .csv, .net, .edgelist,\n"
+          "  .ncol).  csv writes OUT.nodes.csv, OUT.arcs.csv and OUT.graph.csv; --neo4j gives them the headers\n"
+          "  of Neo4j's bulk importer.  What a format cannot hold is said in a note on standard error.\n"),
+       {{"to", true}, {"neo4j", false}},
        run_export},
-      {"import", N_("import --from graphml IN OUT"), N_("read a GraphML file into a .graph file"),
+      {"import",
+       N_("import [--from FORMAT] [--rename] [--max-size BYTES] IN OUT"),
+       N_("read another tool's graph file into a .graph file"),
        N_("Reads GraphML as NetworkX, igraph and other tools write it, with the attribute names that export\n"
           "writes, and saves it as OUT.  A node's name is its attribute \"name\", else its attribute \"id\",\n"
           "else its GraphML id; an edge's name is its attribute \"name\", else its id, else a1, a2, ...\n"
@@ -92,10 +109,18 @@ const std::vector<Command> &commands() {
           "Refused, with the reason: several or nested graphs, hyperedges, ports, directed and undirected\n"
           "edges mixed, node names that are empty, hold white space, are longer than 79 bytes or are given\n"
           "twice, and values that are not numbers of the attribute's kind.  Other attributes are left out,\n"
-          "and a note says which.  IN \"-\" reads standard input.\n"),
-       {{"from", true}},
+          "and a note says which.  IN \"-\" reads standard input.\n"
+          "--from graphml, gml, gexf, json, csv, pajek, dot, edgelist: the format, else IN's extension says it\n"
+          "  (GraphML when it says none).  The other formats are read with the same names and rules.\n"
+          "--rename: names a .graph file cannot hold are changed instead of refused: white space becomes \"_\",\n"
+          "  a name longer than 79 bytes is cut, an empty one is \"_\", and a node name given before is\n"
+          "  numbered (\"name_2\"); a note lists the changes.\n"
+          "--max-size: the largest input read whole (GraphML, GEXF, JSON, DOT), in bytes, with K, M or G\n"
+          "  after it (default 1G).  IN must be a regular file or standard input.\n"),
+       {{"from", true}, {"rename", false}, {"max-size", true}},
        run_import},
-      {"draw", N_("draw [--format svg|png|pdf] IN OUT.svg|OUT.png|OUT.pdf"),
+      {"draw",
+       N_("draw [--format svg|png|pdf] IN OUT.svg|OUT.png|OUT.pdf"),
        N_("draw a graph as the host shows it"),
        N_("Draws each node at its x and y (y grows downwards), a circle of its diameter with a border of\n"
           "its border width, filled with its colour, its name beside it at its font size; each arc a line of\n"
@@ -125,17 +150,19 @@ void print_palette(std::ostream &out) {
 }
 
 void print_overview(std::ostream &out) {
-  out << _("Usage: graphfile COMMAND [OPTION]... [ARGUMENT]...\n"
-           "Look at, check and convert \".graph\" files, and exchange them with other graph tools.\n"
-           "\n"
-           "Commands:\n");
+  out << _(
+      "Usage: graphfile COMMAND [OPTION]... [ARGUMENT]...\n"
+      "Look at, check and convert \".graph\" files, and exchange them with other graph tools.\n"
+      "\n"
+      "Commands:\n");
   for (const Command &command : commands()) {
     out << "  " << _(command.synopsis) << "\n      " << _(command.summary) << '\n';
   }
-  out << _("  help [COMMAND]\n      show this text or a command's\n"
-           "\n"
-           "'graphfile COMMAND --help' tells more of each command.\n"
-           "Exit status: 0 done; 1 a file could not be read or written, or is not valid; 2 a usage error.\n");
+  out << _(
+      "  help [COMMAND]\n      show this text or a command's\n"
+      "\n"
+      "'graphfile COMMAND --help' tells more of each command.\n"
+      "Exit status: 0 done; 1 a file could not be read or written, or is not valid; 2 a usage error.\n");
 }
 
 void print_help(std::ostream &out, const Command &command) {
@@ -175,8 +202,8 @@ bool parse(const Command &command, int argc, char **argv, Arguments &args) {
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
-    const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                     [&](const Option &o) { return o.name == name; });
+    const auto option =
+        std::find_if(command.options.begin(), command.options.end(), [&](const Option &o) { return o.name == name; });
     if (option == command.options.end()) {
       usage_error(format(_("unknown option \"--%s\""), printable(name).c_str()), &command);
     }

@@ -68,7 +68,9 @@ Result spawn(const std::string &program, const std::vector<std::string> &args, c
   return result;
 }
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Every field of two graphs, the name aside.
 void expect_same_graph(const gfprog::Graph &a, const gfprog::Graph &b) {
@@ -113,16 +115,16 @@ gfprog::Graph named(const std::vector<std::string> &names) {
     ++i;
   }
   for (int k = 0; k < g.node_count(); ++k) {
-    g.add_arc(names[static_cast<std::size_t>(k)], k + 1, (k + 1) % g.node_count() + 1, k, 1, 3, 12, 1.5, 0, 10, 2,
-              0, 0, 1);
+    g.add_arc(names[static_cast<std::size_t>(k)], k + 1, (k + 1) % g.node_count() + 1, k, 1, 3, 12, 1.5, 0, 10, 2, 0, 0,
+              1);
   }
   return g;
 }
 
 // Names that every format must escape: quotes, backslashes, markup,
 // apostrophes, non-ASCII text, DOT and XML punctuation.
-const std::vector<std::string> awkward_names = {"a\"b",  "d\\\"e", "&amp;", "<x>", "\xC3\xA9t\xC3\xA9", "q'uote",
-                                                "\\N",   "]]>",    "--",    "->",  "x;y}",               "node"};
+const std::vector<std::string> awkward_names = {
+    "a\"b", "d\\\"e", "&amp;", "<x>", "\xC3\xA9t\xC3\xA9", "q'uote", "\\N", "]]>", "--", "->", "x;y}", "node"};
 
 class Cli : public ::testing::Test {
  protected:
@@ -228,8 +230,13 @@ TEST_F(Cli, UsageErrorsGoToStandardErrorWithStatus2) {
       {{"generate", "--nodes", "3", "--arcs"}, "--arcs needs a value"},
       {{"generate", "--nodes", "3", "--arcs", "2"}, "expected OUT, got 0"},
       {{"export", in, out}, "--to is required"},
-      {{"export", "--to", "svg", in, out}, "--to takes dot or graphml, not \"svg\""},
-      {{"import", "--from", "dot", in, out}, "--from takes graphml, not \"dot\""},
+      {{"export", "--to", "svg", in, out},
+       "--to takes graphml, dot, gml, gexf, csv, json, pajek, edgelist, ncol, not \"svg\""},
+      {{"import", "--from", "svg", in, out},
+       "--from takes graphml, dot, gml, gexf, csv, json, pajek, edgelist, ncol, not \"svg\""},
+      {{"import", "--from", "graph", in, out}, "--from takes graphml, dot, gml"},
+      {{"import", "--max-size", "lots", "--from", "gml", in, out}, "--max-size takes a number of bytes"},
+      {{"export", "--to", "csv", in, "-"}, "csv writes several files, and standard output is one"},
       {{"draw", in, path("picture.txt")}, "pictures are svg, png or pdf, not \"txt\""},
       {{"draw", in, path("picture")}, "OUT must end in .svg, .png or .pdf"},
       {{"draw", "--format", "gif", in, path("p.svg")}, "not \"gif\""},
@@ -336,8 +343,9 @@ TEST_F(Cli, InfoCountsDegreesLoopsAndParallelArcsByTheGraphsKind) {
     for (const std::string &line : c.lines) EXPECT_TRUE(contains(r.out, "\n" + line + "\n")) << line << "\n" << r.out;
     EXPECT_TRUE(contains(r.out, "\nsources: 1: a\nsinks: 1: b\nnodes of other types: 1\ntotal demand: -4.25\n"))
         << r.out;
-    EXPECT_TRUE(contains(r.out, "defaults: node diameter 31, node border -1, arc width 4, highlighted arc width 5, "
-                                "font size 9\n"));
+    EXPECT_TRUE(contains(r.out,
+                         "defaults: node diameter 31, node border -1, arc width 4, highlighted arc width 5, "
+                         "font size 9\n"));
   }
 }
 
@@ -457,8 +465,8 @@ TEST_F(Cli, ConvertIntoAMissingDirectoryFailsWithTheLibrarysMessage) {
   const Result r = run({"convert", in, out});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "graphfile: " + out + ": Unable to write file in directory " + path("no/such/dir") +
-                       ", check access\n");
+  EXPECT_EQ(r.err,
+            "graphfile: " + out + ": Unable to write file in directory " + path("no/such/dir") + ", check access\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -840,8 +848,8 @@ TEST_F(Cli, DrawShowsEveryNameAndArcAsWellFormedSvg) {
   }
   // Names are shown as they are, escaped for XML.
   const std::string awkward = fixture::read_file(path("awkward.svg"));
-  for (const char *shown : {">a&quot;b<", ">d\\&quot;e<", ">&amp;amp;<", ">&lt;x&gt;<", ">\xC3\xA9t\xC3\xA9<", ">\\N<",
-                            ">]]&gt;<"}) {
+  for (const char *shown :
+       {">a&quot;b<", ">d\\&quot;e<", ">&amp;amp;<", ">&lt;x&gt;<", ">\xC3\xA9t\xC3\xA9<", ">\\N<", ">]]&gt;<"}) {
     EXPECT_TRUE(contains(awkward, shown)) << shown;
   }
 }
