@@ -72,9 +72,10 @@ class DotReader {
     std::unique_ptr<Agraph_t, GraphCloser> graph;
     {
       const QuietErrors quiet;
+      agreseterrors();
       graph.reset(agmemread(text.c_str()));
       if (!graph) {
-        const char *why = aglasterr();
+        const char *why = agerrors() > 0 ? aglasterr() : nullptr;
         std::string reason = why != nullptr ? std::string(why) : std::string(_("no graph in it"));
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
         builder_.refuse(format(_("not a DOT file that Graphviz reads: %s"), excerpt(reason).c_str()));

@@ -243,6 +243,13 @@ void put_python_real(std::string &out, double value) {
 
 Exported edges(const Graph &g, bool dictionaries) {
   check_names_utf8(g, dictionaries ? "edge list" : "NCOL");
+  for (const std::string &name : g.node_name) {
+    if (name.find('#') != std::string::npos) {
+      throw Error(format(_("an edge list cannot hold the node name \"%s\": its readers take \"#\" as the start of a "
+                           "comment"),
+                         excerpt(name).c_str()));
+    }
+  }
   std::string out;
   out.reserve(g.arc_name.size() * (dictionaries ? 260 : 30));
   bool non_finite = false;
