@@ -62,6 +62,26 @@ std::string_view shared_name(std::string_view name) {
   return name;
 }
 
+// A label's text as a name: Graphviz reads "\\\\" in a label as one
+// backslash and "&amp;" as one ampersand, and the program's export writes
+// them so.
+std::string label_text(std::string_view label) {
+  std::string out;
+  out.reserve(label.size());
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '\\' && i + 1 < label.size() && label[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (label.substr(i, 5) == "&amp;") {
+      out += '&';
+      i += 4;
+    } else {
+      out += label[i];
+    }
+  }
+  return out;
+}
+
 class DotReader {
  public:
   DotReader(Input &input, const ReadOptions &options) : input_(input), options_(options), builder_(input, options) {}
@@ -109,11 +129,17 @@ class DotReader {
     for (Agnode_t *n = agfstnode(g); n != nullptr; n = agnxtnode(g, n)) {
       const Where where{N_("node %lld"), ++number};
       builder_.begin_node(agnameof(n), where);
-      if (const char *xlabel = attribute(n, node_attributes, "xlabel")) builder_.node_label(xlabel);
+      if (const char *xlabel = attribute(n, node_attributes, "xlabel")) builder_.node_label(label_text(xlabel));
       bool has_x = false, has_y = false;
+      const bool own_color = attribute(n, node_attributes, "color_index") != nullptr;
       for (Agsym_t *sym : node_attributes) {
         const char *value = agxget(n, sym);
-        if (value == nullptr || *value == '\0' || drawing_attribute(sym->name)) continue;
+        if (value == nullptr || *value == '\0') continue;
+        if (std::string_view(sym->name) == "color" && !own_color && gfcli::parse_integer(value)) {
+          builder_.node_value("color", Value::of_text(value));  // a colour number, as igraph writes it
+          continue;
+        }
+        if (drawing_attribute(sym->name)) continue;
         const std::string_view name = shared_name(sym->name);
         if (name == "x") has_x = true;
         if (name == "y") has_y = true;
@@ -139,26 +165,34 @@ class DotReader {
     for (Agedge_t *e : edges) {
       const Where where{N_("edge %lld"), ++number};
       builder_.begin_arc(agnameof(agtail(e)), agnameof(aghead(e)), where);
-      bool named = false, weighted = false;
+      bool named = false, weighted = false, own_color = false, own_width = false;
       for (Agsym_t *sym : edge_attributes) {
         const char *value = agxget(e, sym);
         if (value == nullptr || *value == '\0') continue;
         const std::string_view own = sym->name;
         if (own == "name") named = true;
         if (own == "arc_weight") weighted = true;
+        if (own == "color_index") own_color = true;
+        if (own == "arc_width") own_width = true;
       }
       for (Agsym_t *sym : edge_attributes) {
         const char *value = agxget(e, sym);
         if (value == nullptr || *value == '\0') continue;
         const std::string_view own = sym->name;
         if (own == "label" && !named) {
-          builder_.arc_value("name", Value::of_text(value));
+          builder_.arc_value("name", Value::of_text(label_text(value)));
           continue;
         }
         // Graphviz's weight is the arc's weight unless the export's own
         // arc_weight is there.
         if (own == "weight" && !weighted) {
           builder_.arc_value("weight", Value::of_text(value));
+          continue;
+        }
+        // A colour or width that is a whole number is the arc's own, as
+        // igraph writes them, unless the export's own names are there.
+        if (((own == "color" && !own_color) || (own == "width" && !own_width)) && gfcli::parse_integer(value)) {
+          builder_.arc_value(own, Value::of_text(value));
           continue;
         }
         if (drawing_attribute(own) || own == "key") continue;

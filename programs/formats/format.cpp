@@ -1,5 +1,7 @@
 #include "format.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "formats.h"
@@ -104,6 +106,12 @@ std::string csv_stem(std::string_view path) {
     if (ends_with_lower(path, suffix)) return std::string(path.substr(0, path.size() - suffix.size()));
   }
   return std::string(path);
+}
+
+std::string csv_input_path(const std::string &path) {
+  struct stat status {};
+  if (path == "-" || ::stat(path.c_str(), &status) == 0) return path;
+  return csv_stem(path) + ".arcs.csv";
 }
 
 std::string part_path(std::string_view path, const Part &part) {

@@ -136,6 +136,10 @@ std::string part_path(std::string_view path, const Part &part);
 // or ".csv"): the name the tables share.
 std::string csv_stem(std::string_view path);
 
+// The file to open to read the CSV tables that `path` names: `path` when
+// it is "-" or exists, else its arcs table ("out.csv" -> "out.arcs.csv").
+std::string csv_input_path(const std::string &path);
+
 }  // namespace gfformats
 
 #endif  // GRAPHFILE_PROGRAMS_FORMATS_FORMAT_H

@@ -268,11 +268,16 @@ class GmlReader {
     return false;
   }
 
+  // A graph without "directed" is undirected, as GML has it.
   void graph() {
     const long long opened = t_.line;
+    bool kind_given = false;
     for (;;) {
       tokens_.next(t_);
-      if (t_.kind == Token::Kind::close) return;
+      if (t_.kind == Token::Kind::close) {
+        if (!kind_given) builder_.set_directed(false, where(opened));
+        return;
+      }
       if (t_.kind == Token::Kind::end) builder_.refuse(where(opened), _("the graph's list is not closed"));
       expect_key();
       const std::string key = t_.text;
@@ -294,6 +299,7 @@ class GmlReader {
       } else if (key == "directed") {
         if (t_.kind != Token::Kind::integer) builder_.refuse(where(line), _("\"directed\" is not 0 or 1"));
         builder_.set_directed(t_.integer != 0, where(line));
+        kind_given = true;
       } else if (key != "multigraph" && key != "label" && key != "name" && key != "id") {
         builder_.graph_value(without_underscores_of(Domain::graph, key), value_of(t_), where(line));
       }

@@ -212,7 +212,7 @@ Imported read_exchange(const std::string &name, const std::string &in, const Arg
   options.max_whole_bytes = max_size(args);
   Imported imported;
   try {
-    gfformats::Input input = gfformats::Input::open(in);
+    gfformats::Input input = gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(in) : in);
     if (name == "graphml") {
       imported = from_graphml(input.rest(options.max_whole_bytes), in, options.rename);
     } else {
