@@ -8,6 +8,7 @@
 #include <graphviz/cgraph.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "formats.h"
@@ -95,8 +96,10 @@ class DotReader {
       agreseterrors();
       graph.reset(agmemread(text.c_str()));
       if (!graph) {
-        const char *why = agerrors() > 0 ? aglasterr() : nullptr;
+        // This Graphviz hands the last message out in a block of its own.
+        char *why = agerrors() > 0 ? aglasterr() : nullptr;
         std::string reason = why != nullptr ? std::string(why) : std::string(_("no graph in it"));
+        std::free(why);
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
         builder_.refuse(format(_("not a DOT file that Graphviz reads: %s"), excerpt(reason).c_str()));
       }

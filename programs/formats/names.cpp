@@ -13,6 +13,7 @@ namespace gfformats {
 NameFault name_fault(std::string_view name) {
   if (name.empty()) return NameFault::empty;
   if (gfcli::has_white_space(name)) return NameFault::white_space;
+  if (name.find('\0') != std::string_view::npos) return NameFault::nul;
   if (name.size() > max_name_bytes) return NameFault::too_long;
   return NameFault::none;
 }
@@ -26,6 +27,9 @@ std::string name_fault_message(const char *kind, std::string_view name, NameFaul
     case NameFault::white_space:
       return format(_("the %s name \"%s\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""),
                     kind, shown.c_str());
+    case NameFault::nul:
+      return format(_("the %s name \"%s\" holds the byte 0, which a .graph file cannot hold; --rename makes it \"_\""),
+                    kind, shown.c_str());
     case NameFault::too_long:
       return format(_("the %s name \"%s\" is longer than %d bytes; --rename cuts it"), kind, shown.c_str(),
                     static_cast<int>(max_name_bytes));
@@ -37,7 +41,8 @@ std::string name_fault_message(const char *kind, std::string_view name, NameFaul
 
 std::string fitted_name(std::string name) {
   std::replace_if(
-      name.begin(), name.end(), [](char c) { return gfcli::has_white_space(std::string_view(&c, 1)); }, '_');
+      name.begin(), name.end(), [](char c) { return c == '\0' || gfcli::has_white_space(std::string_view(&c, 1)); },
+      '_');
   if (name.size() > max_name_bytes) {
     std::size_t cut = max_name_bytes;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;

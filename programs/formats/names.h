@@ -16,7 +16,7 @@ namespace gfformats {
 // The longest node or arc name a ".graph" file holds.
 inline constexpr std::size_t max_name_bytes = 79;
 
-enum class NameFault { none, empty, white_space, too_long };
+enum class NameFault { none, empty, white_space, nul, too_long };
 
 // Why `name` cannot be a name in a ".graph" file, or none.
 NameFault name_fault(std::string_view name);
@@ -25,7 +25,7 @@ NameFault name_fault(std::string_view name);
 // wrong and what --rename does about it.
 std::string name_fault_message(const char *kind, std::string_view name, NameFault fault);
 
-// `name` as --rename makes it fit: white space made "_", cut to the
+// `name` as --rename makes it fit: white space and bytes 0 made "_", cut to the
 // longest length the file holds (where a character ends), "_" for none.
 std::string fitted_name(std::string name);
 
