@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "client/printf.h"
 #include "messages.h"
@@ -15,7 +16,10 @@ using gfcli::excerpt;
 using gfclient::format;
 
 std::string Where::text() const {
-  return format(_(form), number);
+  if (lines_of.empty()) return format(_(form), number);
+  const auto end =
+      lines_of.begin() + std::min<long long>(std::max<long long>(number, 0), static_cast<long long>(lines_of.size()));
+  return format(_(form), 1 + static_cast<long long>(std::count(lines_of.begin(), end, '\n')));
 }
 
 // ---------------------------------------------------------------------------
@@ -41,7 +45,8 @@ bool Scanner::refill() {
 
 struct Builder::Pending {
   std::size_t arc;
-  std::string tail, head;  // keys; empty where the end is known
+  std::string tail, head;  // keys of the ends not yet known
+  bool tail_known, head_known;
   Where where;
 };
 
@@ -223,8 +228,7 @@ void Builder::begin_arc(std::string_view tail, std::string_view head, const Wher
   begin_arc(t, h, where);
   if (t == 0 || h == 0) {
     pending_.push_back(std::make_unique<Pending>(Pending{static_cast<std::size_t>(graph_.arc_count() - 1),
-                                                         t == 0 ? std::string(tail) : std::string(),
-                                                         h == 0 ? std::string(head) : std::string(), where}));
+                                                         std::string(tail), std::string(head), t != 0, h != 0, where}));
   }
 }
 
@@ -329,8 +333,9 @@ std::string Builder::checked_arc_name(std::string name) {
 
 Imported Builder::finish() {
   for (const auto &p : pending_) {
-    for (auto [key, end] : {std::pair{&p->tail, &graph_.tail}, std::pair{&p->head, &graph_.head}}) {
-      if (key->empty()) continue;
+    for (auto [key, known, end] :
+         {std::tuple{&p->tail, p->tail_known, &graph_.tail}, std::tuple{&p->head, p->head_known, &graph_.head}}) {
+      if (known) continue;
       const int number = node_number(*key);
       if (number == 0) {
         refuse(p->where,

@@ -13,6 +13,7 @@
 #define GRAPHFILE_PROGRAMS_FORMATS_FORMAT_H
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -75,6 +76,10 @@ class Input {
   const std::string &source() const { return source_; }
   // The path it was opened from; empty for standard input and text.
   const std::string &path() const { return path_; }
+
+  // The size in bytes of what there is to read, where it is known (a
+  // regular file, text); nothing for a pipe.
+  std::optional<std::size_t> size() const;
 
   // Up to `size` bytes into `into`; 0 at the end.  Throws Error when
   // reading fails.

@@ -90,7 +90,9 @@ class GexfReader {
   }
 
  private:
-  Where where(const pugi::xml_node &node) const { return Where{N_("line %lld"), line_at(text_, node.offset_debug())}; }
+  Where where(const pugi::xml_node &node) const {
+    return Where{N_("line %lld"), static_cast<long long>(node.offset_debug()), text_};
+  }
 
   // The attributes a class declares; the defaults of those that stand for
   // the graph's defaults are the graph's.

@@ -61,6 +61,13 @@ Input Input::of_text(std::string_view text, std::string source) {
   return Input(-1, text, std::move(source), {});
 }
 
+std::optional<std::size_t> Input::size() const {
+  if (fd_ < 0) return text_.size();
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<std::size_t>(status.st_size);
+}
+
 std::size_t Input::read(char *into, std::size_t size) {
   if (fd_ < 0) {
     const std::size_t n = std::min(size, text_.size());

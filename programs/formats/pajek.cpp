@@ -93,6 +93,16 @@ class PajekReader {
           const auto n = count >= 2 ? gfcli::parse_integer(words[1]) : std::nullopt;
           if (!n || *n < 0 || *n > INT_MAX) builder_.refuse(where, _("*Vertices is not followed by a count"));
           if (count >= 3) builder_.refuse(where, _("a two-mode network, which a .graph file cannot hold"));
+          // Vertices that no line lists cost the file nothing: their count
+          // is bounded by the file's size, so that a few bytes cannot ask
+          // for millions of nodes.
+          const auto bytes = scanner_.input().size();
+          const long long most = bytes ? 65536 + 16 * static_cast<long long>(*bytes) : (1LL << 24);
+          if (*n > most) {
+            builder_.refuse(where, format(_("*Vertices says %lld vertices, more than the %lld a file of this size "
+                                            "is read with"),
+                                          static_cast<long long>(*n), most));
+          }
           vertices = *n;
           section = Section::vertices;
         } else if (starts_with_lower(text, "*arcslist")) {

@@ -38,6 +38,9 @@ struct Value {
 struct Where {
   const char *form;
   long long number;
+  // When not empty, `number` is a byte offset into this text, shown as
+  // its line: worked out only for a message.
+  std::string_view lines_of{};
   std::string text() const;
 };
 

@@ -43,10 +43,4 @@ bool is_element(const pugi::xml_node &node, std::string_view name) {
   return node.type() == pugi::node_element && local_name(node.name()) == name;
 }
 
-long long line_at(std::string_view text, std::ptrdiff_t offset) {
-  if (offset < 0) return 0;
-  const auto end = text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(text.size()));
-  return 1 + std::count(text.begin(), end, '\n');
-}
-
 }  // namespace gfformats

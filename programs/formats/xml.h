@@ -22,9 +22,6 @@ std::string_view local_name(const char *name);
 // True for an element whose local name is `name`.
 bool is_element(const pugi::xml_node &node, std::string_view name);
 
-// The line (from 1) of the byte at `offset` of `text`.
-long long line_at(std::string_view text, std::ptrdiff_t offset);
-
 }  // namespace gfformats
 
 #endif  // GRAPHFILE_PROGRAMS_FORMATS_XML_H
