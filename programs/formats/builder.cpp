@@ -193,7 +193,7 @@ void Builder::node_value(std::string_view name, const Value &value) {
     has_name_ = true;
     return;
   }
-  set(Domain::node, static_cast<std::size_t>(graph_.node_count() - 1), name, value);
+  set(Domain::node, static_cast<std::size_t>(graph_.node_count() - 1), slot(Domain::node, name), name, value);
 }
 
 void Builder::end_node() {
@@ -244,7 +244,7 @@ void Builder::arc_value(std::string_view name, const Value &value) {
     has_name_ = true;
     return;
   }
-  set(Domain::arc, static_cast<std::size_t>(graph_.arc_count() - 1), name, value);
+  set(Domain::arc, static_cast<std::size_t>(graph_.arc_count() - 1), slot(Domain::arc, name), name, value);
 }
 
 void Builder::end_arc() {
@@ -253,34 +253,47 @@ void Builder::end_arc() {
   name_.clear();
 }
 
-void Builder::set(Domain domain, std::size_t index, std::string_view name, const Value &value) {
+int Builder::slot(Domain domain, std::string_view name) {
+  const bool node = domain == Domain::node;
+  const std::size_t count = node ? node_attributes.size() : arc_attributes.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if ((node ? node_attributes[i] : arc_attributes[i]).name == name) return static_cast<int>(i);
+  }
+  if (name == name_attribute) return name_slot;
+  if (name == fill_attribute) return fill_slot;
+  return -1;
+}
+
+void Builder::node_slot_value(int slot, std::string_view name, const Value &value) {
+  if (slot == name_slot) return node_value(name_attribute, value);
+  set(Domain::node, static_cast<std::size_t>(graph_.node_count() - 1), slot, name, value);
+}
+
+void Builder::arc_slot_value(int slot, std::string_view name, const Value &value) {
+  if (slot == name_slot) return arc_value(name_attribute, value);
+  set(Domain::arc, static_cast<std::size_t>(graph_.arc_count() - 1), slot, name, value);
+}
+
+void Builder::set(Domain domain, std::size_t index, int slot, std::string_view name, const Value &value) {
   const bool node = domain == Domain::node;
   std::uint16_t &given = node ? node_given_[index] : arc_given_[index];
-  const auto attributes = [&](auto &&f) {
-    if (node) {
-      for (std::size_t i = 0; i < node_attributes.size(); ++i) f(i, node_attributes[i]);
-    } else {
-      for (std::size_t i = 0; i < arc_attributes.size(); ++i) f(i, arc_attributes[i]);
-    }
-  };
-  bool known = false;
-  attributes([&](std::size_t i, const Attribute &a) {
-    if (known || a.name != name) return;
-    known = true;
+  if (slot >= 0 && slot < fill_slot) {
+    const Attribute &a =
+        node ? node_attributes[static_cast<std::size_t>(slot)] : arc_attributes[static_cast<std::size_t>(slot)];
     if (a.kind == Kind::integer) {
-      (graph_.*a.ints)[index] = whole(value, name, node && (name == "x" || name == "y"));
+      (graph_.*a.ints)[index] = whole(value, a.name, node && (a.name == "x" || a.name == "y"));
     } else {
-      (graph_.*a.reals)[index] = real(value, name);
+      (graph_.*a.reals)[index] = real(value, a.name);
     }
-    given = static_cast<std::uint16_t>(given | (1u << i));
-  });
-  if (known) return;
-  if (name == fill_attribute && value.kind == Value::Kind::text) {
+    given = static_cast<std::uint16_t>(given | (1u << slot));
+    return;
+  }
+  if (slot == fill_slot && value.kind == Value::Kind::text) {
     // The colour number from the colour, unless the file gives the number.
     constexpr unsigned color_bit = 1u << 3;  // "color" is fourth among the nodes' attributes, first among the arcs'
     const unsigned bit = node ? color_bit : 1u;
     bool exact = true;
-    const auto color = color_of_fill(value.text, exact);
+    const auto color = color_of_fill(value.text, exact, (given & bit) != 0);
     if (!color) {
       refuse(where_, format(_("the fill \"%s\" is not a colour \"#rrggbb\""), excerpt(value.text).c_str()));
     }

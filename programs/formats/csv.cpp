@@ -125,6 +125,7 @@ enum class Column { attribute, key, name, source, target, ignored };
 struct Heading {
   Column column = Column::attribute;
   std::string name;  // the attribute's name
+  int slot = -1;     // its slot in the builder, for the nodes' or the arcs' table
 };
 
 Heading heading_of(std::string_view text, bool nodes) {
@@ -163,7 +164,10 @@ class CsvReader {
     std::size_t count = 0;
     if (!records.next(fields_, count)) builder_.refuse(_("the table is empty: it has no header row"));
     std::vector<Heading> headings;
-    for (std::size_t i = 0; i < count; ++i) headings.push_back(heading_of(fields_[i], nodes));
+    for (std::size_t i = 0; i < count; ++i) {
+      headings.push_back(heading_of(fields_[i], nodes));
+      headings.back().slot = Builder::slot(nodes ? Domain::node : Domain::arc, headings.back().name);
+    }
     return headings;
   }
 
@@ -210,7 +214,11 @@ class CsvReader {
         if (static_cast<std::ptrdiff_t>(i) == key && key != name) continue;
         if (headings[i].column == Column::ignored) continue;
         if (fields_[i].empty() && static_cast<std::ptrdiff_t>(i) != name) continue;  // absent
-        builder_.node_value(headings[i].column == Column::name ? "name" : headings[i].name, Value::of_text(fields_[i]));
+        if (headings[i].column == Column::name) {
+          builder_.node_value("name", Value::of_text(fields_[i]));
+        } else {
+          builder_.node_slot_value(headings[i].slot, headings[i].name, Value::of_text(fields_[i]));
+        }
       }
       builder_.end_node();
     }
@@ -245,7 +253,11 @@ class CsvReader {
         const Column column = headings[i].column;
         if (column == Column::source || column == Column::target || column == Column::ignored) continue;
         if (fields_[i].empty() && column != Column::name) continue;
-        builder_.arc_value(column == Column::name ? "name" : headings[i].name, Value::of_text(fields_[i]));
+        if (column == Column::name) {
+          builder_.arc_value("name", Value::of_text(fields_[i]));
+        } else {
+          builder_.arc_slot_value(headings[i].slot, headings[i].name, Value::of_text(fields_[i]));
+        }
       }
       builder_.end_arc();
     }

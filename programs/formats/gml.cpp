@@ -41,6 +41,10 @@ bool number_char(int c) {
 // "INF", "Inf", "NAN", "NaN", ... : the words GML writers use for the reals
 // that are not finite.
 std::optional<double> non_finite(std::string_view word) {
+  if ((word.size() != 3 && word.size() != 8) ||
+      (word[0] != 'i' && word[0] != 'I' && word[0] != 'n' && word[0] != 'N')) {
+    return std::nullopt;
+  }
   std::string lower;
   for (const char c : word) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   if (lower == "inf" || lower == "infinity") return HUGE_VAL;

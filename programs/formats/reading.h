@@ -131,6 +131,13 @@ class Builder {
   void arc_value(std::string_view name, const Value &value);
   void end_arc();
 
+  // For readers that meet the same names again and again (a table's
+  // columns, GEXF's declared attributes): the slot of a name, found once,
+  // and values by slot, as node_value and arc_value give them by name.
+  static int slot(Domain domain, std::string_view name);
+  void node_slot_value(int slot, std::string_view name, const Value &value);
+  void arc_slot_value(int slot, std::string_view name, const Value &value);
+
   int node_count() const { return graph_.node_count(); }
   int arc_count() const { return graph_.arc_count(); }
 
@@ -143,7 +150,8 @@ class Builder {
 
  private:
   struct Pending;
-  void set(Domain domain, std::size_t index, std::string_view name, const Value &value);
+  static constexpr int fill_slot = 100, name_slot = 101;
+  void set(Domain domain, std::size_t index, int slot, std::string_view name, const Value &value);
   int whole(const Value &value, std::string_view name, bool round);
   double real(const Value &value, std::string_view name);
   std::string checked_node_name(std::string name);

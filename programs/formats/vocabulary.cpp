@@ -21,7 +21,7 @@ int hex_digit(char c) {
 
 }  // namespace
 
-std::optional<int> color_of_fill(std::string_view text, bool &exact) {
+std::optional<int> color_of_fill(std::string_view text, bool &exact, bool check_only) {
   if (text.empty() || text[0] != '#' || (text.size() != 7 && text.size() != 4)) return std::nullopt;
   int rgb[3] = {0, 0, 0};
   const bool short_form = text.size() == 4;
@@ -31,6 +31,7 @@ std::optional<int> color_of_fill(std::string_view text, bool &exact) {
     if (hi < 0 || lo < 0) return std::nullopt;
     rgb[i] = hi * 16 + lo;
   }
+  if (check_only) return 0;
   int best = 0;
   long best_distance = LONG_MAX;
   for (std::size_t i = 0; i < gfcli::palette.size(); ++i) {

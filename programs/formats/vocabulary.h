@@ -93,8 +93,9 @@ std::string_view fill_of(int color);
 
 // The colour number of "#rrggbb" (or "#rgb", any case): the palette's entry
 // of exactly that colour, else the nearest, with `exact` false; nothing
-// when the text is no such colour.
-std::optional<int> color_of_fill(std::string_view text, bool &exact);
+// when the text is no such colour.  With `check_only`, only whether it is
+// one (the number is then 0).
+std::optional<int> color_of_fill(std::string_view text, bool &exact, bool check_only = false);
 
 // The name of the table that `name` stands for when written without its
 // underscores ("fontsize" for "font_size", as igraph writes GML keys), or
