@@ -148,6 +148,7 @@ double Builder::real(const Value &value, std::string_view name) {
 }
 
 void Builder::graph_value(std::string_view name, const Value &value, const Where &where) {
+  if (name == "directed") name = graph_attributes[0].name;
   for (std::size_t i = 0; i < graph_attributes.size(); ++i) {
     if (graph_attributes[i].name != name) continue;
     where_ = where;

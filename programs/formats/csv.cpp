@@ -331,7 +331,7 @@ Imported read_csv(Input &input, const ReadOptions &options) {
 Exported write_csv(const Graph &g, const WriteOptions &options) {
   const bool neo4j = options.neo4j;
   Exported exported;
-  std::string graph = "directed";
+  std::string graph(graph_attributes[0].name);
   for (std::size_t i = 1; i < graph_attributes.size(); ++i)
     graph += std::string(",") + std::string(graph_attributes[i].name);
   graph += "\r\n";

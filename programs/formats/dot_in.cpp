@@ -59,7 +59,6 @@ std::string_view shared_name(std::string_view name) {
   if (name == "color_index") return "color";
   if (name == "arc_width") return "width";
   if (name == "arc_weight") return "weight";
-  if (name == "graph_type") return "directed";
   return name;
 }
 

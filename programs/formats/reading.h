@@ -107,7 +107,8 @@ class Builder {
   void set_directed(bool directed, const Where &where);
   bool directed() const { return graph_.directed != 0; }
 
-  // An attribute of the graph, by name: "directed" and the five defaults;
+  // An attribute of the graph, by name: "graph_type" (or "directed") and
+  // the five defaults;
   // any other name is noted as left out.
   void graph_value(std::string_view name, const Value &value, const Where &where);
 

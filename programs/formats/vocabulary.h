@@ -33,9 +33,11 @@ struct Attribute {
   int Graph::*fallback = nullptr;  // the graph default an absent value takes, or null for 0
 };
 
-// The graph's attributes: directed and the five defaults.
+// The graph's attributes: its kind (the file's graph type: 0 undirected,
+// otherwise directed) and the five defaults.  The kind is "graph_type",
+// as in the program's DOT and GraphML; readers also take "directed".
 inline constexpr std::array<Attribute, 6> graph_attributes = {{
-    {"directed", Domain::graph, Kind::integer, &Graph::directed},
+    {"graph_type", Domain::graph, Kind::integer, &Graph::directed},
     {"default_node_diameter", Domain::graph, Kind::integer, &Graph::default_node_diameter},
     {"default_node_border", Domain::graph, Kind::integer, &Graph::default_node_border},
     {"default_arc_width", Domain::graph, Kind::integer, &Graph::default_arc_width},
