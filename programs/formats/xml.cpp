@@ -22,10 +22,10 @@ bool refers_to_nul(std::string_view text) {
 
 }  // namespace
 
-std::string load_xml(pugi::xml_document &document, std::string_view text) {
+std::string load_xml(pugi::xml_document &document, std::string &text) {
   if (refers_to_nul(text)) return _("not a well-formed XML document: it refers to the character U+0000");
   const pugi::xml_parse_result parsed =
-      document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+      document.load_buffer_inplace(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
   if (!parsed) {
     return gfclient::format(_("not a well-formed XML document: %s at byte %lld"), parsed.description(),
                             static_cast<long long>(parsed.offset));

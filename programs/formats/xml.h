@@ -12,9 +12,10 @@
 
 namespace gfformats {
 
-// Parses `text` into `document`; returns why it is not a well-formed XML
-// document, or an empty string.
-std::string load_xml(pugi::xml_document &document, std::string_view text);
+// Parses `text` into `document` in place (the document's strings point
+// into `text`, which must outlive it); returns why it is not a well-formed
+// XML document, or an empty string.
+std::string load_xml(pugi::xml_document &document, std::string &text);
 
 // The name of an element or attribute without its namespace prefix.
 std::string_view local_name(const char *name);

@@ -16,6 +16,7 @@
 #include "cli.h"
 #include "names.h"
 #include "text.h"
+#include "xml.h"
 
 namespace gfcli {
 namespace {
@@ -135,14 +136,10 @@ void check_xml(std::string_view what, std::string_view name) {
 // Reading
 // ---------------------------------------------------------------------------
 
-std::string_view local_name(const char *name) {
-  const std::string_view whole(name);
-  const std::size_t colon = whole.rfind(':');
-  return colon == std::string_view::npos ? whole : whole.substr(colon + 1);
-}
+using gfformats::local_name;
 
 bool is(const pugi::xml_node &node, std::string_view name) {
-  return node.type() == pugi::node_element && local_name(node.name()) == name;
+  return gfformats::is_element(node, name);
 }
 
 // The text of an element: all its character data, in order.
@@ -173,7 +170,7 @@ using Values = std::map<std::string, std::string, std::less<>>;
 class Reader {
  public:
   Reader(const std::string &source, bool rename) : source_(source), rename_(rename) {}
-  Imported read(std::string_view text);
+  Imported read(std::string text);
 
  private:
   [[noreturn]] void refuse(const std::string &why) const { throw Failure(source_ + ": " + why); }
@@ -330,28 +327,9 @@ std::string Reader::node_label(const pugi::xml_node &node) {
   return format(_("node \"%s\""), excerpt(node.attribute("id").value()).c_str());
 }
 
-// True when `text` holds a character reference to U+0000 ("&#0;", "&#x00;"),
-// which XML forbids and which would cut a name short where it is decoded.
-bool refers_to_nul(std::string_view text) {
-  for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
-    std::size_t i = at + 2;
-    if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) ++i;
-    const std::size_t digits = i;
-    while (i < text.size() && text[i] == '0') ++i;
-    if (i > digits && i < text.size() && text[i] == ';') return true;
-  }
-  return false;
-}
-
-Imported Reader::read(std::string_view text) {
-  if (refers_to_nul(text)) refuse(_("not a well-formed XML document: it refers to the character U+0000"));
+Imported Reader::read(std::string text) {
   pugi::xml_document document;
-  const pugi::xml_parse_result parsed =
-      document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-  if (!parsed) {
-    refuse(format(_("not a well-formed XML document: %s at byte %lld"), parsed.description(),
-                  static_cast<long long>(parsed.offset)));
-  }
+  if (const std::string why = gfformats::load_xml(document, text); !why.empty()) refuse(why);
   const pugi::xml_node root = document.document_element();
   if (!is(root, "graphml")) {
     refuse(format(_("not a GraphML document: its root element is <%s>, not <graphml>"), excerpt(root.name()).c_str()));
@@ -594,8 +572,8 @@ std::string to_graphml(const gfprog::Graph &g) {
   return out;
 }
 
-Imported from_graphml(std::string_view text, const std::string &source, bool rename) {
-  return Reader(source, rename).read(text);
+Imported from_graphml(std::string text, const std::string &source, bool rename) {
+  return Reader(source, rename).read(std::move(text));
 }
 
 }  // namespace gfcli

@@ -30,7 +30,7 @@ struct Imported {
 // not numbers of the attribute's kind.  With `rename`, names a ".graph"
 // file cannot hold are changed to fit it instead (see gfformats::ReadOptions),
 // and a note lists them.
-Imported from_graphml(std::string_view text, const std::string &source, bool rename = false);
+Imported from_graphml(std::string text, const std::string &source, bool rename = false);
 
 }  // namespace gfcli
 
