@@ -55,7 +55,7 @@ def pandas_csv(stem):
 
 def igraph_csv(stem):
     nodes, arcs = pandas_csv(stem)
-    return ig.Graph.DataFrame(arcs, directed=True, vertices=nodes)
+    return ig.Graph.DataFrame(arcs, directed=True, vertices=nodes, use_vids=False)
 
 
 def networkx_json(path):
@@ -70,6 +70,7 @@ def main():
     parser.add_argument("--arcs", type=int, default=1000000)
     parser.add_argument("--rounds", type=int, default=3, help="rounds of graphfile import (default 3)")
     parser.add_argument("--peer-rounds", type=int, default=2, help="rounds of each peer (default 2)")
+    parser.add_argument("--formats", default="gml,gexf,json,csv", help="which formats (default all four)")
     parser.add_argument("--json-parsers", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                                "build", "bench", "graphfile_json_parsers"))
     args = parser.parse_args()
@@ -84,7 +85,8 @@ def main():
             return os.path.join(work, name)
 
         graphfile("generate", "--nodes", str(args.nodes), "--arcs", str(args.arcs), at("g.graph"))
-        for ext in ["gml", "gexf", "json", "csv"]:
+        chosen = args.formats.split(",")
+        for ext in chosen:
             graphfile("export", at("g.graph"), at("g." + ext))
         load_before = os.getloadavg()
         peers = {
@@ -96,11 +98,13 @@ def main():
                     ("pandas read_csv alone", lambda: pandas_csv(at("g"))),
                     ("igraph pandas.read_csv + Graph.DataFrame", lambda: igraph_csv(at("g")))],
         }
-        sizes = {"gml": os.path.getsize(at("g.gml")), "gexf": os.path.getsize(at("g.gexf")),
-                 "json": os.path.getsize(at("g.json")),
-                 "csv": sum(os.path.getsize(at("g" + s)) for s in [".nodes.csv", ".arcs.csv", ".graph.csv"])}
+        sizes = {ext: os.path.getsize(at("g." + ext)) for ext in chosen if ext != "csv"}
+        if "csv" in chosen:
+            sizes["csv"] = sum(os.path.getsize(at("g" + s)) for s in [".nodes.csv", ".arcs.csv", ".graph.csv"])
         rows = []
         for ext, readers in peers.items():
+            if ext not in chosen:
+                continue
             source = at("g.arcs.csv") if ext == "csv" else at("g." + ext)
             ours = timed(lambda: graphfile("import", source, at("back.graph")), args.rounds)
             print(f"{ext}: graphfile {shown(ours)}", file=sys.stderr)
@@ -109,7 +113,7 @@ def main():
                 print(f"{ext}: {name} {shown(theirs)}", file=sys.stderr)
                 rows.append((ext, sizes[ext], ours, name, theirs))
         parsers = None
-        if os.path.exists(args.json_parsers):
+        if os.path.exists(args.json_parsers) and "json" in chosen:
             done = subprocess.run([args.json_parsers, at("g.json"), "3"], check=True, capture_output=True, text=True)
             parsers = [line.split() for line in done.stdout.splitlines()]
         load_after = os.getloadavg()

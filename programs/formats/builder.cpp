@@ -40,6 +40,54 @@ bool Scanner::refill() {
 }
 
 // ---------------------------------------------------------------------------
+// KeyIndex
+// ---------------------------------------------------------------------------
+
+namespace {
+std::uint64_t hash_of(std::string_view key) {
+  return std::hash<std::string_view>()(key);
+}
+}  // namespace
+
+int KeyIndex::find(std::string_view key) const {
+  if (slots_.empty()) return 0;
+  const std::uint64_t hash = hash_of(key);
+  const std::uint64_t tag = hash >> 32;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = slots_[i];
+    if (slot == 0) return 0;
+    const auto number = static_cast<int>(slot & 0xFFFFFFFF);
+    if ((slot >> 32) == tag && keys_[static_cast<std::size_t>(number - 1)] == key) return number;
+  }
+}
+
+bool KeyIndex::insert(std::string_view key, int number) {
+  if (find(key) != 0) return false;
+  if ((keys_.size() + 1) * 2 > slots_.size()) grow();
+  keys_.emplace_back(key);
+  const std::uint64_t hash = hash_of(key);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = (hash >> 32) << 32 | static_cast<std::uint32_t>(number);
+  return true;
+}
+
+void KeyIndex::grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (const std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    const std::uint64_t hash = hash_of(keys_[(slot & 0xFFFFFFFF) - 1]);
+    std::size_t i = hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Builder
 // ---------------------------------------------------------------------------
 
@@ -168,7 +216,7 @@ void Builder::begin_node(std::string_view key, const Where &where) {
   where_ = where;
   if (graph_.node_count() == INT_MAX) refuse(where, _("the graph is too large for a .graph file"));
   const int number = graph_.node_count() + 1;
-  if (!nodes_.emplace(std::string(key), number).second) {
+  if (!nodes_.insert(key, number)) {
     refuse(where, format(_("two nodes have the id \"%s\""), excerpt(key).c_str()));
   }
   graph_.add_node({}, 0, 0, 0, 0, 0, 0, 0, 0.0);
@@ -205,8 +253,7 @@ void Builder::end_node() {
 }
 
 int Builder::node_number(std::string_view key) const {
-  const auto found = nodes_.find(key);
-  return found == nodes_.end() ? 0 : found->second;
+  return nodes_.find(key);
 }
 
 int Builder::node_of(std::string_view key, const Where &where) {

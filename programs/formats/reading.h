@@ -79,6 +79,22 @@ struct TextHash {
 template <class T>
 using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
+// The nodes' keys, each with its node number: an open-addressing table of
+// numbers and hashes over the keys in number order, so that a lookup
+// touches the table and one key.
+class KeyIndex {
+ public:
+  // The number of the node with this key, or 0.
+  int find(std::string_view key) const;
+  // Adds `key` as node `number` (the next one); false when it is there.
+  bool insert(std::string_view key, int number);
+
+ private:
+  void grow();
+  std::vector<std::string> keys_;     // by number - 1
+  std::vector<std::uint64_t> slots_;  // hash << 32 | number; 0 is empty
+};
+
 // Builds the graph of a reader.  Nodes are begun with the key that the
 // file's arcs use for them (an id), given attributes by name and ended;
 // the name is the attribute "name", else the label the reader gives, else
@@ -161,7 +177,7 @@ class Builder {
   std::string source_;
   const ReadOptions options_;
   Graph graph_;
-  TextMap<int> nodes_;                                 // key -> number
+  KeyIndex nodes_;
   std::unordered_map<std::string, int> names_;         // node names given, for duplicates
   std::vector<std::uint16_t> node_given_, arc_given_;  // per field: given by the file
   std::vector<bool> graph_given_;
