@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <random>
 #include <tuple>
 
 #include "client/printf.h"
@@ -44,21 +46,41 @@ bool Scanner::refill() {
 // ---------------------------------------------------------------------------
 
 namespace {
-std::uint64_t hash_of(std::string_view key) {
-  return std::hash<std::string_view>()(key);
+
+std::uint64_t prefix_of(std::string_view key) {
+  std::uint64_t prefix = 0;
+  std::memcpy(&prefix, key.data(), std::min<std::size_t>(key.size(), 8));
+  return prefix;
 }
+
+std::uint32_t tag_of(std::uint64_t hash, std::size_t length) {
+  return static_cast<std::uint32_t>(hash >> 40) << 8 | static_cast<std::uint32_t>(std::min<std::size_t>(length, 255));
+}
+
 }  // namespace
+
+KeyIndex::KeyIndex() : seed_((static_cast<std::uint64_t>(std::random_device()()) << 32 | std::random_device()()) | 1) {}
+
+std::uint64_t KeyIndex::hash(std::string_view key, std::uint64_t prefix) const {
+  std::uint64_t h = key.size() <= 8 ? prefix : std::hash<std::string_view>()(key) ^ prefix;
+  h = (h ^ seed_ ^ key.size()) * 0x9E3779B97F4A7C15ULL;
+  h ^= h >> 29;
+  h *= seed_ | 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 32);
+}
 
 int KeyIndex::find(std::string_view key) const {
   if (slots_.empty()) return 0;
-  const std::uint64_t hash = hash_of(key);
-  const std::uint64_t tag = hash >> 32;
+  const std::uint64_t prefix = prefix_of(key);
+  const std::uint64_t h = hash(key, prefix);
+  const std::uint32_t tag = tag_of(h, key.size());
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint64_t slot = slots_[i];
-    if (slot == 0) return 0;
-    const auto number = static_cast<int>(slot & 0xFFFFFFFF);
-    if ((slot >> 32) == tag && keys_[static_cast<std::size_t>(number - 1)] == key) return number;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot &slot = slots_[i];
+    if (slot.number == 0) return 0;
+    if (slot.tag == tag && slot.prefix == prefix && (key.size() <= 8 || keys_[slot.number - 1] == key)) {
+      return static_cast<int>(slot.number);
+    }
   }
 }
 
@@ -66,23 +88,24 @@ bool KeyIndex::insert(std::string_view key, int number) {
   if (find(key) != 0) return false;
   if ((keys_.size() + 1) * 2 > slots_.size()) grow();
   keys_.emplace_back(key);
-  const std::uint64_t hash = hash_of(key);
+  const std::uint64_t prefix = prefix_of(key);
+  const std::uint64_t h = hash(key, prefix);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  while (slots_[i] != 0) i = (i + 1) & mask;
-  slots_[i] = (hash >> 32) << 32 | static_cast<std::uint32_t>(number);
+  std::size_t i = h & mask;
+  while (slots_[i].number != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{prefix, static_cast<std::uint32_t>(number), tag_of(h, key.size())};
   return true;
 }
 
 void KeyIndex::grow() {
-  std::vector<std::uint64_t> old = std::move(slots_);
-  slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
   const std::size_t mask = slots_.size() - 1;
-  for (const std::uint64_t slot : old) {
-    if (slot == 0) continue;
-    const std::uint64_t hash = hash_of(keys_[(slot & 0xFFFFFFFF) - 1]);
-    std::size_t i = hash & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
+  for (const Slot &slot : old) {
+    if (slot.number == 0) continue;
+    const std::string &key = keys_[slot.number - 1];
+    std::size_t i = hash(key, slot.prefix) & mask;
+    while (slots_[i].number != 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }

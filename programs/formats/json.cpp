@@ -27,7 +27,13 @@ struct Field {
   std::string_view key;
   Value value;
   std::string number;  // an id given as a number, as text
-  bool present = true;
+};
+
+// The slot of the key met last at one place of a node or link: nodes and
+// links mostly give their keys in one order, so a key is looked up once.
+struct Cached {
+  std::string key;
+  int slot = -1;
 };
 
 class JsonReader {
@@ -150,6 +156,16 @@ class JsonReader {
     builder_.refuse(where, _("an id is neither a string nor a number"));
   }
 
+  int slot_at(std::vector<Cached> &cache, std::size_t i, Domain domain) {
+    if (cache.size() <= i) cache.resize(i + 1);
+    Cached &c = cache[i];
+    if (c.key != fields_[i].key) {
+      c.key.assign(fields_[i].key);
+      c.slot = Builder::slot(domain, c.key);
+    }
+    return c.slot;
+  }
+
   Field *find(std::size_t count, std::string_view key) {
     for (std::size_t i = 0; i < count; ++i) {
       if (fields_[i].key == key) return &fields_[i];
@@ -167,7 +183,8 @@ class JsonReader {
       if (id == nullptr) builder_.refuse(where, _("the node has no \"id\""));
       builder_.begin_node(key_of(*id, where), where);
       for (std::size_t i = 0; i < count; ++i) {
-        if (&fields_[i] != id) builder_.node_value(fields_[i].key, fields_[i].value);
+        if (&fields_[i] != id)
+          builder_.node_slot_value(slot_at(node_slots_, i, Domain::node), fields_[i].key, fields_[i].value);
       }
       builder_.end_node();
     }
@@ -189,7 +206,7 @@ class JsonReader {
         // NetworkX's keys of a multigraph's edges tell them apart, and the
         // arcs' own names do that here.
         if (&f == source || &f == target || f.key == "key") continue;
-        builder_.arc_value(f.key, f.value);
+        builder_.arc_slot_value(slot_at(arc_slots_, i, Domain::arc), f.key, f.value);
       }
       builder_.end_arc();
     }
@@ -201,6 +218,7 @@ class JsonReader {
   std::string data_;
   od::parser parser_;
   std::vector<Field> fields_;
+  std::vector<Cached> node_slots_, arc_slots_;
 };
 
 // ---------------------------------------------------------------------------

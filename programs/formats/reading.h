@@ -79,20 +79,30 @@ struct TextHash {
 template <class T>
 using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
-// The nodes' keys, each with its node number: an open-addressing table of
-// numbers and hashes over the keys in number order, so that a lookup
-// touches the table and one key.
+// The nodes' keys, each with its node number: an open-addressing table
+// whose slots hold a key's first 8 bytes, its length and part of its hash,
+// so that a lookup of a short key touches one slot and nothing else (a
+// longer one its key too).  The hash is keyed with a number drawn for each
+// table, so that no file can be made whose keys all collide.
 class KeyIndex {
  public:
+  KeyIndex();
   // The number of the node with this key, or 0.
   int find(std::string_view key) const;
   // Adds `key` as node `number` (the next one); false when it is there.
   bool insert(std::string_view key, int number);
 
  private:
+  struct Slot {
+    std::uint64_t prefix = 0;
+    std::uint32_t number = 0;  // 0: empty
+    std::uint32_t tag = 0;     // the hash's high bits and the key's length
+  };
+  std::uint64_t hash(std::string_view key, std::uint64_t prefix) const;
   void grow();
-  std::vector<std::string> keys_;     // by number - 1
-  std::vector<std::uint64_t> slots_;  // hash << 32 | number; 0 is empty
+  std::uint64_t seed_;
+  std::vector<std::string> keys_;  // by number - 1
+  std::vector<Slot> slots_;
 };
 
 // Builds the graph of a reader.  Nodes are begun with the key that the
