@@ -9,7 +9,8 @@
 #     fails when the committed template differs from a fresh extraction in
 #     anything but its creation date (the test cli.pot_current).
 file(GLOB program_sources RELATIVE ${SOURCE_DIR}
-  ${SOURCE_DIR}/programs/graphfile/*.cpp ${SOURCE_DIR}/programs/graphfile/*.h)
+  ${SOURCE_DIR}/programs/graphfile/*.cpp ${SOURCE_DIR}/programs/graphfile/*.h
+  ${SOURCE_DIR}/programs/formats/*.cpp ${SOURCE_DIR}/programs/formats/*.h)
 list(SORT program_sources)
 set(sources messages/messages.h ${program_sources})
 set(committed ${SOURCE_DIR}/po/graphfile.pot)

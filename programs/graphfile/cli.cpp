@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <vector>
 
+#include "format.h"
 #include "output_file.h"
 #include "text.h"
 
@@ -106,26 +109,12 @@ std::string with_reason(const std::vector<std::string> &reports, const std::stri
   return text;
 }
 
-// Copies all that `fd` holds into the descriptor `to`.
-bool copy_all(int from, int to) {
-  std::vector<char> buffer(std::size_t{1} << 16);
-  for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (!write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return false;
-  }
-}
-
 // A private copy of a graph that the library cannot open where it is (the
-// standard input, a pipe): a file of mode 0600 in the temporary directory,
-// removed when the object goes.
+// standard input): a file of mode 0600 in the temporary directory, removed
+// when the object goes.
 class PrivateCopy {
  public:
-  PrivateCopy(const std::string &source, const std::string &shown) {
+  explicit PrivateCopy(gfformats::Input &input) {
     std::error_code error;
     std::filesystem::path base = std::filesystem::temp_directory_path(error);
     if (error) base = "/tmp";
@@ -135,10 +124,17 @@ class PrivateCopy {
       throw Failure(format(_("cannot make a temporary file in \"%s\": %s"), base.c_str(), error_text(errno).c_str()));
     }
     made_ = true;
-    Descriptor in(source == "-" ? ::dup(STDIN_FILENO) : ::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) throw Failure(format(_("cannot read \"%s\": %s"), shown.c_str(), error_text(errno).c_str()));
-    if (!copy_all(in.get(), fd.get())) {
-      throw Failure(format(_("cannot read \"%s\": %s"), shown.c_str(), error_text(errno).c_str()));
+    std::vector<char> buffer(std::size_t{1} << 16);
+    try {
+      for (;;) {
+        const std::size_t got = input.read(buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (!write_all(fd.get(), std::string_view(buffer.data(), got))) {
+          throw Failure(format(_("cannot write \"%s\": %s"), path_.c_str(), error_text(errno).c_str()));
+        }
+      }
+    } catch (const gfformats::Error &failure) {
+      throw Failure(failure.what());
     }
     if (!fd.close()) {
       throw Failure(format(_("cannot write \"%s\": %s"), path_.c_str(), error_text(errno).c_str()));
@@ -172,14 +168,22 @@ std::string shown_path(const std::string &path) {
 gfprog::Graph load_graph(const std::string &path) {
   gfprog::Graph graph;
   // What the library cannot open by its name is read from a private copy:
-  // the standard input, pipes and devices, and a file whose name does not
-  // end in ".graph" when no such file stands beside it.
+  // the standard input, and a file whose name does not end in ".graph"
+  // when no such file stands beside it.  The input is opened as every
+  // input of the program is, which refuses FIFOs and devices (but takes
+  // the standard input by another name).
   struct stat st {};
   const bool given = ::stat(path.c_str(), &st) == 0;
   if (path == "-" || (given && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) ||
       (given && S_ISREG(st.st_mode) && !path.ends_with(graph_suffix) &&
        ::access(graph_file_of(path).c_str(), F_OK) != 0)) {
-    const PrivateCopy copy(path, shown_path(path));
+    std::optional<gfformats::Input> input;
+    try {
+      input.emplace(gfformats::Input::open(path));
+    } catch (const gfformats::Error &failure) {
+      throw Failure(failure.what());
+    }
+    const PrivateCopy copy(*input);
     const std::vector<std::string> reports = gfprog::load(copy.path(), graph);
     if (!reports.empty()) throw Failure(shown_path(path) + ": " + joined(reports));
     graph.name = graph_name_of(path);
@@ -219,6 +223,26 @@ void write_file(const std::string &path, std::string_view data) {
   OutputFile file;
   if (file.open(path) && file.write(data) && file.commit()) return;
   throw Failure(format(_("cannot write \"%s\": %s"), path.c_str(), error_text(errno).c_str()));
+}
+
+void write_files(const std::vector<std::pair<std::string, std::string_view>> &files) {
+  const bool streams =
+      std::any_of(files.begin(), files.end(), [](const auto &f) { return f.first == "-" || is_stream(f.first); });
+  if (files.size() == 1 || streams) {
+    for (const auto &[path, data] : files) write_file(path, data);
+    return;
+  }
+  std::vector<OutputFile> outputs(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!outputs[i].open(files[i].first) || !outputs[i].write(files[i].second)) {
+      throw Failure(format(_("cannot write \"%s\": %s"), files[i].first.c_str(), error_text(errno).c_str()));
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!outputs[i].commit()) {
+      throw Failure(format(_("cannot write \"%s\": %s"), files[i].first.c_str(), error_text(errno).c_str()));
+    }
+  }
 }
 
 std::string read_file(const std::string &path) {

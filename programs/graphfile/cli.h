@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/printf.h"
@@ -48,8 +50,10 @@ std::string shown_path(const std::string &path);
 // Loads a ".graph" file through the library; throws Failure with the
 // library's own message (prefixed with the path, and followed by the
 // system's reason when the file cannot be opened) when it is refused.  "-"
-// is the standard input; it, and a pipe or device, are copied to a private
-// temporary file first, since the library reads regular files by name.
+// is the standard input; it (also by another name, such as /dev/stdin) is
+// copied to a private temporary file first, since the library reads
+// regular files by name.  Other inputs are taken as every input of the
+// program is (gfformats::Input::open): a FIFO or a device is refused.
 gfprog::Graph load_graph(const std::string &path);
 
 // Saves `graph` through the library; throws Failure with the library's own
@@ -65,6 +69,10 @@ std::string joined(const std::vector<std::string> &reports);
 // "-" is the standard output, and a pipe or device is written as a stream.
 // Throws Failure when that cannot be done.
 void write_file(const std::string &path, std::string_view data);
+
+// Writes each (path, data) of `files` as write_file does, the files
+// replaced only once every one of them has been written whole.
+void write_files(const std::vector<std::pair<std::string, std::string_view>> &files);
 
 // Reads the whole file `path` ("-": the standard input); throws Failure
 // when that cannot be done.

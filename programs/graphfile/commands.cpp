@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <iostream>
 
-#include "attributes.h"
 #include "cli.h"
 #include "dot.h"
 #include "draw.h"
+#include "format.h"
 #include "graphml.h"
 #include "text.h"
+#include "vocabulary.h"
 
 namespace gfcli {
 namespace {
@@ -174,8 +175,8 @@ void print_info_json(const std::string &path, const gfprog::Graph &g) {
   const Statistics s = statistics(g);
   std::string out = "{\"file\": " + json_string(path) + ", \"name\": " + json_string(g.name) +
                     ", \"directed\": " + (g.directed != 0 ? "true" : "false");
-  for (const Attribute &a : attributes(Scope::graph)) {
-    if (a.graph_integer != nullptr) out += ", \"" + std::string(a.name) + "\": " + std::to_string(g.*a.graph_integer);
+  for (const gfformats::Attribute &a : gfformats::graph_fields) {
+    out += ", \"" + std::string(a.name) + "\": " + std::to_string(g.*a.graph_field);
   }
   out += ", \"nodes\": " + std::to_string(g.node_count()) + ", \"arcs\": " + std::to_string(g.arc_count());
   out += ", \"sources\": " + json_names(g, s.sources) + ", \"sinks\": " + json_names(g, s.sinks);
@@ -237,6 +238,140 @@ std::string stem_of(const std::string &path) {
   return stem.empty() ? std::string("imported") : stem;
 }
 
+// The exchange format that `path`'s extension names ("graph" for .graph,
+// GraphML's and every format of the formats library, DOT's among them), or
+// an empty string.
+std::string format_of_extension(const std::string &path) {
+  const std::string extension = lower_extension(path);
+  if (extension == ".graph") return "graph";
+  if (extension == ".graphml") return "graphml";
+  if (const gfformats::Format *f = gfformats::format_of_path(path)) return std::string(f->name);
+  return {};
+}
+
+// The exchange formats by name: GraphML and DOT of the program's own
+// (DOT read by the formats library), and every format of the library.
+std::string format_names(bool writing) {
+  std::string names = "graphml, dot";
+  for (const gfformats::Format &f : gfformats::formats()) {
+    if (f.name == "dot" || (writing ? f.write == nullptr : f.read == nullptr)) continue;
+    names += ", ";
+    names += f.name;
+  }
+  return names;
+}
+
+// The format of `path`: the option's value when given (for an output, it
+// must agree with the extension when that names a format), else its
+// extension's, else `fallback`.
+std::string chosen_format(const Arguments &args, const char *option, const std::string &path, const char *fallback) {
+  const bool writing = std::string_view(option) == "to";
+  const std::string named = format_of_extension(path);
+  if (const auto given = args.values.find(option); given != args.values.end()) {
+    const std::string &name = given->second;
+    const gfformats::Format *f = gfformats::find_format(name);
+    const bool known =
+        name == "graphml" || name == "dot" || (f != nullptr && (writing ? f->write != nullptr : f->read != nullptr));
+    if (!known) {
+      throw UsageError(format(writing ? _("--to takes %s, not \"%s\"") : _("--from takes %s, not \"%s\""),
+                              format_names(writing).c_str(), excerpt(name).c_str()));
+    }
+    if (writing && !named.empty() && named != name) {
+      throw UsageError(format(_("--%s %s does not agree with OUT's extension %s"), option, printable(name).c_str(),
+                              printable(lower_extension(path)).c_str()));
+    }
+    return name;
+  }
+  return named.empty() ? std::string(fallback) : named;
+}
+
+std::size_t max_size(const Arguments &args) {
+  const auto given = args.values.find("max-size");
+  if (given == args.values.end()) return gfformats::default_max_whole_bytes;
+  std::string_view text = given->second;
+  std::uint64_t scale = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K':
+        scale = std::uint64_t{1} << 10;
+        break;
+      case 'M':
+        scale = std::uint64_t{1} << 20;
+        break;
+      case 'G':
+        scale = std::uint64_t{1} << 30;
+        break;
+      default:
+        break;
+    }
+    if (scale != 1) text.remove_suffix(1);
+  }
+  const auto value = parse_unsigned(text);
+  if (!value || *value == 0 || *value > UINT64_MAX / scale) {
+    throw UsageError(format(_("--max-size takes a number of bytes, with K, M or G after it for 2^10, 2^20 or "
+                              "2^30, not \"%s\""),
+                            excerpt(given->second).c_str()));
+  }
+  return static_cast<std::size_t>(*value * scale);
+}
+
+// Reads IN in the exchange format `name`, opened as every input of the
+// program is (gfformats::Input::open: a regular file or standard input).
+Imported read_exchange(const std::string &name, const std::string &in, const Arguments &args) {
+  ImportOptions graphml;
+  if (const auto attribute = args.values.find("name-attr"); attribute != args.values.end()) {
+    if (attribute->second.empty()) throw UsageError(_("--name-attr needs an attribute's name"));
+    if (name != "graphml") throw UsageError(_("--name-attr is for GraphML input only"));
+    graphml.name_attribute = attribute->second;
+  }
+  gfformats::ReadOptions options;
+  options.rename = graphml.rename = args.flags.count("rename") != 0;
+  options.max_whole_bytes = max_size(args);
+  Imported imported;
+  try {
+    gfformats::Input input = gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(in) : in);
+    if (name == "graphml") {
+      imported = from_graphml(input.rest(options.max_whole_bytes), input.source(), graphml);
+    } else {
+      gfformats::Imported read = gfformats::find_format(name)->read(input, options);
+      imported.graph = std::move(read.graph);
+      imported.notes = std::move(read.notes);
+    }
+  } catch (const gfformats::Error &error) {
+    throw Failure(error.what());
+  }
+  const std::string base = name == "csv" ? gfformats::csv_stem(in) : in;
+  imported.graph.name = in == "-" ? std::string("imported") : stem_of(base);
+  return imported;
+}
+
+// Writes `g` to OUT in the exchange format `name`: one stream, or for CSV
+// several files beside OUT, each replaced only when all were written.
+void write_exchange(const std::string &name, const gfprog::Graph &g, const std::string &in, const std::string &out,
+                    const Arguments &args) {
+  gfformats::Exported exported;
+  try {
+    if (name == "dot") {
+      exported.parts.push_back({"", to_dot(g, DotPurpose::exchange, nullptr, &exported.notes)});
+    } else if (name == "graphml") {
+      exported.parts.push_back({"", to_graphml(g, exported.notes)});
+    } else {
+      gfformats::WriteOptions options;
+      options.neo4j = args.flags.count("neo4j") != 0;
+      exported = gfformats::find_format(name)->write(g, options);
+    }
+  } catch (const std::runtime_error &failure) {
+    throw Failure(shown_path(in) + ": " + failure.what());
+  }
+  if (out == "-" && exported.parts.size() > 1) {
+    throw UsageError(format(_("%s writes several files, and standard output is one"), name.c_str()));
+  }
+  std::vector<std::pair<std::string, std::string_view>> files;
+  for (const gfformats::Part &part : exported.parts) files.emplace_back(gfformats::part_path(out, part), part.text);
+  write_files(files);
+  warn(args, in, exported.notes);
+}
+
 }  // namespace
 
 int run_info(const Arguments &args) {
@@ -293,7 +428,24 @@ int run_check(const Arguments &args) {
 
 int run_convert(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
-  save_graph(load_graph(args.operands[0]), args.operands[1]);
+  const std::string &in = args.operands[0], &out = args.operands[1];
+  const std::string from = chosen_format(args, "from", in, "graph");
+  const std::string to = chosen_format(args, "to", out, "graph");
+  if (from == "graph" && to == "graph") {
+    save_graph(load_graph(in), out);
+    return exit_ok;
+  }
+  if (from == "graph") {
+    write_exchange(to, load_graph(in), in, out, args);
+    return exit_ok;
+  }
+  Imported imported = read_exchange(from, in, args);
+  if (to == "graph") {
+    save_graph(imported.graph, out);
+  } else {
+    write_exchange(to, imported.graph, in, out, args);
+  }
+  warn(args, in, imported.notes);
   return exit_ok;
 }
 
@@ -330,46 +482,22 @@ int run_generate(const Arguments &args) {
 
 int run_export(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
-  static const std::vector<FormatChoice> formats = {{"dot", {".dot", ".gv"}}, {"graphml", {".graphml"}}};
-  const std::string &out = args.operands[1];
-  std::string to;
-  if (const auto given = args.values.find("to"); given != args.values.end()) {
-    to = given->second;
-    if (to != "dot" && to != "graphml") {
-      throw UsageError(format(_("--to takes dot or graphml, not \"%s\""), printable(to).c_str()));
-    }
-    check_agreement("to", to, formats, out);
-  } else if (const FormatChoice *named = by_extension(formats, lower_extension(out))) {
-    to = named->name;
-  } else {
-    throw UsageError(_("--to is required: dot or graphml, unless OUT ends in .dot, .gv or .graphml"));
+  const std::string &in = args.operands[0], &out = args.operands[1];
+  const std::string to = chosen_format(args, "to", out, "");
+  if (to.empty() || to == "graph") {
+    throw UsageError(
+        format(_("--to is required: %s, unless OUT ends in the extension of one"), format_names(true).c_str()));
   }
-  const gfprog::Graph g = load_graph(args.operands[0]);
-  std::string text;
-  std::vector<std::string> notes;
-  try {
-    text = to == "dot" ? to_dot(g, DotPurpose::exchange, nullptr, &notes) : to_graphml(g, notes);
-  } catch (const Failure &failure) {
-    throw Failure(shown_path(args.operands[0]) + ": " + failure.what());
-  }
-  write_file(out, text);
-  warn(args, args.operands[0], notes);
+  write_exchange(to, load_graph(in), in, out, args);
   return exit_ok;
 }
 
 int run_import(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
-  if (const auto from = args.values.find("from"); from != args.values.end() && from->second != "graphml") {
-    throw UsageError(format(_("--from takes graphml, not \"%s\""), printable(from->second).c_str()));
-  }
-  ImportOptions options;
-  if (const auto name = args.values.find("name-attr"); name != args.values.end()) {
-    if (name->second.empty()) throw UsageError(_("--name-attr needs an attribute's name"));
-    options.name_attribute = name->second;
-  }
   const std::string &in = args.operands[0];
-  Imported imported = from_graphml(read_file(in), shown_path(in), options);
-  imported.graph.name = in == "-" ? std::string("imported") : stem_of(in);
+  const std::string from = chosen_format(args, "from", in, "graphml");
+  if (from == "graph") throw UsageError(format(_("--from takes %s, not \"graph\""), format_names(false).c_str()));
+  Imported imported = read_exchange(from, in, args);
   save_graph(imported.graph, args.operands[1]);
   warn(args, in, imported.notes);
   return exit_ok;

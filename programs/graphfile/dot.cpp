@@ -2,13 +2,19 @@
 
 #include <algorithm>
 
-#include "attributes.h"
 #include "cli.h"
 #include "palette.h"
 #include "text.h"
+#include "vocabulary.h"
 
 namespace gfcli {
 namespace {
+
+using gfformats::Attribute;
+using gfformats::attribute_text;
+using gfformats::attributes;
+using gfformats::Domain;
+using gfformats::Kind;
 
 // The reader's fixed defaults, used where a graph's own default is 0 or
 // less.
@@ -162,9 +168,9 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
       "{\n  graph [layout=nop, outputorder=edgesfirst, forcelabels=true, dpi=72, pad=0.25, margin=0, "
       "bgcolor=\"#ffffff\"";
   if (exchange) {
-    for (const Attribute &at : attributes(Scope::graph)) {
+    for (const Attribute &at : attributes(Domain::graph)) {
       if (at.graph_text != nullptr) continue;  // the graph's name is its DOT name
-      put_int(out, at.dot_name(), g.*at.graph_integer);
+      put_int(out, at.dot_name(), g.*at.graph_field);
     }
   }
   out += "];\n";
@@ -199,19 +205,19 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
       put_text(out, "xlabel", label_text(g.node_name[k]));
     }
     if (exchange) {
-      for (const Attribute &at : attributes(Scope::node)) {
+      for (const Attribute &at : attributes(Domain::node)) {
         if (at.texts != nullptr) {
           // A name that no quoted DOT string holds exactly is in the label only.
           if (dot_quotable(g.node_name[k])) {
             out += ", name=";
             put_id(out, g.node_name[k]);
           }
-        } else if (at.type == Type::real) {
+        } else if (at.kind == Kind::real) {
           put_real(out, at.dot_name(), (g.*at.reals)[k]);
         } else if (at.derived) {
           put_text(out, at.dot_name(), attribute_text(g, at, i));
         } else {
-          put_int(out, at.dot_name(), (g.*at.integers)[k]);
+          put_int(out, at.dot_name(), (g.*at.ints)[k]);
         }
       }
     }
@@ -239,19 +245,19 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
     out += colour(g.arc_color[k]).rgb;
     out += '"';
     if (exchange) {
-      for (const Attribute &at : attributes(Scope::arc)) {
+      for (const Attribute &at : attributes(Domain::arc)) {
         if (at.texts != nullptr) {
           // A name that no quoted DOT string holds exactly is in the label only.
           if (dot_quotable(g.arc_name[k])) {
             out += ", name=";
             put_id(out, g.arc_name[k]);
           }
-        } else if (at.type == Type::real) {
+        } else if (at.kind == Kind::real) {
           put_real(out, at.dot_name(), (g.*at.reals)[k]);
         } else if (at.derived) {
           put_text(out, at.dot_name(), attribute_text(g, at, i));
         } else {
-          put_int(out, at.dot_name(), (g.*at.integers)[k]);
+          put_int(out, at.dot_name(), (g.*at.ints)[k]);
         }
       }
     }

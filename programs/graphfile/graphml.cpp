@@ -13,42 +13,39 @@
 #include <set>
 #include <unordered_map>
 
-#include "attributes.h"
 #include "cli.h"
+#include "names.h"
 #include "text.h"
+#include "vocabulary.h"
+#include "xml.h"
 
 namespace gfcli {
 namespace {
 
-// The graph's five defaults, with the reader's fixed values for a file
-// that does not give them.
-struct GraphDefault {
-  int gfprog::Graph::*field;
-  int fallback;
-};
-constexpr std::array<GraphDefault, 5> graph_defaults = {{{&gfprog::Graph::default_node_diameter, 20},
-                                                         {&gfprog::Graph::default_node_border, 2},
-                                                         {&gfprog::Graph::default_arc_width, 1},
-                                                         {&gfprog::Graph::default_hilited_arc_width, 3},
-                                                         {&gfprog::Graph::default_font_size, 12}}};
+using gfformats::Attribute;
+using gfformats::attribute_text;
+using gfformats::attributes;
+using gfformats::Domain;
+using gfformats::find_attribute;
+using gfformats::Kind;
 
-const char *graphml_type(Type type) {
+const char *graphml_type(Kind type) {
   switch (type) {
-    case Type::integer:
+    case Kind::integer:
       return "int";
-    case Type::real:
+    case Kind::real:
       return "double";
-    case Type::text:
+    case Kind::text:
       break;
   }
   return "string";
 }
 
-std::string_view key_prefix(Scope scope) {
-  return scope == Scope::graph ? "g_" : scope == Scope::node ? "n_" : "e_";
+std::string_view key_prefix(Domain scope) {
+  return scope == Domain::graph ? "g_" : scope == Domain::node ? "n_" : "e_";
 }
 
-constexpr std::size_t max_name_bytes = 79;
+using gfformats::max_name_bytes;
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -107,7 +104,7 @@ void put_data(std::string &out, std::string_view indent, std::string_view prefix
 void check_xml(std::string_view what, std::string_view name) {
   if (!xml_safe(name)) {
     throw Failure(format(_("an XML file cannot hold the %s name \"%s\": it is not UTF-8 or holds a control character"),
-                         std::string(what).c_str(), printable(name).c_str()));
+                         std::string(what).c_str(), excerpt(name).c_str()));
   }
 }
 
@@ -115,14 +112,8 @@ void check_xml(std::string_view what, std::string_view name) {
 // Reading
 // ---------------------------------------------------------------------------
 
-std::string_view local_name(const char *name) {
-  const std::string_view whole(name);
-  const std::size_t colon = whole.rfind(':');
-  return colon == std::string_view::npos ? whole : whole.substr(colon + 1);
-}
-
 bool is(const pugi::xml_node &node, std::string_view name) {
-  return node.type() == pugi::node_element && local_name(node.name()) == name;
+  return gfformats::is_element(node, name);
 }
 
 // The text of an element: all its character data, in order.
@@ -134,16 +125,32 @@ std::string text_of(const pugi::xml_node &node) {
   return text;
 }
 
-enum class Domain { graph, node, edge, all, other };
+// The colour number of a fill: "#rrggbb" with white space around it allowed,
+// the palette's entry of that colour or the nearest (`exact` says which).
+struct PaletteMatch {
+  int number;
+  bool exact;
+};
+std::optional<PaletteMatch> palette_number(std::string_view text) {
+  text = trim(text);
+  bool exact = false;
+  if (text.size() != 7) return std::nullopt;
+  const auto number = gfformats::color_of_fill(text, exact);
+  if (!number) return std::nullopt;
+  return PaletteMatch{*number, exact};
+}
+
+// The elements a <key> is declared for.
+enum class KeyFor { graph, node, edge, all, other };
 
 struct Key {
-  Domain domain = Domain::other;
+  KeyFor domain = KeyFor::other;
   std::string name;  // attr.name; empty for keys that carry no attribute (e.g. yEd's graphics)
   std::optional<std::string> fallback;
 };
 
-bool applies(const Key &key, Domain domain) {
-  return key.domain == domain || key.domain == Domain::all;
+bool applies(const Key &key, KeyFor domain) {
+  return key.domain == domain || key.domain == KeyFor::all;
 }
 
 // The values an element's data give, by attribute name: its <data>, else the
@@ -153,15 +160,15 @@ using Values = std::map<std::string, std::string, std::less<>>;
 class Reader {
  public:
   Reader(const std::string &source, const ImportOptions &options) : source_(source), options_(options) {}
-  Imported read(std::string_view text);
+  Imported read(std::string text);
 
  private:
   [[noreturn]] void refuse(const std::string &why) const { throw Failure(source_ + ": " + why); }
 
   void read_keys(const pugi::xml_node &root);
-  Values values(const pugi::xml_node &element, Domain domain, const std::string &what);
+  Values values(const pugi::xml_node &element, KeyFor domain, const std::string &what);
   // Reports attributes under names we do not know.
-  void note_unknown(const Values &values, Scope scope);
+  void note_unknown(const Values &values, Domain scope);
 
   int whole_number(const Values &values, std::string_view attribute, int fallback, const std::string &what,
                    bool round = false);
@@ -170,12 +177,15 @@ class Reader {
   void read_colour(const Values &values, std::vector<int> &numbers, const std::string &what);
   // Reads every integer and real attribute of `scope` that the table holds
   // per element, into the element just added.
-  void read_values(gfprog::Graph &g, const Values &values, Scope scope, const std::string &what);
-  void check_name(const std::string &name, const char *kind, const std::string &what) const;
+  void read_values(gfprog::Graph &g, const Values &values, Domain scope, const std::string &what);
+  // The name as the file gives it, or as --rename makes it fit; refuses
+  // it without --rename.
+  std::string checked_name(std::string name, const char *kind, const std::string &what);
   static std::string node_label(const pugi::xml_node &node);
 
   const std::string &source_;
   const ImportOptions &options_;
+  std::vector<std::string> renamed_;
   std::unordered_map<std::string, Key> keys_;
   std::set<std::string> unknown_;
   bool rounded_ = false;
@@ -189,22 +199,22 @@ void Reader::read_keys(const pugi::xml_node &root) {
     if (id.empty()) refuse(_("a <key> has no id"));
     Key k;
     const std::string_view domain = key.attribute("for").value();
-    k.domain = domain == "graph"                     ? Domain::graph
-               : domain == "node"                    ? Domain::node
-               : domain == "edge"                    ? Domain::edge
-               : (domain == "all" || domain.empty()) ? Domain::all
-                                                     : Domain::other;
+    k.domain = domain == "graph"                     ? KeyFor::graph
+               : domain == "node"                    ? KeyFor::node
+               : domain == "edge"                    ? KeyFor::edge
+               : (domain == "all" || domain.empty()) ? KeyFor::all
+                                                     : KeyFor::other;
     k.name = key.attribute("attr.name").value();
     for (const pugi::xml_node child : key.children()) {
       if (is(child, "default")) k.fallback = text_of(child);
     }
     if (!keys_.emplace(id, std::move(k)).second) {
-      refuse(format(_("two <key> elements have the id \"%s\""), printable(id).c_str()));
+      refuse(format(_("two <key> elements have the id \"%s\""), excerpt(id).c_str()));
     }
   }
 }
 
-Values Reader::values(const pugi::xml_node &element, Domain domain, const std::string &what) {
+Values Reader::values(const pugi::xml_node &element, KeyFor domain, const std::string &what) {
   Values out;
   for (const auto &[id, key] : keys_) {
     if (applies(key, domain) && key.fallback && !key.name.empty()) out[key.name] = *key.fallback;
@@ -214,11 +224,11 @@ Values Reader::values(const pugi::xml_node &element, Domain domain, const std::s
     const std::string id = data.attribute("key").value();
     const auto found = keys_.find(id);
     if (found == keys_.end()) {
-      refuse(format(_("%s has data for the key \"%s\", which no <key> declares"), what.c_str(), printable(id).c_str()));
+      refuse(format(_("%s has data for the key \"%s\", which no <key> declares"), what.c_str(), excerpt(id).c_str()));
     }
     if (!applies(found->second, domain)) {
       refuse(format(_("%s has data for the key \"%s\", which is declared for other elements"), what.c_str(),
-                    printable(id).c_str()));
+                    excerpt(id).c_str()));
     }
     if (found->second.name.empty()) continue;  // graphics of an editor, not an attribute
     out[found->second.name] = text_of(data);
@@ -226,17 +236,17 @@ Values Reader::values(const pugi::xml_node &element, Domain domain, const std::s
   return out;
 }
 
-void Reader::note_unknown(const Values &values, Scope scope) {
-  const char *kind = scope == Scope::node ? "node" : scope == Scope::arc ? "edge" : "graph";
+void Reader::note_unknown(const Values &values, Domain scope) {
+  const char *kind = scope == Domain::node ? "node" : scope == Domain::arc ? "edge" : "graph";
   for (const auto &[name, value] : values) {
-    if (name == options_.name_attribute && scope != Scope::graph) continue;
+    if (name == options_.name_attribute && scope != Domain::graph) continue;
     if (find_attribute(scope, name) != nullptr) {
       // Under --name-attr, "name" is an attribute like any other.
-      if (name != "name" || scope == Scope::graph || options_.name_attribute == "name") continue;
+      if (name != "name" || scope == Domain::graph || options_.name_attribute == "name") continue;
     }
-    if (scope == Scope::node && name == "id") continue;         // where igraph keeps the ids it read
-    if (scope == Scope::graph && name == "directed") continue;  // the graph's kind, as older exports wrote it
-    unknown_.insert(std::string(kind) + " \"" + printable(name) + "\"");
+    if (scope == Domain::node && name == "id") continue;         // where igraph keeps the ids it read
+    if (scope == Domain::graph && name == "directed") continue;  // the graph's kind, as older exports wrote it
+    unknown_.insert(std::string(kind) + " \"" + excerpt(name) + "\"");
   }
 }
 
@@ -248,24 +258,24 @@ int Reader::whole_number(const Values &values, std::string_view attribute, int f
   if (const auto integer = parse_integer(text)) {
     if (*integer < INT_MIN || *integer > INT_MAX) {
       refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), std::string(attribute).c_str(),
-                    printable(text).c_str()));
+                    excerpt(text).c_str()));
     }
     return static_cast<int>(*integer);
   }
   const auto real = parse_real(text);
   if (!real || !std::isfinite(*real)) {
     refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), std::string(attribute).c_str(),
-                  printable(trim(text)).c_str()));
+                  excerpt(trim(text)).c_str()));
   }
   const double whole = std::nearbyint(*real);
   if (whole < INT_MIN || whole > INT_MAX) {
     refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), std::string(attribute).c_str(),
-                  printable(text).c_str()));
+                  excerpt(text).c_str()));
   }
   if (whole != *real) {
     if (!round) {
       refuse(format(_("%s: the %s \"%s\" is not a whole number"), what.c_str(), std::string(attribute).c_str(),
-                    printable(trim(text)).c_str()));
+                    excerpt(trim(text)).c_str()));
     }
     rounded_ = true;
   }
@@ -278,23 +288,29 @@ double Reader::real_number(const Values &values, std::string_view attribute, con
   const auto real = parse_real(found->second);
   if (!real) {
     refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), std::string(attribute).c_str(),
-                  printable(trim(found->second)).c_str()));
+                  excerpt(trim(found->second)).c_str()));
   }
   // A ".graph" file holds reals to seven significant digits.
   if (std::isfinite(*real) && std::strtod(format("%e", *real).c_str(), nullptr) != *real) ++rounded_reals_;
   return *real;
 }
 
-void Reader::check_name(const std::string &name, const char *kind, const std::string &what) const {
+std::string Reader::checked_name(std::string name, const char *kind, const std::string &what) {
+  if (options_.rename && gfformats::name_fault(name) != gfformats::NameFault::none) {
+    std::string fitted = gfformats::fitted_name(name);
+    renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + printable(fitted) + "\"");
+    return fitted;
+  }
   if (name.empty()) refuse(format(_("%s has an empty %s name"), what.c_str(), kind));
   if (has_white_space(name)) {
     refuse(format(_("the %s name \"%s\" holds white space, which a .graph file cannot hold"), kind,
-                  printable(name).c_str()));
+                  excerpt(name).c_str()));
   }
   if (name.size() > max_name_bytes) {
-    refuse(format(_("the %s name \"%s\" is longer than %d bytes"), kind, printable(name).c_str(),
+    refuse(format(_("the %s name \"%s\" is longer than %d bytes"), kind, excerpt(name).c_str(),
                   static_cast<int>(max_name_bytes)));
   }
+  return name;
 }
 
 void Reader::read_colour(const Values &values, std::vector<int> &numbers, const std::string &what) {
@@ -311,27 +327,19 @@ void Reader::read_colour(const Values &values, std::vector<int> &numbers, const 
   const auto match = palette_number(fill->second);
   if (!match) {
     refuse(format(_("%s: the fill \"%s\" is not a colour of the form #rrggbb"), what.c_str(),
-                  printable(trim(fill->second)).c_str()));
+                  excerpt(trim(fill->second)).c_str()));
   }
   if (!match->exact) ++nearest_colours_;
   numbers.push_back(match->number);
 }
 
-void Reader::read_values(gfprog::Graph &g, const Values &v, Scope scope, const std::string &what) {
-  // Sizes the file leaves out take the graph's defaults.
-  const auto fallback = [&](std::string_view name) {
-    if (name == "diameter") return g.default_node_diameter;
-    if (name == "border") return g.default_node_border;
-    if (name == "width") return g.default_arc_width;
-    if (name == "hiwidth") return g.default_hilited_arc_width;
-    if (name == "font_size") return g.default_font_size;
-    return 0;
-  };
+void Reader::read_values(gfprog::Graph &g, const Values &v, Domain scope, const std::string &what) {
   for (const Attribute &a : attributes(scope)) {
     if (a.name == "color") {
-      read_colour(v, g.*a.integers, what);
-    } else if (a.integers != nullptr) {
-      (g.*a.integers).push_back(whole_number(v, a.name, fallback(a.name), what, a.name == "x" || a.name == "y"));
+      read_colour(v, g.*a.ints, what);
+    } else if (a.ints != nullptr) {
+      (g.*a.ints).push_back(
+          whole_number(v, a.name, a.fallback != nullptr ? g.*a.fallback : 0, what, a.name == "x" || a.name == "y"));
     } else if (a.reals != nullptr) {
       (g.*a.reals).push_back(real_number(v, a.name, what));
     }
@@ -339,35 +347,15 @@ void Reader::read_values(gfprog::Graph &g, const Values &v, Scope scope, const s
 }
 
 std::string Reader::node_label(const pugi::xml_node &node) {
-  return format(_("node \"%s\""), printable(node.attribute("id").value()).c_str());
+  return format(_("node \"%s\""), excerpt(node.attribute("id").value()).c_str());
 }
 
-// True when `text` holds a character reference to U+0000 ("&#0;", "&#x00;"),
-// which XML forbids and which would cut a name short where it is decoded.
-bool refers_to_nul(std::string_view text) {
-  for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
-    std::size_t i = at + 2;
-    if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) ++i;
-    const std::size_t digits = i;
-    while (i < text.size() && text[i] == '0') ++i;
-    if (i > digits && i < text.size() && text[i] == ';') return true;
-  }
-  return false;
-}
-
-Imported Reader::read(std::string_view text) {
-  if (refers_to_nul(text)) refuse(_("not a well-formed XML document: it refers to the character U+0000"));
+Imported Reader::read(std::string text) {
   pugi::xml_document document;
-  const pugi::xml_parse_result parsed =
-      document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-  if (!parsed) {
-    refuse(format(_("not a well-formed XML document: %s at byte %lld"), parsed.description(),
-                  static_cast<long long>(parsed.offset)));
-  }
+  if (const std::string why = gfformats::load_xml(document, text); !why.empty()) refuse(why);
   const pugi::xml_node root = document.document_element();
   if (!is(root, "graphml")) {
-    refuse(
-        format(_("not a GraphML document: its root element is <%s>, not <graphml>"), printable(root.name()).c_str()));
+    refuse(format(_("not a GraphML document: its root element is <%s>, not <graphml>"), excerpt(root.name()).c_str()));
   }
   read_keys(root);
 
@@ -392,16 +380,14 @@ Imported Reader::read(std::string_view text) {
     directed = false;
   } else if (!edgedefault.empty() && edgedefault != "directed") {
     refuse(format(_("the graph's edgedefault is \"%s\", neither \"directed\" nor \"undirected\""),
-                  printable(edgedefault).c_str()));
+                  excerpt(edgedefault).c_str()));
   }
-  const Values graph_values = values(graph_element, Domain::graph, _("the graph"));
-  note_unknown(graph_values, Scope::graph);
-  for (const GraphDefault &d : graph_defaults) {
-    const Attribute *a = nullptr;
-    for (const Attribute &candidate : attributes(Scope::graph)) {
-      if (candidate.graph_integer == d.field) a = &candidate;
-    }
-    g.*d.field = whole_number(graph_values, a->name, d.fallback, _("the graph"));
+  const Values graph_values = values(graph_element, KeyFor::graph, _("the graph"));
+  note_unknown(graph_values, Domain::graph);
+  // The five defaults; the graph's kind follows.
+  for (const Attribute &a : gfformats::graph_fields) {
+    if (a.graph_field != &gfprog::Graph::directed)
+      g.*a.graph_field = whole_number(graph_values, a.name, a.graph_fallback, _("the graph"));
   }
   const char *kind_name = graph_values.count("graph_type") != 0 ? "graph_type" : "directed";
   if (graph_values.count(kind_name) == 0) {
@@ -446,8 +432,8 @@ Imported Reader::read(std::string_view text) {
         refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
       if (is(child, "port")) refuse(format(_("%s has ports, which a .graph file cannot hold"), what.c_str()));
     }
-    const Values v = values(node, Domain::node, what);
-    note_unknown(v, Scope::node);
+    const Values v = values(node, KeyFor::node, what);
+    note_unknown(v, Domain::node);
     // The name: the name attribute ("name" unless --name-attr says
     // otherwise), else "id" (where igraph keeps the ids it read), else the
     // GraphML id.
@@ -457,17 +443,26 @@ Imported Reader::read(std::string_view text) {
     } else if (const auto found_id = v.find("id"); found_id != v.end()) {
       name = found_id->second;
     }
-    check_name(name, "node", what);
+    name = checked_name(std::move(name), "node", what);
     if (!node_by_id.emplace(id, g.node_count() + 1).second) {
-      refuse(format(_("two nodes have the id \"%s\""), printable(id).c_str()));
+      refuse(format(_("two nodes have the id \"%s\""), excerpt(id).c_str()));
     }
-    if (const auto [at, added] = id_by_name.emplace(name, id); !added) {
-      refuse(format(_("the node name \"%s\" is given to two nodes (ids \"%s\" and \"%s\")"), printable(name).c_str(),
-                    printable(at->second).c_str(), printable(id).c_str()));
+    if (const auto [at, added] = id_by_name.emplace(name, id); !added && options_.rename) {
+      for (long long k = 2;; ++k) {
+        std::string numbered = gfformats::numbered_name(name, k);
+        if (id_by_name.emplace(numbered, id).second) {
+          renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + printable(numbered) + "\"");
+          name = std::move(numbered);
+          break;
+        }
+      }
+    } else if (!added) {
+      refuse(format(_("the node name \"%s\" is given to two nodes (ids \"%s\" and \"%s\")"), excerpt(name).c_str(),
+                    excerpt(at->second).c_str(), excerpt(id).c_str()));
     }
     positioned.push_back(v.find("x") != v.end() || v.find("y") != v.end());
     g.node_name.push_back(std::move(name));
-    read_values(g, v, Scope::node, what);
+    read_values(g, v, Domain::node, what);
   }
 
   // An edge without a name takes its GraphML id, unless some id is given
@@ -500,8 +495,8 @@ Imported Reader::read(std::string_view text) {
       const std::string_view kind = trim(own_kind.value());
       const bool edge_directed = kind == "true" || kind == "1";
       if (!edge_directed && kind != "false" && kind != "0") {
-        refuse(format(_("%s: its attribute directed is \"%s\", not a truth value"), what.c_str(),
-                      printable(kind).c_str()));
+        refuse(
+            format(_("%s: its attribute directed is \"%s\", not a truth value"), what.c_str(), excerpt(kind).c_str()));
       }
       if (edge_directed != directed) {
         refuse(format(edge_directed ? _("%s is directed, but the graph's edges are undirected; a .graph file "
@@ -519,12 +514,12 @@ Imported Reader::read(std::string_view text) {
       const auto found = node_by_id.find(end.value());
       if (found == node_by_id.end()) {
         refuse(format(_("%s refers to the node \"%s\", which the graph does not hold"), what.c_str(),
-                      printable(end.value()).c_str()));
+                      excerpt(end.value()).c_str()));
       }
       ends[e] = found->second;
     }
-    const Values v = values(edge, Domain::edge, what);
-    note_unknown(v, Scope::arc);
+    const Values v = values(edge, KeyFor::edge, what);
+    note_unknown(v, Domain::arc);
     std::string name;
     if (const auto found = v.find(name_attribute); found != v.end()) {
       name = found->second;
@@ -533,26 +528,15 @@ Imported Reader::read(std::string_view text) {
     } else {
       name = "a" + std::to_string(arc_number);
     }
-    check_name(name, "edge", what);
+    name = checked_name(std::move(name), "edge", what);
     g.arc_name.push_back(std::move(name));
     g.tail.push_back(ends[0]);
     g.head.push_back(ends[1]);
-    read_values(g, v, Scope::arc, what);
+    read_values(g, v, Domain::arc, what);
   }
 
-  // Nodes without a position go on a circle, evenly spaced, large enough
-  // that they do not overlap.
-  const auto unplaced = static_cast<int>(std::count(positioned.begin(), positioned.end(), false));
-  if (unplaced > 0) {
-    const double radius = std::max(200.0, unplaced * 40.0 / (2 * std::numbers::pi));
-    const double centre = radius + 50;
-    int j = 0;
-    for (std::size_t i = 0; i < positioned.size(); ++i) {
-      if (positioned[i]) continue;
-      const double angle = 2 * std::numbers::pi * j++ / unplaced - std::numbers::pi / 2;
-      g.node_x[i] = static_cast<int>(std::lround(centre + radius * std::cos(angle)));
-      g.node_y[i] = static_cast<int>(std::lround(centre + radius * std::sin(angle)));
-    }
+  // Nodes without a position go on a circle.
+  if (const int unplaced = gfformats::place_on_circle(g, positioned)) {
     result.notes.push_back(format(_("%d nodes had no position and were placed on a circle; 'graphfile draw "
                                     "--layout neato' (or sfdp) lays them out"),
                                   unplaced));
@@ -567,6 +551,13 @@ Imported Reader::read(std::string_view text) {
   }
   if (dropped_fills_ > 0) {
     result.notes.push_back(format(_("%lld fill values differ from their color and were left out"), dropped_fills_));
+  }
+  if (!renamed_.empty()) {
+    std::string list;
+    for (std::size_t i = 0; i < renamed_.size() && i < 5; ++i) list += (i == 0 ? "" : ", ") + renamed_[i];
+    if (renamed_.size() > 5) list += format(_(" and %lld more"), static_cast<long long>(renamed_.size() - 5));
+    result.notes.push_back(format(_("%lld names were changed to fit a .graph file: %s"),
+                                  static_cast<long long>(renamed_.size()), list.c_str()));
   }
   if (!unknown_.empty()) {
     std::string list;
@@ -592,21 +583,21 @@ std::string to_graphml(const gfprog::Graph &g, std::vector<std::string> &notes) 
       " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
       " xsi:schemaLocation=\"http://graphml.graphdrawing.org/xmlns"
       " http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd\">\n";
-  for (const Scope scope : {Scope::graph, Scope::node, Scope::arc}) {
-    const std::string_view domain = scope == Scope::graph ? "graph" : scope == Scope::node ? "node" : "edge";
+  for (const Domain scope : {Domain::graph, Domain::node, Domain::arc}) {
+    const std::string_view domain = scope == Domain::graph ? "graph" : scope == Domain::node ? "node" : "edge";
     for (const Attribute &at : attributes(scope))
-      put_key(out, key_prefix(scope), domain, at.name, graphml_type(at.type));
+      put_key(out, key_prefix(scope), domain, at.name, graphml_type(at.kind));
   }
 
   out += g.directed != 0 ? "  <graph id=\"G\" edgedefault=\"directed\">\n"
                          : "  <graph id=\"G\" edgedefault=\"undirected\">\n";
-  for (const Attribute &at : attributes(Scope::graph)) {
+  for (const Attribute &at : attributes(Domain::graph)) {
     const std::string value = attribute_text(g, at, 0);
     // The graph's name comes from a file name; left out, and said so, if
     // XML cannot hold it.
     if (at.graph_text != nullptr && !xml_safe(value)) {
       notes.push_back(
-          format(_("the graph's name \"%s\" cannot stand in XML and was left out"), printable(value).c_str()));
+          format(_("the graph's name \"%s\" cannot stand in XML and was left out"), excerpt(value).c_str()));
       continue;
     }
     put_data(out, "    ", "g_", at.name, value);
@@ -617,7 +608,7 @@ std::string to_graphml(const gfprog::Graph &g, std::vector<std::string> &notes) 
     out += "    <node id=\"";
     put_escaped(out, g.node_name[k]);
     out += "\">\n";
-    for (const Attribute &at : attributes(Scope::node))
+    for (const Attribute &at : attributes(Domain::node))
       put_data(out, "      ", "n_", at.name, attribute_text(g, at, i));
     out += "    </node>\n";
   }
@@ -628,15 +619,16 @@ std::string to_graphml(const gfprog::Graph &g, std::vector<std::string> &notes) 
     out += "\" target=\"";
     put_escaped(out, g.node_name[static_cast<std::size_t>(g.head[k] - 1)]);
     out += "\">\n";
-    for (const Attribute &at : attributes(Scope::arc)) put_data(out, "      ", "e_", at.name, attribute_text(g, at, i));
+    for (const Attribute &at : attributes(Domain::arc))
+      put_data(out, "      ", "e_", at.name, attribute_text(g, at, i));
     out += "    </edge>\n";
   }
   out += "  </graph>\n</graphml>\n";
   return out;
 }
 
-Imported from_graphml(std::string_view text, const std::string &source, const ImportOptions &options) {
-  return Reader(source, options).read(text);
+Imported from_graphml(std::string text, const std::string &source, const ImportOptions &options) {
+  return Reader(source, options).read(std::move(text));
 }
 
 }  // namespace gfcli

@@ -11,7 +11,7 @@
 
 namespace gfcli {
 
-// The GraphML text of `graph`, with the attributes of attributes.h.  Throws
+// The GraphML text of `graph`, with the attributes of vocabulary.h.  Throws
 // Failure when a node or arc name cannot stand in an XML document (it is not
 // UTF-8 or holds a control character); what it leaves out (a graph name that
 // XML cannot hold) is added to `notes`.
@@ -19,6 +19,9 @@ std::string to_graphml(const gfprog::Graph &graph, std::vector<std::string> &not
 
 struct ImportOptions {
   std::string name_attribute = "name";  // the attribute that names nodes and edges
+  // Map the names a ".graph" file cannot hold instead of refusing them, as
+  // gfformats::ReadOptions::rename does; a note lists them.
+  bool rename = false;
 };
 
 struct Imported {
@@ -33,8 +36,8 @@ struct Imported {
 // file cannot: several graphs, nested graphs, hyperedges, ports, a mix of
 // directed and undirected edges, node names that are empty, hold white
 // space, are longer than 79 bytes or are given twice, and values that are
-// not numbers of the attribute's kind.
-Imported from_graphml(std::string_view text, const std::string &source, const ImportOptions &options);
+// not numbers of the attribute's kind.  `text` is parsed in place.
+Imported from_graphml(std::string text, const std::string &source, const ImportOptions &options);
 
 }  // namespace gfcli
 

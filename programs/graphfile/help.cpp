@@ -1,10 +1,34 @@
 #include "help.h"
 
 #include "cli.h"
+#include "format.h"
 #include "palette.h"
 
 namespace gfcli {
 namespace {
+
+// The exchange formats that --from (reading) or --to (writing) take:
+// GraphML and DOT of the program's own, and every one of the formats
+// library that goes that way.
+std::vector<std::string_view> exchange_formats(bool writing) {
+  std::vector<std::string_view> names = {"dot", "graphml"};
+  for (const gfformats::Format &f : gfformats::formats()) {
+    if (f.name != "dot" && (writing ? f.write != nullptr : f.read != nullptr)) names.push_back(f.name);
+  }
+  return names;
+}
+
+// What each format of the formats library keeps and loses.
+void print_exchange_formats(std::ostream &out) {
+  out << _("Exchange formats (besides GraphML and DOT):\n");
+  for (const gfformats::Format &f : gfformats::formats()) {
+    std::string extensions;
+    for (const std::string_view e : f.extensions) extensions += (extensions.empty() ? "" : ", ") + std::string(e);
+    out << "  " << f.name << " (" << extensions << (f.write == nullptr ? _(", read only") : "") << ")\n"
+        << "      " << _("keeps: ") << _(f.keeps) << "\n"
+        << "      " << _("loses: ") << _(f.loses) << '\n';
+  }
+}
 
 void print_palette(std::ostream &out) {
   out << _("Colours: a colour number n is entry n mod 16 of this palette:\n");
@@ -38,13 +62,20 @@ const std::vector<Command> &commands() {
        {},
        run_check},
       {"convert",
-       N_("convert IN OUT"),
+       N_("convert [-f|--from FORMAT] [-t|--to FORMAT] [--rename] [--max-size BYTES] [--neo4j] [-q|--quiet] IN OUT"),
        N_("load IN and save it again as OUT"),
        N_("Loads IN and saves it as OUT: the text is written afresh in the normal form, the data is the same.\n"
           "As the library does, OUT ending in \".graph\" or not names the file OUT.graph, and OUT naming a\n"
           "directory means the file IN's name in that directory.  IN \"-\" reads standard input and OUT \"-\"\n"
-          "writes standard output.\n"),
-       {},
+          "writes standard output.\n"
+          "IN or OUT in an exchange format (by its extension, or --from and --to) is read or written in it,\n"
+          "as import and export do, with their options.\n"),
+       {{"from", 'f', N_("FORMAT"), exchange_formats(false)},
+        {"to", 't', N_("FORMAT"), exchange_formats(true)},
+        {"rename", 0, nullptr, {}},
+        {"max-size", 0, N_("BYTES"), {}},
+        {"neo4j", 0, nullptr, {}},
+        {"quiet", 'q', nullptr, {}}},
        run_convert},
       {"generate",
        N_("generate -n|--nodes N -a|--arcs M [-s|--seed S] [-u|--undirected] OUT"),
@@ -60,11 +91,12 @@ const std::vector<Command> &commands() {
         {"undirected", 'u', nullptr, {}}},
        run_generate},
       {"export",
-       N_("export [-t|--to dot|graphml] [-q|--quiet] IN OUT"),
-       N_("write a graph as Graphviz DOT or as GraphML"),
-       N_("The format follows OUT's extension (.dot or .gv: DOT; .graphml: GraphML), or --to, which is\n"
-          "needed when OUT is \"-\" (standard output) and must agree with the extension when both are given.\n"
-          "Both formats name the attributes alike (see the program's README): the graph's name, graph_type\n"
+       N_("export [-t|--to FORMAT] [--neo4j] [-q|--quiet] IN OUT"),
+       N_("write a graph in another tool's format"),
+       N_("The format follows OUT's extension (.dot or .gv: DOT; .graphml: GraphML; .gml, .gexf, .json, .csv,\n"
+          ".net, .edgelist, .ncol: see the exchange formats below), or --to, which is needed when OUT is \"-\"\n"
+          "(standard output) and must agree with the extension when both are given.\n"
+          "The formats name the attributes alike (see the program's README): the graph's name, graph_type\n"
           "and the five default_*; a node's name, type, x, y, color (its colour number), fill (the colour\n"
           "as #rrggbb), diameter, border, font_size and demand; an arc's name, color, fill, width, hiwidth,\n"
           "font_size, cost, min_cap, max_cap, length, q_weight, q_origin and weight.\n"
@@ -75,12 +107,14 @@ const std::vector<Command> &commands() {
           "--to graphml: a GraphML file with every attribute declared with its type, for NetworkX, igraph,\n"
           "  Gephi and others; node ids are the node names.\n"
           "Names that the format cannot hold (not UTF-8; in GraphML also control characters) are refused;\n"
-          "what is left out is said in a warning, which -q silences.  IN \"-\" reads standard input.\n"),
-       {{"to", 't', N_("FORMAT"), {"dot", "graphml"}}, {"quiet", 'q', nullptr, {}}},
+          "what is left out is said in a warning, which -q silences.  IN \"-\" reads standard input.\n"
+          "--to csv writes OUT.nodes.csv, OUT.arcs.csv and OUT.graph.csv (so not to standard output);\n"
+          "  --neo4j gives them the headers of Neo4j's bulk importer.\n"),
+       {{"to", 't', N_("FORMAT"), exchange_formats(true)}, {"neo4j", 0, nullptr, {}}, {"quiet", 'q', nullptr, {}}},
        run_export},
       {"import",
-       N_("import [-f|--from graphml] [--name-attr NAME] [-q|--quiet] IN OUT"),
-       N_("read a GraphML file into a .graph file"),
+       N_("import [-f|--from FORMAT] [--name-attr NAME] [--rename] [--max-size BYTES] [-q|--quiet] IN OUT"),
+       N_("read another tool's graph file into a .graph file"),
        N_("Reads GraphML as NetworkX, igraph and other tools write it, with the attribute names that export\n"
           "writes, and saves it as OUT.  A node's name is its attribute \"name\" (or NAME, given with\n"
           "--name-attr: yEd and Gephi keep names in \"label\"), else its attribute \"id\", else its GraphML id;\n"
@@ -94,8 +128,20 @@ const std::vector<Command> &commands() {
           "twice, and values that are not numbers of the attribute's kind.  Every loss is said in a line that\n"
           "begins with \"warning:\" (attributes left out, positions and reals rounded, as a .graph file\n"
           "holds reals to 7 significant digits); -q silences them.  IN \"-\" reads standard input and OUT \"-\"\n"
-          "writes standard output.\n"),
-       {{"from", 'f', N_("FORMAT"), {"graphml"}}, {"name-attr", 0, N_("NAME"), {}}, {"quiet", 'q', nullptr, {}}},
+          "writes standard output.\n"
+          "-f, --from graphml, gml, gexf, json, csv, pajek, dot, edgelist: the format, else IN's extension says\n"
+          "  it (GraphML when it says none).  The other formats are read with the same names and rules;\n"
+          "  --name-attr is GraphML's only.\n"
+          "--rename: names a .graph file cannot hold are changed instead of refused: white space becomes \"_\",\n"
+          "  a name longer than 79 bytes is cut, an empty one is \"_\", and a node name given before is\n"
+          "  numbered (\"name_2\"); a warning lists the changes.\n"
+          "--max-size: the largest input read whole (GraphML, GEXF, JSON, DOT), in bytes, with K, M or G\n"
+          "  after it (default 1G).  IN must be a regular file or standard input.\n"),
+       {{"from", 'f', N_("FORMAT"), exchange_formats(false)},
+        {"name-attr", 0, N_("NAME"), {}},
+        {"rename", 0, nullptr, {}},
+        {"max-size", 0, N_("BYTES"), {}},
+        {"quiet", 'q', nullptr, {}}},
        run_import},
       {"draw",
        N_("draw [-f|--format svg|png|pdf] [-l|--labels WHICH] [-L|--layout ENGINE] [--size W[,H]] [--dpi N]\n"
@@ -161,6 +207,10 @@ void print_help(std::ostream &out, const Command &command) {
   if (command.name == "draw") {
     out << '\n';
     print_palette(out);
+  }
+  if (command.name == "import" || command.name == "export" || command.name == "convert") {
+    out << '\n';
+    print_exchange_formats(out);
   }
 }
 

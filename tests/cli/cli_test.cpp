@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -230,8 +231,13 @@ TEST_F(Cli, UsageErrorsGoToStandardErrorWithStatus2) {
       {{"generate", "--nodes", "3", "--arcs"}, "--arcs needs a value"},
       {{"generate", "--nodes", "3", "--arcs", "2"}, "expected OUT, got 0"},
       {{"export", in, out}, "--to is required"},
-      {{"export", "--to", "svg", in, out}, "--to takes dot or graphml, not \"svg\""},
-      {{"import", "--from", "dot", in, out}, "--from takes graphml, not \"dot\""},
+      {{"export", "--to", "svg", in, out},
+       "--to takes graphml, dot, gml, gexf, csv, json, pajek, edgelist, ncol, not \"svg\""},
+      {{"import", "--from", "svg", in, out},
+       "--from takes graphml, dot, gml, gexf, csv, json, pajek, edgelist, ncol, not \"svg\""},
+      {{"import", "--from", "graph", in, out}, "--from takes graphml, dot, gml"},
+      {{"import", "--max-size", "lots", "--from", "gml", in, out}, "--max-size takes a number of bytes"},
+      {{"export", "--to", "csv", in, "-"}, "csv writes several files, and standard output is one"},
       {{"draw", in, path("picture.txt")}, "pictures are svg, png or pdf, not \"txt\""},
       {{"draw", in, path("picture")}, "OUT must end in .svg, .png or .pdf"},
       {{"draw", "--format", "gif", in, path("p.svg")}, "not \"gif\""},
@@ -652,6 +658,36 @@ TEST_F(Cli, ImportRefusesWhatAGraphFileCannotHold) {
   }
 }
 
+// The program's own inputs: only regular files or standard input, whole
+// documents within a limit, names quoted in part, and names a .graph file
+// cannot hold mapped on request.
+TEST_F(Cli, ImportReadsOnlyRegularFilesWithinItsLimitAndQuotesNamesInPart) {
+  const std::string fifo = path("fifo.graphml");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string &in : {std::string("/dev/zero"), fifo, dir.str()}) {
+    const Result r = run({"import", "--from", "graphml", in, path("out.graph")});
+    EXPECT_EQ(r.status, 1) << in;
+    EXPECT_EQ(r.err, "graphfile: cannot read \"" + in + "\": it is not a regular file\n");
+  }
+  const std::string two = "<node id=\"a\"/><node id=\"b\"/>";
+  const std::string document = std::string(graphml_head) + "<graph edgedefault=\"directed\">" + two + "<node id=\"" +
+                               std::string(100000, 'x') + " y\"/></graph>\n</graphml>\n";
+  const std::string in = write("long.graphml", document);
+  const Result limited = run({"import", "--max-size", "1K", in, path("out.graph")});
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.err, "graphfile: " + in +
+                             ": the input is larger than 1024 bytes, the most this format is read "
+                             "with; --max-size raises it\n");
+  const Result quoted = run({"import", in, path("out.graph")});
+  EXPECT_EQ(quoted.status, 1);
+  EXPECT_LT(quoted.err.size(), 600u);
+  EXPECT_TRUE(contains(quoted.err, std::string(200, 'x') + "\xE2\x80\xA6")) << quoted.err.substr(0, 400);
+  const Result renamed = run({"import", "--rename", in, path("renamed.graph")});
+  EXPECT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_TRUE(contains(renamed.err, "1 names were changed to fit a .graph file")) << renamed.err.substr(0, 400);
+  EXPECT_EQ(load(path("renamed.graph")).node_name[2], std::string(79, 'x'));
+}
+
 TEST_F(Cli, ImportFillsAbsentAttributesWithTheDefaults) {
   const std::string document = std::string(graphml_head) +
                                "<key id=\"gd\" for=\"graph\" attr.name=\"default_node_diameter\" attr.type=\"int\"/>\n"
@@ -971,7 +1007,7 @@ TEST_F(Faults, ExportTakesItsFormatFromTheExtensionAndRefusesAContradiction) {
 
 TEST_F(Faults, HelpAndShortOptions) {
   const Result overview = run({"--help"});
-  EXPECT_TRUE(contains(overview.out, "\n  import [-f|--from graphml] ")) << overview.out;
+  EXPECT_TRUE(contains(overview.out, "\n  import [-f|--from FORMAT] ")) << overview.out;
   const Result help_help = run({"help", "--help"});
   EXPECT_EQ(help_help.status, 0);
   EXPECT_EQ(help_help.out, overview.out);

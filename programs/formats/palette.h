@@ -1,12 +1,12 @@
 // The colours that pictures and DOT files give to the colour numbers of
 // nodes and arcs.
-#ifndef GRAPHFILE_PROGRAMS_GRAPHFILE_PALETTE_H
-#define GRAPHFILE_PROGRAMS_GRAPHFILE_PALETTE_H
+#ifndef GRAPHFILE_PROGRAMS_FORMATS_PALETTE_H
+#define GRAPHFILE_PROGRAMS_FORMATS_PALETTE_H
 
 #include <array>
 #include <string_view>
 
-#include "cli.h"
+#include "messages.h"
 
 namespace gfcli {
 
@@ -43,4 +43,4 @@ constexpr const PaletteEntry &colour(int number) {
 
 }  // namespace gfcli
 
-#endif  // GRAPHFILE_PROGRAMS_GRAPHFILE_PALETTE_H
+#endif  // GRAPHFILE_PROGRAMS_FORMATS_PALETTE_H

@@ -1,8 +1,8 @@
 // Small text helpers of the command-line program: checking and showing
 // untrusted byte strings, and writing and reading numbers independently of
 // the locale.
-#ifndef GRAPHFILE_PROGRAMS_GRAPHFILE_TEXT_H
-#define GRAPHFILE_PROGRAMS_GRAPHFILE_TEXT_H
+#ifndef GRAPHFILE_PROGRAMS_FORMATS_TEXT_H
+#define GRAPHFILE_PROGRAMS_FORMATS_TEXT_H
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +29,15 @@ bool has_white_space(std::string_view text);
 // bytes that are not part of valid UTF-8 become \xNN; everything else is
 // kept.
 std::string printable(std::string_view text);
+
+// How many bytes of a name from a file a message quotes at most.
+inline constexpr std::size_t excerpt_bytes = 200;
+
+// `text` as printable() shows it, but of a long text only its first
+// `limit` bytes (cut where a character ends) and then "…": for quoting
+// names and values from untrusted files in messages, so that a message
+// stays short whatever the file holds.
+std::string excerpt(std::string_view text, std::size_t limit = excerpt_bytes);
 
 // `text` made safe to show in a picture: control characters and bytes that
 // are not part of valid UTF-8 become U+FFFD.
@@ -57,4 +66,4 @@ std::string_view trim(std::string_view text);
 
 }  // namespace gfcli
 
-#endif  // GRAPHFILE_PROGRAMS_GRAPHFILE_TEXT_H
+#endif  // GRAPHFILE_PROGRAMS_FORMATS_TEXT_H

@@ -39,7 +39,9 @@ std::size_t decode(std::string_view text, std::size_t at, char32_t &code) {
   return length;
 }
 
-bool is_control(char32_t code) { return code < 0x20 || code == 0x7F; }
+bool is_control(char32_t code) {
+  return code < 0x20 || code == 0x7F;
+}
 
 void append_hex(std::string &out, unsigned char byte) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -72,7 +74,9 @@ bool xml_safe(std::string_view text) {
   return true;
 }
 
-bool has_white_space(std::string_view text) { return text.find_first_of(" \t\n\v\f\r") != std::string_view::npos; }
+bool has_white_space(std::string_view text) {
+  return text.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
+}
 
 std::string printable(std::string_view text) {
   std::string out;
@@ -89,6 +93,14 @@ std::string printable(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string excerpt(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return printable(text);
+  std::size_t cut = limit;
+  // Back to the start of a character, so that the cut splits none.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return printable(text.substr(0, cut)) + "\xE2\x80\xA6";  // U+2026 HORIZONTAL ELLIPSIS
 }
 
 std::string displayable(std::string_view text) {
@@ -121,8 +133,7 @@ std::string short_real(double value) {
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) value = 0;  // no "-0"
   std::array<char, 32> buffer{};
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 7);
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 7);
   return std::string(buffer.data(), result.ptr);
 }
 
