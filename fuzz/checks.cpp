@@ -18,6 +18,7 @@
 #include <string>
 
 #include "client/client.h"
+#include "fuzz/workspace.h"
 #include "graphfile.h"
 #include "minihost.h"
 
@@ -30,38 +31,8 @@ namespace fs = std::filesystem;
 // Where the inputs become files
 // ---------------------------------------------------------------------------
 
-// A directory of this process's own, in memory when the system has one, so
-// that every input costs no disk write.  Removed when the process ends.
-class Workspace {
- public:
-  Workspace() {
-    std::error_code ignored;
-    const fs::path base = fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK | X_OK) == 0
-                              ? fs::path("/dev/shm")
-                              : fs::temp_directory_path();
-    std::string pattern = (base / "graphfile-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("fuzz checks: mkdtemp");
-      std::abort();
-    }
-    root_ = pattern;
-    for (const char *sub : {"load", "again", "save", "quick", "spread"}) fs::create_directory(root_ / sub);
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  Workspace(const Workspace &) = delete;
-  Workspace &operator=(const Workspace &) = delete;
-
-  fs::path dir(const char *sub) const { return root_ / sub; }
-
- private:
-  fs::path root_;
-};
-
 Workspace &workspace() {
-  static Workspace instance;
+  static Workspace instance("graphfile-fuzz", {"load", "again", "save", "quick", "spread"});
   return instance;
 }
 
@@ -448,8 +419,8 @@ bool same_bits(const gfclient::Graph &a, const gfclient::Graph &b) {
     return std::array{&g.demand, &g.cost, &g.min_cap, &g.max_cap, &g.length, &g.q_weight, &g.q_origin, &g.weight};
   };
   const auto ints = [](const gfclient::Graph &g) {
-    return std::array{&g.node_type,   &g.node_x,         &g.node_y, &g.node_color, &g.node_diameter,
-                      &g.node_border, &g.node_font_size, &g.tail,   &g.head,       &g.arc_color,
+    return std::array{&g.node_type,   &g.node_x,         &g.node_y,       &g.node_color, &g.node_diameter,
+                      &g.node_border, &g.node_font_size, &g.tail,         &g.head,       &g.arc_color,
                       &g.arc_width,   &g.arc_hiwidth,    &g.arc_font_size};
   };
   for (std::size_t k = 0; k < reals(a).size(); ++k) {
@@ -482,8 +453,8 @@ Saved save(const gfclient::Graph &r, const std::string &path, const std::string 
   pick(v.tail);
   pick(v.head);
   pick_names(v.node_name);
-  for (int **array : {&v.node_type, &v.node_x, &v.node_y, &v.node_color, &v.node_diameter, &v.node_border,
-                      &v.node_font_size}) {
+  for (int **array :
+       {&v.node_type, &v.node_x, &v.node_y, &v.node_color, &v.node_diameter, &v.node_border, &v.node_font_size}) {
     pick(*array);
   }
   pick(v.demand);
@@ -617,8 +588,8 @@ Decoded decode(const std::uint8_t *data, std::size_t size) {
   // Every field read in its turn: each declarator is sequenced before the next.
   for (int i = 0; i < nodes; ++i) {
     std::string name = in.name('n', static_cast<std::size_t>(i));
-    const int type = in.integer(), x = in.integer(), y = in.integer(), color = in.integer(),
-              diameter = in.integer(), border = in.integer(), font_size = in.integer();
+    const int type = in.integer(), x = in.integer(), y = in.integer(), color = in.integer(), diameter = in.integer(),
+              border = in.integer(), font_size = in.integer();
     const double demand = in.real();
     d.record.add_node(std::move(name), type, x, y, color, diameter, border, font_size, demand);
   }
@@ -626,8 +597,8 @@ Decoded decode(const std::uint8_t *data, std::size_t size) {
     std::string name = in.name('a', static_cast<std::size_t>(i));
     const int tail = in.node_ref(nodes), head = in.node_ref(nodes);
     const int color = in.integer(), width = in.integer(), hiwidth = in.integer(), font_size = in.integer();
-    const double cost = in.real(), min_cap = in.real(), max_cap = in.real(), length = in.real(),
-                 q_weight = in.real(), q_origin = in.real(), weight = in.real();
+    const double cost = in.real(), min_cap = in.real(), max_cap = in.real(), length = in.real(), q_weight = in.real(),
+                 q_origin = in.real(), weight = in.real();
     d.record.add_arc(std::move(name), tail, head, color, width, hiwidth, font_size, cost, min_cap, max_cap, length,
                      q_weight, q_origin, weight);
   }

@@ -12,44 +12,22 @@
 #include "client/client.h"
 #include "format.h"
 #include "formats.h"
+#include "fuzz/workspace.h"
 #include "minihost.h"
 #include "names.h"
 
 namespace formatcheck {
 namespace {
 
+using fuzzcheck::Workspace;
+
 namespace fs = std::filesystem;
 using gfformats::Graph;
 
 constexpr const char *source = "fuzz input";
 
-// A private directory for the saves, in memory where the system has one;
-// removed when the process ends.
-class Workspace {
- public:
-  Workspace() {
-    std::error_code ignored;
-    const fs::path base = fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK | X_OK) == 0
-                              ? fs::path("/dev/shm")
-                              : fs::temp_directory_path();
-    std::string pattern = (base / "graphfile-format-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root_ = pattern;
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  Workspace(const Workspace &) = delete;
-  Workspace &operator=(const Workspace &) = delete;
-  const fs::path &root() const { return root_; }
-
- private:
-  fs::path root_;
-};
-
 const Workspace &workspace() {
-  static const Workspace instance;
+  static const Workspace instance("graphfile-format-fuzz", {});
   return instance;
 }
 

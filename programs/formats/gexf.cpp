@@ -249,33 +249,7 @@ class GexfReader {
 // ---------------------------------------------------------------------------
 
 void put_escaped(std::string &out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\t':
-        out += "&#9;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  gfformats::put_xml_escaped(out, text, {.white_space = true});
 }
 
 // A real as an XML Schema double: "NaN", "INF", "-INF" for the others.

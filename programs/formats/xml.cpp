@@ -43,4 +43,40 @@ bool is_element(const pugi::xml_node &node, std::string_view name) {
   return node.type() == pugi::node_element && local_name(node.name()) == name;
 }
 
+void put_xml_escaped(std::string &out, std::string_view text, XmlEscapes escapes) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      case '\'':
+        if (escapes.apostrophe) {
+          out += "&apos;";
+          continue;
+        }
+        break;
+      case '\t':
+      case '\n':
+      case '\r':
+        if (escapes.white_space) {
+          out += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    out += c;
+  }
+}
+
 }  // namespace gfformats

@@ -23,6 +23,18 @@ std::string_view local_name(const char *name);
 // True for an element whose local name is `name`.
 bool is_element(const pugi::xml_node &node, std::string_view name);
 
+// How put_xml_escaped writes what XML would otherwise change or could not
+// hold as it is.
+struct XmlEscapes {
+  bool apostrophe = false;   // ' as &apos;
+  bool white_space = false;  // tab, line feed and carriage return as character references, which
+                             // an attribute value keeps (a parser turns them into blanks otherwise)
+};
+
+// Appends `text` to `out` for element content or an attribute value: &, <,
+// > and " as entities, and what `escapes` asks for.
+void put_xml_escaped(std::string &out, std::string_view text, XmlEscapes escapes);
+
 }  // namespace gfformats
 
 #endif  // GRAPHFILE_PROGRAMS_FORMATS_XML_H

@@ -53,27 +53,7 @@ using gfformats::max_name_bytes;
 
 // Text for element content and attribute values alike.
 void put_escaped(std::string &out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  gfformats::put_xml_escaped(out, text, {.apostrophe = true});
 }
 
 void put_key(std::string &out, std::string_view prefix, std::string_view domain, std::string_view name,
