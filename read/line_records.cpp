@@ -212,7 +212,7 @@ bool Loader::check_length() {
   const long long first_node_line =
       format::header_lines + format::lines_per_arc * arc_count_ + format::node_header_lines + 1;
   nodes_offset_ = 0;
-  const long long lines = format::header_lines + in_.count_to_end(first_node_line, nodes_offset_);
+  const long long lines = format::header_lines + count_to_end(first_node_line);
   if (in_.error() != 0 || lines < lines_needed()) {
     report_missing(lines + 1);
     return false;
