@@ -15,18 +15,17 @@
 namespace graphfile {
 
 int LoadThreads::threads_for(std::uint64_t bytes) const {
-  if (threads > 0) return threads;
-  if (bytes < parallel_bytes) return 1;
-  const auto processors = static_cast<std::uint64_t>(rt::usable_processors());
-  const std::uint64_t chosen =
-      std::min({bytes / bytes_per_thread, processors, static_cast<std::uint64_t>(max_auto_threads)});
-  return chosen > 1 ? static_cast<int>(chosen) : 1;
+  return rt::choose_threads(bytes, threads);
 }
 
 std::size_t LoadThreads::chunk_bytes_for(std::uint64_t bytes, int thread_count) const {
   if (chunk_bytes > 0) return chunk_bytes;
+  // As many chunks as fill the blocks' share of the file, but none smaller
+  // than 16 KiB, or a sixteenth of a thread's share of a small file.
   const std::uint64_t share = bytes / static_cast<std::uint64_t>(thread_count) / 16;
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 64, max_chunk_bytes));
+  const std::uint64_t least = std::max<std::uint64_t>(64, std::min<std::uint64_t>(share, std::uint64_t{16} << 10));
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(bytes / block_share / window_blocks, least, max_chunk_bytes));
 }
 
 Loader::~Loader() = default;
@@ -68,7 +67,8 @@ ParallelRecords::ParallelRecords(Loader &loader, int threads, std::uint64_t begi
       begin_(begin),
       size_(size),
       chunk_bytes_(chunk_bytes),
-      window_(2 * team_.size() + 2),
+      window_(static_cast<int>(std::max<std::uint64_t>(2 * static_cast<std::uint64_t>(team_.size()) + 2,
+                                                       (size - begin) / LoadThreads::block_share / chunk_bytes))),
       blocks_(static_cast<std::size_t>(window_)) {}
 
 ParallelRecords::~ParallelRecords() = default;
@@ -109,8 +109,7 @@ std::optional<long long> ParallelRecords::count(long long mark, std::uint64_t &m
     piece.last = p[want - 1];
     piece.read = true;
   };
-  const auto nothing = [](int) { return true; };
-  (void)team_.run(static_cast<int>(piece_count), static_cast<int>(piece_count), read, nothing);
+  team_.for_each(static_cast<int>(piece_count), read);
   for (const Piece &piece : pieces_) {
     if (!piece.read) return std::nullopt;
   }
@@ -304,8 +303,7 @@ void ParallelRecords::clear(char **names, std::size_t count) {
     const std::size_t first = static_cast<std::size_t>(item) * part;
     std::fill_n(names + first, std::min(part, count - first), nullptr);
   };
-  const auto nothing = [](int) { return true; };
-  (void)team_.run(static_cast<int>(parts), static_cast<int>(parts), produce, nothing);
+  team_.for_each(static_cast<int>(parts), produce);
 }
 
 void ParallelRecords::hint_outputs() const {

@@ -52,17 +52,18 @@ struct LoadThreads {
   // sets the threads; else they are chosen.
   static LoadThreads from_environment() { return {rt::threads_from_environment()}; }
 
-  // The threads for `bytes` of records: those set, else one below
-  // parallel_bytes, else one per few megabytes, up to the processors the
-  // process may run on and at most max_auto_threads.
+  // The threads for `bytes` of records: rt::choose_threads.
   int threads_for(std::uint64_t bytes) const;
-  // The bytes of a chunk: those set, else a sixteenth of each thread's
-  // share, within [64, max_chunk_bytes].
+  // The bytes of a chunk: those set, else those that make window_blocks
+  // of them take a block_share of the file, within [16 KiB,
+  // max_chunk_bytes] (or less for a small file on a team set by hand).
   std::size_t chunk_bytes_for(std::uint64_t bytes, int threads) const;
 
-  static constexpr std::uint64_t parallel_bytes = std::uint64_t{8} << 20;
-  static constexpr std::uint64_t bytes_per_thread = std::uint64_t{2} << 20;
-  static constexpr int max_auto_threads = 8;
+  // The blocks read ahead of the caller's thread take at most a hundredth
+  // of the file (beyond the two per thread any team has), and there are
+  // enough of them that a chunk that takes long to read holds no thread up.
+  static constexpr std::uint64_t block_share = 100;
+  static constexpr std::uint64_t window_blocks = 64;
   static constexpr std::size_t max_chunk_bytes = std::size_t{128} << 10;
 };
 

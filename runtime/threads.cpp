@@ -32,6 +32,15 @@ int threads_from_environment() {
   return value >= 1 && value <= max_threads ? value : 0;
 }
 
+int choose_threads(std::uint64_t bytes, int setting) {
+  if (setting > 0) return std::min(setting, max_threads);
+  if (bytes < parallel_bytes) return 1;
+  const auto processors = static_cast<std::uint64_t>(usable_processors());
+  const std::uint64_t chosen =
+      std::min({bytes / bytes_per_thread, processors, static_cast<std::uint64_t>(max_auto_threads)});
+  return chosen > 1 ? static_cast<int>(chosen) : 1;
+}
+
 namespace {
 
 // Blocks every signal on the calling thread while it lives, so that the
@@ -108,21 +117,28 @@ void Team::produce_one(std::unique_lock<std::mutex> &lock, int item, int thread)
   lock.lock();
   produced_[static_cast<std::size_t>(item)] = 1;
   --running_;
-  // Only the caller's thread waits for results; it is woken only when it
-  // waits.
-  if (caller_waits_) done_.notify_one();
+  // Only the caller's thread waits for results, and it is woken only for
+  // the one it waits for: waking a thread costs more than an item of a
+  // few microseconds.
+  if (item == awaited_ || (awaited_ == all_items && running_ == 0)) done_.notify_one();
 }
 
-void Team::wait_for_results(std::unique_lock<std::mutex> &lock) {
-  caller_waits_ = true;
+void Team::wait_for(std::unique_lock<std::mutex> &lock, int item) {
+  awaited_ = item;
   done_.wait(lock);
-  caller_waits_ = false;
+  awaited_ = no_item;
+}
+
+void Team::wake(int least) {
+  const int room = std::min(consumed_ + window_, count_) - next_;
+  if (idle_ == 0 || room < least) return;
+  for (int k = std::min(idle_, room); k > 0; --k) work_.notify_one();
 }
 
 void Team::finish(std::unique_lock<std::mutex> &lock) {
   if (!lock.owns_lock()) lock.lock();
   next_ = count_;
-  while (running_ > 0) wait_for_results(lock);
+  while (running_ > 0) wait_for(lock, all_items);
   produce_ = nullptr;
   count_ = next_ = consumed_ = 0;
 }
@@ -139,19 +155,22 @@ bool Team::run(int count, int window, FunctionRef<void(int, int)> produce, Funct
   try {
     for (int item = 0; item < count && ok; ++item) {
       while (produced_[static_cast<std::size_t>(item)] == 0) {
-        // The item the caller needs next, taken by no one: its own to make.
+        // The item the caller needs next, taken by no one: its own to make,
+        // and the idle threads are woken for those after it.
         if (next_ == item) {
+          wake(1);
           produce_one(lock, next_++, 0);
         } else {
-          wait_for_results(lock);
+          wait_for(lock, item);
         }
       }
       lock.unlock();
       ok = consume(item);
       lock.lock();
       ++consumed_;
-      // One more item may begin now: one idle thread is enough for it.
-      if (idle_ > 0 && may_begin()) work_.notify_one();
+      // Idle threads wait for the window to move: they are woken once a
+      // quarter of it is free, not for each item.
+      wake(std::max(1, std::min(window_ / 4, count_ - next_)));
     }
   } catch (...) {
     finish(lock);
@@ -159,6 +178,19 @@ bool Team::run(int count, int window, FunctionRef<void(int, int)> produce, Funct
   }
   finish(lock);
   return ok;
+}
+
+void Team::for_each(int count, FunctionRef<void(int, int)> produce) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  produced_.assign(static_cast<std::size_t>(count), 0);
+  produce_ = &produce;
+  count_ = window_ = count;
+  next_ = consumed_ = 0;
+  if (idle_ > 0) work_.notify_all();
+  // The caller's thread takes items as the others do, then waits for the
+  // last ones.
+  while (next_ < count_) produce_one(lock, next_++, 0);
+  finish(lock);
 }
 
 }  // namespace graphfile::rt

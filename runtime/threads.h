@@ -14,6 +14,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -30,6 +31,18 @@ int usable_processors();
 int threads_from_environment();
 
 inline constexpr int max_threads = 256;
+
+// Below this many bytes of a file's text a call stays on one thread: the
+// team would cost more than it saves.
+inline constexpr std::uint64_t parallel_bytes = std::uint64_t{8} << 20;
+inline constexpr std::uint64_t bytes_per_thread = std::uint64_t{2} << 20;
+inline constexpr int max_auto_threads = 8;
+
+// The threads for a call that goes through `bytes` of a file's text:
+// `setting` when above 0, else one below parallel_bytes, else one per
+// bytes_per_thread, up to the processors the process may run on and at
+// most max_auto_threads.
+int choose_threads(std::uint64_t bytes, int setting);
 
 // A reference to a callable, without an allocation: it must outlive its
 // use.
@@ -75,6 +88,11 @@ class Team {
   // exception on.
   bool run(int count, int window, FunctionRef<void(int, int)> produce, FunctionRef<bool(int)> consume);
 
+  // Runs produce(item, thread) for every item from 0 to count - 1, in any
+  // order, on every thread of the team; returns when all are done.
+  // produce must not throw.
+  void for_each(int count, FunctionRef<void(int, int)> produce);
+
  private:
   void work(int thread);
   // Stops the team's threads and joins them.
@@ -82,8 +100,14 @@ class Team {
   // Produces item `item` on `thread` with the lock held, released meanwhile.
   void produce_one(std::unique_lock<std::mutex> &lock, int item, int thread);
   bool may_begin() const { return next_ < count_ && next_ < consumed_ + window_; }
-  // The caller's thread waits until a thread has produced an item.
-  void wait_for_results(std::unique_lock<std::mutex> &lock);
+  // The caller's thread waits until `item` is produced (or, for
+  // all_items, until none is being produced).
+  static constexpr int no_item = -1;
+  static constexpr int all_items = -2;
+  void wait_for(std::unique_lock<std::mutex> &lock, int item);
+  // Wakes an idle thread for each item that may begin, when there are at
+  // least `least` of them.
+  void wake(int least);
   // Stops beginning items and waits for those begun.
   void finish(std::unique_lock<std::mutex> &lock);
 
@@ -95,11 +119,11 @@ class Team {
   std::vector<char> produced_;
   int count_ = 0;
   int window_ = 0;
-  int next_ = 0;      // the next item to begin
-  int consumed_ = 0;  // items consumed
-  int running_ = 0;   // items begun and not yet produced
-  int idle_ = 0;      // the team's threads waiting for an item
-  bool caller_waits_ = false;
+  int next_ = 0;           // the next item to begin
+  int consumed_ = 0;       // items consumed
+  int running_ = 0;        // items begun and not yet produced
+  int idle_ = 0;           // the team's threads waiting for an item
+  int awaited_ = no_item;  // what the caller's thread waits for
   bool stopping_ = false;
 };
 

@@ -127,6 +127,25 @@ TEST(ThreadTeam, ATeamWhoseThreadsDoNotStartWorksOnTheCallersThread) {
   }
 }
 
+TEST(ThreadTeam, ForEachProducesEveryItemOnceOnAnyThread) {
+  for (const int threads : {1, 3, 8}) {
+    Team team(threads);
+    for (const int count : {0, 1, 5, 500}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " items");
+      std::vector<std::atomic<int>> made(static_cast<std::size_t>(count));
+      std::atomic<bool> wrong_thread{false};
+      const auto produce = [&](int item, int thread) {
+        if (thread < 0 || thread >= team.size()) wrong_thread = true;
+        if (item % 11 == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ++made[static_cast<std::size_t>(item)];
+      };
+      team.for_each(count, produce);
+      for (int i = 0; i < count; ++i) EXPECT_EQ(made[static_cast<std::size_t>(i)].load(), 1) << "item " << i;
+      EXPECT_FALSE(wrong_thread);
+    }
+  }
+}
+
 TEST(ThreadTeam, NoItemsAndEmptyTeams) {
   Team none(0);
   EXPECT_EQ(none.size(), 1);

@@ -414,12 +414,12 @@ TEST(ThreadedLoad, TheThreadCountComesFromTheFileSizeOrTheSetting) {
   using graphfile::LoadThreads;
   const LoadThreads chosen{};
   EXPECT_EQ(chosen.threads_for(0), 1);
-  EXPECT_EQ(chosen.threads_for(LoadThreads::parallel_bytes - 1), 1);
+  EXPECT_EQ(chosen.threads_for(graphfile::rt::parallel_bytes - 1), 1);
   const int processors = graphfile::rt::usable_processors();
   EXPECT_GE(processors, 1);
   const int large = chosen.threads_for(std::uint64_t{1} << 40);
-  EXPECT_EQ(large, std::min(processors, LoadThreads::max_auto_threads));
-  EXPECT_LE(chosen.threads_for(LoadThreads::parallel_bytes), std::max(1, processors));
+  EXPECT_EQ(large, std::min(processors, graphfile::rt::max_auto_threads));
+  EXPECT_LE(chosen.threads_for(graphfile::rt::parallel_bytes), std::max(1, processors));
   // A setting holds for any size.
   EXPECT_EQ(LoadThreads{.threads = 4}.threads_for(10), 4);
   EXPECT_EQ(LoadThreads{.threads = 1}.threads_for(std::uint64_t{1} << 40), 1);
