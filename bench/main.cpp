@@ -1,29 +1,28 @@
 // graphfile_bench: times loadg_ and saveg_ against a straightforward baseline
-// and against the raw cost of reading the file, on generated graphs of 10^4
-// to 10^7 arcs, and measures the memory a load takes.  Prints Markdown
-// tables.  Not a test: nothing here is checked against a time.
+// and against the floors of reading and copying the file, on generated
+// graphs of 10^4 to 10^7 arcs, and measures the memory a load takes.  Prints
+// Markdown tables.  Not a test: nothing here is checked against a time.
 //
 //   graphfile_bench [--min ARCS] [--max ARCS] [--runs N] [--big-runs N]
-//                   [--baseline-big-runs N] [--dir DIR] [--no-memory]
-//                   [--profile] [--keep]
+//                   [--baseline-big-runs N] [--fresh-runs N]
+//                   [--fresh-baseline-big-runs N] [--thread-runs N]
+//                   [--threads LIST] [--cli PATH] [--no-warm] [--dir DIR]
+//                   [--no-memory] [--profile] [--keep]
 //   graphfile_bench --load FILE [--runs N]
 //   graphfile_bench --save FILE [--runs N]
+//   graphfile_bench --fresh-load FILE   (and the other child modes of fresh.h)
 //
 // Sizes are the powers of ten from --min to --max arcs (10^4 to 10^7 by
-// default), each graph with a tenth as many nodes.  In each round the
-// measurements of a size (loadg_, the baseline load, the host-heap calls of
-// a load alone, the raw floor, saveg_, the baseline save) run one after the
-// other, in reverse order every other round, and the tables give the median
-// of the rounds.  Each size's memory figures come from fresh processes.
-#include <fcntl.h>
-#include <spawn.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// default), each graph with a tenth as many nodes.  Each size is measured
+// three ways, one after the other:
+//  - fresh (fresh.h): a new process per load and per save, beside the
+//    floors of cat, wc -l and dd; at the largest size also with
+//    GRAPHFILE_THREADS set to 1, 2, 4 and 8;
+//  - warm: in this process, round after round (loadg_, the baseline load,
+//    the host-heap calls of a load alone, the raw floor, saveg_, the
+//    baseline save), in reverse order every other round;
+//  - memory: a fresh process per figure.
+// The tables give the medians of the rounds and their spread.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -32,45 +31,48 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "arrays.h"
 #include "baseline.h"
+#include "calls.h"
 #include "client/client.h"
+#include "files.h"
+#include "fresh.h"
 #include "graph_model.h"
 #include "graphfile_host.h"
+#include "measure.h"
 #include "minihost.h"
-
-extern char **environ;
 
 namespace bench {
 namespace {
-
-constexpr double mib = 1024.0 * 1024.0;
-
-[[noreturn]] void fail(const std::string &what) {
-  std::fprintf(stderr, "graphfile_bench: %s\n", what.c_str());
-  std::exit(1);
-}
 
 // --- options ---------------------------------------------------------------
 
 struct Options {
   long long min_arcs = 10'000;
   long long max_arcs = 10'000'000;
-  int runs = 5;               // rounds per size below 10^7 arcs
-  int big_runs = 9;           // rounds per size of 10^7 arcs and more
-  int baseline_big_runs = 1;  // of those, rounds that also run the baseline
-  std::string dir;            // where the files go; a new temporary directory by default
+  int runs = 5;                     // rounds per size below 10^7 arcs
+  int big_runs = 9;                 // rounds per size of 10^7 arcs and more
+  int baseline_big_runs = 0;        // of those, rounds that also run the baseline
+  int fresh_baseline_big_runs = 1;  // of the fresh rounds at 10^7 arcs and more, those that time the baseline
+  std::string dir;                  // where the files go; a new temporary directory by default
+  int fresh_runs = 5;               // rounds of the fresh-process figures per size; 0: none
+  int check_big_runs = 3;           // of the fresh rounds at 10^7 arcs and more, those that time graphfile check
+  int thread_runs = 5;              // rounds of the thread table at the largest size; 0: none
+  std::vector<int> threads = {1, 2, 4, 8};
+  std::string cli = GRAPHFILE_BENCH_CLI;  // the graphfile program, for its check command
+  bool warm = true;                       // the warm rounds
   bool memory = true;
   bool profile = false;   // one saveg_ and one loadg_ at --max arcs, nothing else
   bool keep = false;      // leave the files in place
@@ -86,22 +88,54 @@ long long parse_count(const char *flag, const char *text) {
   return std::llround(v);
 }
 
+// A number of rounds: 0 or more.
+int parse_rounds(const char *flag, const char *text) {
+  char *end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > 1000) fail(std::string("bad value for ") + flag);
+  return static_cast<int>(v);
+}
+
+// A comma-separated list of thread counts, each 1 or more.
+std::vector<int> parse_threads(const char *text) {
+  std::vector<int> out;
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) out.push_back(static_cast<int>(parse_count("--threads", item.c_str())));
+  if (out.empty()) fail("bad value for --threads");
+  return out;
+}
+
 void usage() {
   std::puts(
       "usage: graphfile_bench [--min ARCS] [--max ARCS] [--runs N] [--big-runs N]\n"
-      "                       [--baseline-big-runs N] [--dir DIR] [--no-memory] [--profile] [--keep]\n"
+      "                       [--baseline-big-runs N] [--fresh-runs N] [--fresh-baseline-big-runs N]\n"
+      "                       [--check-big-runs N] [--thread-runs N] [--threads LIST]\n"
+      "                       [--cli PATH] [--no-warm] [--dir DIR] [--no-memory] [--profile] [--keep]\n"
       "       graphfile_bench --load FILE [--runs N]\n"
       "       graphfile_bench --save FILE [--runs N]\n"
+      "       graphfile_bench --fresh-load FILE\n"
       "  --min, --max          smallest and largest graph in arcs (powers of ten; 1e4 and 1e7)\n"
-      "  --runs N              rounds per size below 10^7 arcs (5)\n"
-      "  --big-runs N          rounds per size of 10^7 arcs or more (9)\n"
-      "  --baseline-big-runs N of those, rounds that also time the baseline (1)\n"
+      "  --runs N              warm rounds per size below 10^7 arcs (5)\n"
+      "  --big-runs N          warm rounds per size of 10^7 arcs or more (9)\n"
+      "  --baseline-big-runs N of those, rounds that also time the baseline and compare with it (0)\n"
+      "  --fresh-runs N        fresh-process rounds per size (5; 0: none)\n"
+      "  --fresh-baseline-big-runs N  of those at 10^7 arcs or more, rounds that time the baseline (1)\n"
+      "  --check-big-runs N    of the fresh rounds at 10^7 arcs or more, those that time graphfile check (3)\n"
+      "  --thread-runs N       rounds of the thread table at the largest size (5; 0: none)\n"
+      "  --threads LIST        the thread table's GRAPHFILE_THREADS values (1,2,4,8), capped at the cores\n"
+      "                        this process may run on\n"
+      "  --cli PATH            the graphfile program whose check command is timed (the one built beside;\n"
+      "                        an empty PATH: none)\n"
+      "  --no-warm             skip the warm rounds and their tables\n"
       "  --dir DIR             put the files in DIR (default: a new directory under $TMPDIR or /tmp)\n"
       "  --no-memory           skip the memory measurements\n"
       "  --profile             only one saveg_ and one loadg_ of a graph of --max arcs, for a profiler\n"
       "  --keep                leave the files and their directory in place\n"
       "  --load FILE           only load FILE with loadg_, --runs times, and print each time\n"
-      "  --save FILE           only load FILE once, then save it with saveg_ as FILE.saved, --runs times");
+      "  --save FILE           only load FILE once, then save it with saveg_ as FILE.saved, --runs times\n"
+      "  --fresh-load FILE     one loadg_ of FILE with the host heap on malloc; prints the call's times");
 }
 
 Options parse_options(int argc, char **argv) {
@@ -121,7 +155,21 @@ Options parse_options(int argc, char **argv) {
     } else if (arg == "--big-runs") {
       o.big_runs = static_cast<int>(parse_count("--big-runs", value()));
     } else if (arg == "--baseline-big-runs") {
-      o.baseline_big_runs = static_cast<int>(parse_count("--baseline-big-runs", value()));
+      o.baseline_big_runs = parse_rounds("--baseline-big-runs", value());
+    } else if (arg == "--fresh-baseline-big-runs") {
+      o.fresh_baseline_big_runs = parse_rounds("--fresh-baseline-big-runs", value());
+    } else if (arg == "--fresh-runs") {
+      o.fresh_runs = parse_rounds("--fresh-runs", value());
+    } else if (arg == "--check-big-runs") {
+      o.check_big_runs = parse_rounds("--check-big-runs", value());
+    } else if (arg == "--thread-runs") {
+      o.thread_runs = parse_rounds("--thread-runs", value());
+    } else if (arg == "--threads") {
+      o.threads = parse_threads(value());
+    } else if (arg == "--cli") {
+      o.cli = value();
+    } else if (arg == "--no-warm") {
+      o.warm = false;
     } else if (arg == "--dir") {
       o.dir = value();
     } else if (arg == "--no-memory") {
@@ -145,101 +193,6 @@ Options parse_options(int argc, char **argv) {
   if (o.min_arcs > o.max_arcs) fail("--min is larger than --max");
   if (o.max_arcs > 1'000'000'000 / 10 * 10) fail("--max is too large");
   return o;
-}
-
-// --- files -----------------------------------------------------------------
-
-// A directory removed with everything in it when the benchmark ends.
-class WorkDir {
- public:
-  WorkDir(const std::string &wanted, bool keep) : keep_(keep) {
-    if (!wanted.empty()) {
-      std::filesystem::create_directories(wanted);
-      path_ = wanted + "/graphfile-bench-XXXXXX";
-    } else {
-      const char *tmp = std::getenv("TMPDIR");
-      path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/graphfile-bench-XXXXXX";
-    }
-    if (::mkdtemp(path_.data()) == nullptr) fail("cannot make a directory from " + path_ + ": " + std::strerror(errno));
-  }
-  ~WorkDir() {
-    if (keep_) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  WorkDir(const WorkDir &) = delete;
-  WorkDir &operator=(const WorkDir &) = delete;
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-  bool keep_;
-};
-
-// Flushes `file` to disk, so that its writeback does not run into the next
-// measurement.
-void settle(const std::string &file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-bool same_bytes(const std::string &a, const std::string &b) {
-  std::ifstream x(a, std::ios::binary);
-  std::ifstream y(b, std::ios::binary);
-  if (!x || !y) return false;
-  std::vector<char> p(1 << 20), q(1 << 20);
-  for (;;) {
-    x.read(p.data(), static_cast<std::streamsize>(p.size()));
-    y.read(q.data(), static_cast<std::streamsize>(q.size()));
-    if (x.gcount() != y.gcount()) return false;
-    if (std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0) return false;
-    if (x.gcount() == 0 || !x || !y) return x.eof() && y.eof();
-  }
-}
-
-// The raw floor: the file read in blocks of 1 MiB with read(2), its line
-// feeds counted.
-long long count_lines(const std::string &file, std::vector<char> &block) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("cannot open " + file);
-  long long lines = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail("cannot read " + file);
-    if (n == 0) break;
-    const char *p = block.data();
-    const char *const end = p + n;
-    while ((p = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
-      ++lines;
-      ++p;
-    }
-  }
-  ::close(fd);
-  return lines;
-}
-
-// --- the library's outputs ---------------------------------------------------
-
-// One loadg_ call: its outputs, in the host heap until released, and what
-// it reported.
-struct HostLoad {
-  gfclient::Loaded a{"", {.unit = "bench"}};
-  std::vector<std::string> reports;
-};
-
-void library_load(const std::string &file, HostLoad &out) {
-  const minihost::Capture capture;
-  out.a = gfclient::load(file, {.unit = "bench"});
-  out.reports = capture.texts();
-}
-
-std::vector<std::string> library_save(const gfclient::GraphView &g, const std::string &file) {
-  const minihost::Capture capture;
-  gfclient::save(g, file, "generated");
-  return capture.texts();
 }
 
 // --- the generated graph -----------------------------------------------------
@@ -289,55 +242,6 @@ std::string check_against_source(const gfclient::LoadOutputs &loaded, const gfcl
   expected.weight = round_all(saved.weight, m);
   return first_difference(loaded, expected);
 }
-
-// --- timing ------------------------------------------------------------------
-
-struct Sample {
-  double wall = 0;    // seconds
-  double cpu = 0;     // seconds of this process's CPU time
-  double kernel = 0;  // of it, seconds in the kernel (page faults, copies into and out of the page cache)
-};
-
-double kernel_seconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
-}
-
-Sample timed(const std::function<void()> &work) {
-  timespec c0{}, c1{};
-  const double k0 = kernel_seconds();
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
-  const auto t0 = std::chrono::steady_clock::now();
-  work();
-  const auto t1 = std::chrono::steady_clock::now();
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
-  const double k1 = kernel_seconds();
-  Sample s;
-  s.wall = std::chrono::duration<double>(t1 - t0).count();
-  s.cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) + static_cast<double>(c1.tv_nsec - c0.tv_nsec) * 1e-9;
-  s.kernel = k1 - k0;
-  return s;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return std::nan("");
-  std::sort(v.begin(), v.end());
-  const std::size_t k = v.size() / 2;
-  return v.size() % 2 == 1 ? v[k] : (v[k - 1] + v[k]) / 2;
-}
-
-struct Series {
-  std::vector<double> wall, cpu, kernel;
-  void add(const Sample &s) {
-    wall.push_back(s.wall);
-    cpu.push_back(s.cpu);
-    kernel.push_back(s.kernel);
-  }
-  double med() const { return median(wall); }
-  double med_cpu() const { return median(cpu); }
-  double med_kernel() const { return median(kernel); }
-};
 
 // --- memory, measured in a fresh process per figure --------------------------
 
@@ -407,8 +311,17 @@ void load_blocks(long long nodes, long long arcs, Kept kept, Passing passing) {
   for (long long i = 1; i <= arcs; ++i) kept(name_size(i));
 }
 
-// Runs in the child: one load (or its stand-in) and what it cost.
-int memory_child(const std::string &mode, const std::string &file, long long nodes, long long arcs) {
+// The host heaps a memory child may run on.
+enum class Heap { plain, malloc_only };
+
+const char *heap_name(Heap heap) {
+  return heap == Heap::plain ? "plain" : "malloc";
+}
+
+// Runs in the child: one load (or its stand-in) and what it cost, on the
+// heap the process was switched to (`heap`).
+[[noreturn]] void memory_child(const std::string &mode, Heap heap, const std::string &file, long long nodes,
+                               long long arcs) {
   reset_peak();
   const ProcStatus before = proc_status();
   std::size_t outputs = 0;
@@ -417,7 +330,8 @@ int memory_child(const std::string &mode, const std::string &file, long long nod
     library_load(file, out);
     if (!out.reports.empty()) fail("loadg_ reported: " + out.reports.front());
     const ProcStatus after = proc_status();
-    outputs = minihost::live_total().bytes;
+    // malloc alone counts nothing: the outputs are then counted as asked for.
+    outputs = heap == Heap::plain ? minihost::live_total().bytes : output_bytes(out.a);
     std::printf("before_kb %ld\npeak_kb %ld\noutputs %zu\n", before.rss_kb, after.hwm_kb, outputs);
     std::fflush(stdout);
     std::_Exit(0);  // the outputs need not be released one by one
@@ -426,15 +340,22 @@ int memory_child(const std::string &mode, const std::string &file, long long nod
     // The host-heap blocks a load hands out, asked for alone: what the host
     // itself charges for them.  Each block is written over, as a load fills
     // it, so that its pages count; the child ends with them.
+    std::size_t kept = 0;
     const auto ask = [](std::size_t size) {
       void *block = MyHeapAlloc(size, "replay", __LINE__);
       if (block == nullptr) fail("out of memory");
       std::memset(block, 1, size);
       return block;
     };
-    load_blocks(nodes, arcs, ask, [&ask](std::size_t size) { MyHeapFree(ask(size), "replay", __LINE__); });
+    load_blocks(
+        nodes, arcs,
+        [&](std::size_t size) {
+          ask(size);
+          kept += size;
+        },
+        [&ask](std::size_t size) { MyHeapFree(ask(size), "replay", __LINE__); });
     const ProcStatus after = proc_status();
-    outputs = minihost::live_total().bytes;
+    outputs = heap == Heap::plain ? minihost::live_total().bytes : kept;
     std::printf("before_kb %ld\npeak_kb %ld\noutputs %zu\n", before.rss_kb, after.hwm_kb, outputs);
     std::fflush(stdout);
     std::_Exit(0);
@@ -457,56 +378,41 @@ struct MemoryFigure {
   double outputs = 0;     // bytes handed out, as asked for
 };
 
-std::optional<MemoryFigure> measure_memory(const std::string &mode, const std::string &file, long long nodes,
+// One memory child's figure; none when the child failed.
+std::optional<MemoryFigure> measure_memory(const std::string &mode, Heap heap, const std::string &file, long long nodes,
                                            long long arcs) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-  std::vector<std::string> args = {"graphfile_bench",     "--memory-child",    mode, file,
-                                   std::to_string(nodes), std::to_string(arcs)};
-  std::vector<char *> argv;
-  for (std::string &s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
-  std::string text;
-  if (spawned == 0) {
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-      if (n > 0) text.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(pipe_fds[0]);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  std::istringstream in(text);
-  std::map<std::string, double> values;
-  std::string key;
-  double value = 0;
-  while (in >> key >> value) values[key] = value;
-  if (values.count("peak_kb") == 0) return std::nullopt;
+  const ProcessRun run = run_process({std::filesystem::read_symlink("/proc/self/exe").string(), "--memory-child", mode,
+                                      heap_name(heap), file, std::to_string(nodes), std::to_string(arcs)},
+                                     Output::pipe);
+  if (run.exit_code != 0) return std::nullopt;
+  const ChildValues v = child_values("the memory child " + mode, run.out, {"before_kb", "peak_kb", "outputs"});
   MemoryFigure f;
-  f.peak_delta = (values["peak_kb"] - values["before_kb"]) * 1024.0;
-  f.outputs = values["outputs"];
+  f.peak_delta = (v["peak_kb"] - v["before_kb"]) * 1024.0;
+  f.outputs = v["outputs"];
   return f;
 }
+
+// A memory child's load and replay on one heap: the library's own working
+// memory is the difference of their peaks.
+struct MemoryPair {
+  std::optional<MemoryFigure> load, replay;
+  bool complete() const { return load && replay; }
+  double outputs() const { return load->outputs; }
+  double own() const { return load->peak_delta - replay->peak_delta; }
+};
 
 // --- one size ----------------------------------------------------------------
 
 struct Result {
   long long arcs = 0, nodes = 0;
   double file_bytes = 0;
-  Series load, base_load, raw, save, base_save, host_heap;
-  std::optional<MemoryFigure> mem_load, mem_replay, mem_base;
+  Series load, base_load, raw, save, base_save, host_heap;  // warm
+  MemoryPair mem_plain, mem_malloc;
+  std::optional<MemoryFigure> mem_base;
+  bool compared = false;  // warm round 0 compared loadg_ and saveg_ with the baseline
+  std::optional<FreshResult> fresh;
+  std::optional<ThreadResult> threads;  // at the largest size
+  std::string warm_before, warm_after;  // the machine's load average around the warm rounds
   double generate_seconds = 0;
 };
 
@@ -533,6 +439,16 @@ void give_back_freed_memory() {
 #endif
 }
 
+// The fresh rounds' plan below 10^7 arcs, or at 10^7 and more (`big`).
+FreshPlan fresh_plan(const Options &o, bool big) {
+  FreshPlan plan;
+  plan.rounds = o.fresh_runs;
+  plan.baseline_rounds = big ? std::min(o.fresh_baseline_big_runs, o.fresh_runs) : o.fresh_runs;
+  plan.check_rounds = big ? std::min(o.check_big_runs, o.fresh_runs) : o.fresh_runs;
+  plan.cli = o.cli;
+  return plan;
+}
+
 Result run_size(const Options &o, const std::string &dir, long long arcs) {
   Result r;
   r.arcs = arcs;
@@ -553,13 +469,26 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
   r.file_bytes = static_cast<double>(std::filesystem::file_size(input));
   const long long expected_lines = 17 + 2 * r.arcs + 3 * r.nodes;
 
-  const int rounds = arcs >= 10'000'000 ? o.big_runs : o.runs;
-  const int baseline_rounds = arcs >= 10'000'000 ? std::min(o.baseline_big_runs, rounds) : rounds;
+  const bool big = arcs >= 10'000'000;
+
+  // Fresh processes first, while this process has not yet grown with the
+  // warm rounds.
+  const FreshFiles files{input, stem + "-fresh.graph", stem + "-copied.graph", r.nodes, r.arcs, expected_lines};
+  if (o.fresh_runs > 0) {
+    r.fresh = run_fresh(fresh_plan(o, big), files);
+  }
+  if (o.thread_runs > 0 && arcs * 10 > o.max_arcs) r.threads = run_threads(o.thread_runs, o.threads, files);
+
+  const int rounds = o.warm ? (big ? o.big_runs : o.runs) : 0;
+  const int baseline_rounds = big ? std::min(o.baseline_big_runs, rounds) : rounds;
+  r.compared = baseline_rounds > 0;
   std::vector<char> block(std::size_t{1} << 20);
 
+  r.warm_before = load_average();
   for (int round = 0; round < rounds; ++round) {
     const bool with_baseline = round < baseline_rounds;
-    // At 10^7 arcs only the first round runs the baseline.  What it leaves
+    // At 10^7 arcs only the first rounds run the baseline, if any (it takes
+    // a minute and more there; --baseline-big-runs).  What it leaves
     // is given back once it is done, so that the later rounds run as they
     // would without it: the gigabytes of memory its load used, which the
     // heap would otherwise keep (see keep_freed_memory), and its file, which
@@ -593,8 +522,10 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
       if (check) {
         const std::string d = check_against_source(out->a, source.arrays.outputs());
         if (!d.empty()) fail("loadg_ gives back another graph than was saved, at " + d);
-        kept_library.emplace(std::move(*out));
-        compare_loads();
+        if (with_baseline) {
+          kept_library.emplace(std::move(*out));
+          compare_loads();
+        }
       }
     });
     if (with_baseline) {
@@ -671,12 +602,17 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
                                : "");
   }
 
+  r.warm_after = load_average();
+
   if (o.memory) {
-    r.mem_load = measure_memory("load", input, r.nodes, r.arcs);
-    r.mem_replay = measure_memory("replay", input, r.nodes, r.arcs);
+    for (const Heap heap : {Heap::plain, Heap::malloc_only}) {
+      MemoryPair &pair = heap == Heap::plain ? r.mem_plain : r.mem_malloc;
+      pair.load = measure_memory("load", heap, input, r.nodes, r.arcs);
+      pair.replay = measure_memory("replay", heap, input, r.nodes, r.arcs);
+    }
     // The baseline's figure is only for comparison: at 10^7 arcs it would
     // take another minute.
-    if (arcs < 10'000'000) r.mem_base = measure_memory("baseline", input, r.nodes, r.arcs);
+    if (!big) r.mem_base = measure_memory("baseline", Heap::plain, input, r.nodes, r.arcs);
   }
   if (!o.keep) {
     std::filesystem::remove(input);
@@ -729,67 +665,26 @@ int save_only(const Options &o) {
   return 0;
 }
 
-// --- report ------------------------------------------------------------------
-
-std::string seconds(double s) {
-  char text[32];
-  if (std::isnan(s)) return "-";
-  if (s < 0.01) {
-    std::snprintf(text, sizeof text, "%.2f ms", s * 1e3);
-  } else if (s < 1) {
-    std::snprintf(text, sizeof text, "%.0f ms", s * 1e3);
-  } else {
-    std::snprintf(text, sizeof text, "%.2f s", s);
-  }
-  return text;
+// One row of a targets table; nothing when the value is missing.
+void target_row(const char *what, long long arcs, double value, const char *cmp, double limit, int decimals,
+                const char *unit = "") {
+  if (std::isnan(value) || std::isinf(value)) return;
+  const bool at_least = std::strcmp(cmp, ">=") == 0;
+  const bool met = at_least ? value >= limit : value <= limit;
+  std::printf("| %s | %s | %s%s | %s %s%s | %s |\n", what, power_of_ten(arcs).c_str(), ratio(value, decimals).c_str(),
+              unit, at_least ? "≥" : "≤", ratio(limit, decimals).c_str(), unit, met ? "yes" : "**no**");
 }
 
-std::string ratio(double x, int decimals = 1) {
-  if (std::isnan(x) || std::isinf(x)) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, x);
-  return text;
-}
-
-std::string mebibytes(double b) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", b / mib);
-  return text;
-}
-
-std::string power_of_ten(long long v) {
-  int k = 0;
-  long long x = v;
-  while (x >= 10 && x % 10 == 0) {
-    x /= 10;
-    ++k;
-  }
-  if (x != 1) return std::to_string(v);
-  return "10^" + std::to_string(k);
-}
-
-std::string cpu_model() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("model name", 0) == 0) {
-      const auto colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(colon + 2);
-    }
-  }
-  return "unknown CPU";
-}
-
-void print_report(const Options &o, const std::vector<Result> &results) {
-  std::printf("## graphfile benchmark\n\n");
-  std::printf("Machine: %s, %ld logical CPUs; compiler %s; build %s. Single thread.\n", cpu_model().c_str(),
-              ::sysconf(_SC_NPROCESSORS_ONLN), __VERSION__, GRAPHFILE_BENCH_BUILD_TYPE);
+void print_warm(const Options &o, const std::vector<Result> &results) {
+  std::printf("### Warm process: the same graph loaded and saved round after round\n\n");
   std::printf(
+      "Not what a host that opens one graph sees (that is the fresh table above): one process loads and saves "
+      "the same graph round after round. Its host heap is the minimal host's plain heap (names from arenas) and "
+      "its C heap keeps what is freed, so from the second round on a load finds its arrays' pages in place. "
       "Rounds per size: %d below 10^7 arcs, %d at 10^7 and more (the baseline in %d of them); medians of "
       "wall-clock time. Files in the page cache.\n\n",
       o.runs, o.big_runs, std::min(o.baseline_big_runs, o.big_runs));
 
-  std::printf("### Time\n\n");
   std::printf(
       "| arcs | nodes | file MiB | loadg_ | baseline load | raw floor | saveg_ | baseline save | load MB/s | "
       "load speed-up | save speed-up | load / raw | load growth | save growth |\n");
@@ -797,19 +692,30 @@ void print_report(const Options &o, const std::vector<Result> &results) {
   const Result *previous = nullptr;
   for (const Result &r : results) {
     const double load = r.load.med(), save = r.save.med();
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %s× | %s× | %s | %s | %s |\n",
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %s | %s | %s | %s | %s |\n",
                 power_of_ten(r.arcs).c_str(), power_of_ten(r.nodes).c_str(), mebibytes(r.file_bytes).c_str(),
                 seconds(load).c_str(), seconds(r.base_load.med()).c_str(), seconds(r.raw.med()).c_str(),
                 seconds(save).c_str(), seconds(r.base_save.med()).c_str(), r.file_bytes / load / 1e6,
-                ratio(r.base_load.med() / load).c_str(), ratio(r.base_save.med() / save).c_str(),
-                ratio(load / r.raw.med(), 2).c_str(),
-                previous ? (ratio(load / previous->load.med(), 2) + "×").c_str() : "-",
-                previous ? (ratio(save / previous->save.med(), 2) + "×").c_str() : "-");
+                times(r.base_load.med() / load).c_str(), times(r.base_save.med() / save).c_str(),
+                ratio(load / r.raw.med(), 2).c_str(), previous ? times(load / previous->load.med(), 2).c_str() : "-",
+                previous ? times(save / previous->save.med(), 2).c_str() : "-");
     previous = &r;
   }
   std::printf(
       "\nSpeed-up: baseline time ÷ library time. Load / raw: loadg_ ÷ reading the file in 1 MiB blocks and "
       "counting its line feeds. Growth: time ÷ time at the size ten times smaller.\n\n");
+
+  std::printf("The spread of the warm rounds (min–max), and the machine's load average around them:\n\n");
+  std::printf(
+      "| arcs | rounds | loadg_ | raw floor | saveg_ | baseline load | baseline save | load average before | "
+      "after |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---|---|\n");
+  for (const Result &r : results) {
+    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s |\n", power_of_ten(r.arcs).c_str(), r.load.wall.size(),
+                spread(r.load).c_str(), spread(r.raw).c_str(), spread(r.save).c_str(), spread(r.base_load).c_str(),
+                spread(r.base_save).c_str(), r.warm_before.c_str(), r.warm_after.c_str());
+  }
+  std::printf("\n");
 
   std::printf(
       "Where a load's time goes: the host heap's part is the same MyHeapAlloc calls made alone (every array and "
@@ -831,85 +737,201 @@ void print_report(const Options &o, const std::vector<Result> &results) {
       "kernel | save speed-up in CPU |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Result &r : results) {
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s× |\n", power_of_ten(r.arcs).c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", power_of_ten(r.arcs).c_str(),
                 seconds(r.load.med_cpu()).c_str(), seconds(r.load.med_kernel()).c_str(),
                 seconds(r.base_load.med_cpu()).c_str(), seconds(r.save.med_cpu()).c_str(),
                 seconds(r.save.med_kernel()).c_str(), seconds(r.base_save.med_cpu()).c_str(),
-                seconds(r.base_save.med_kernel()).c_str(), ratio(r.base_save.med_cpu() / r.save.med_cpu()).c_str());
+                seconds(r.base_save.med_kernel()).c_str(), times(r.base_save.med_cpu() / r.save.med_cpu()).c_str());
   }
+  std::printf("\n");
+}
 
-  if (o.memory) {
-    std::printf("\n### Memory of a load\n\n");
-    std::printf(
-        "| arcs | outputs MiB | loadg_ peak MiB | limit: outputs × 1.1 + 64 | host's cost of the outputs MiB | "
-        "loadg_'s own MiB | limit: outputs × 0.1 + 64 | baseline load peak MiB |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    for (const Result &r : results) {
-      if (!r.mem_load || !r.mem_replay) {
-        std::printf("| %s | - | - | - | - | - | - | - |\n", power_of_ten(r.arcs).c_str());
-        continue;
-      }
-      const double out = r.mem_load->outputs;
-      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", power_of_ten(r.arcs).c_str(), mebibytes(out).c_str(),
-                  mebibytes(r.mem_load->peak_delta).c_str(), mebibytes(out * 1.1 + 64 * mib).c_str(),
-                  mebibytes(r.mem_replay->peak_delta).c_str(),
-                  mebibytes(r.mem_load->peak_delta - r.mem_replay->peak_delta).c_str(),
-                  mebibytes(out * 0.1 + 64 * mib).c_str(),
-                  r.mem_base ? mebibytes(r.mem_base->peak_delta).c_str() : "-");
+void print_memory(const std::vector<Result> &results) {
+  std::printf("### Memory of a load\n\n");
+  std::printf(
+      "On the minimal host's plain heap (names from arenas), as the warm rounds run:\n\n"
+      "| arcs | outputs MiB | loadg_ peak MiB | limit: outputs × 1.1 + 64 | host's cost of the outputs MiB | "
+      "loadg_'s own MiB | loadg_'s own ÷ outputs | limit: outputs × 0.1 + 64 | baseline load peak MiB |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (const Result &r : results) {
+    const MemoryPair &m = r.mem_plain;
+    if (!m.complete()) {
+      std::printf("| %s | - | - | - | - | - | - | - | - |\n", power_of_ten(r.arcs).c_str());
+      continue;
     }
-    std::printf(
-        "\nOutputs: the host heap's live bytes after the load, as asked for (every array and name handed out). "
-        "Peaks: growth of the peak resident size over the load, in a fresh process. Host's cost: the same peak "
-        "for the same host-heap blocks asked for alone, which adds the C heap's and the minimal host's "
-        "bookkeeping per block. loadg_'s own: the peak less the host's cost.\n");
+    const double out = m.outputs();
+    std::printf("| %s | %s | %s | %s | %s | %s | %s%% | %s | %s |\n", power_of_ten(r.arcs).c_str(),
+                mebibytes(out).c_str(), mebibytes(m.load->peak_delta).c_str(), mebibytes(out * 1.1 + 64 * mib).c_str(),
+                mebibytes(m.replay->peak_delta).c_str(), mebibytes(m.own()).c_str(), ratio(100 * m.own() / out).c_str(),
+                mebibytes(out * 0.1 + 64 * mib).c_str(), r.mem_base ? mebibytes(r.mem_base->peak_delta).c_str() : "-");
   }
+  std::printf(
+      "\nOn malloc alone, as the fresh processes run:\n\n"
+      "| arcs | outputs MiB | loadg_ peak MiB | host's cost of the outputs MiB | loadg_'s own MiB | loadg_'s own ÷ "
+      "outputs |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|\n");
+  for (const Result &r : results) {
+    const MemoryPair &m = r.mem_malloc;
+    if (!m.complete()) {
+      std::printf("| %s | - | - | - | - | - |\n", power_of_ten(r.arcs).c_str());
+      continue;
+    }
+    std::printf("| %s | %s | %s | %s | %s | %s%% |\n", power_of_ten(r.arcs).c_str(), mebibytes(m.outputs()).c_str(),
+                mebibytes(m.load->peak_delta).c_str(), mebibytes(m.replay->peak_delta).c_str(),
+                mebibytes(m.own()).c_str(), ratio(100 * m.own() / m.outputs()).c_str());
+  }
+  std::printf(
+      "\nOutputs: the bytes of every array and name the load hands out, as asked for. Peaks: growth of the peak "
+      "resident size over the load, in a fresh process. Host's cost: the same peak for the same host-heap blocks "
+      "asked for alone and written over, which adds what the heap spends per block. loadg_'s own: the peak less "
+      "the host's cost, the library's working memory.\n\n");
+}
 
-  // The targets, at the sizes they are set for.
-  std::printf("\n### Targets\n\n");
+void print_fresh_targets(const std::vector<Result> &results) {
+  std::printf("### Targets, fresh process\n\n");
   std::printf("| target | arcs | measured | limit | met |\n|---|---:|---:|---:|---|\n");
-  const auto row = [](const char *what, const Result &r, double value, const char *cmp, double limit, int decimals) {
-    if (std::isnan(value)) return;
-    const bool met = std::strcmp(cmp, ">=") == 0 ? value >= limit : value <= limit;
-    std::printf("| %s | %s | %s | %s %s | %s |\n", what, power_of_ten(r.arcs).c_str(), ratio(value, decimals).c_str(),
-                std::strcmp(cmp, ">=") == 0 ? "≥" : "≤", ratio(limit, decimals).c_str(), met ? "yes" : "**no**");
-  };
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const Result &r = results[i];
+    if (r.arcs != 1'000'000 && r.arcs != 10'000'000) continue;
+    if (r.fresh) {
+      const FreshResult &f = *r.fresh;
+      target_row("load ÷ cat > /dev/null", r.arcs, f.load.med() / f.cat.med(), "<=", 3, 2);
+      target_row("baseline load ÷ load", r.arcs, f.baseline.med() / f.load.med(), ">=", 25, 1);
+      target_row("save ÷ dd bs=1M conv=fsync", r.arcs, f.save.med() / f.dd.med(), "<=", 1.5, 2);
+      if (i > 0 && results[i - 1].arcs * 10 == r.arcs && results[i - 1].fresh) {
+        target_row("load growth from 10× fewer arcs", r.arcs, f.load.med() / results[i - 1].fresh->load.med(), "<=", 11,
+                   2);
+      }
+    }
+    if (r.mem_malloc.complete()) {
+      target_row("loadg_'s own memory ÷ outputs, malloc", r.arcs, 100 * r.mem_malloc.own() / r.mem_malloc.outputs(),
+                 "<=", 5, 1, "%");
+    }
+    if (r.mem_plain.complete()) {
+      target_row("loadg_'s own memory ÷ outputs, plain heap", r.arcs, 100 * r.mem_plain.own() / r.mem_plain.outputs(),
+                 "<=", 5, 1, "%");
+    }
+    if (r.threads && r.fresh) {
+      const auto row_of = [&r](int n) -> const ThreadRow * {
+        for (const ThreadRow &row : r.threads->rows) {
+          if (row.threads == n) return &row;
+        }
+        return nullptr;
+      };
+      const ThreadRow *one = row_of(1), *four = row_of(4), *eight = row_of(8);
+      if (one != nullptr && four != nullptr && r.arcs == 10'000'000) {
+        target_row("load speed-up, 4 threads over 1", r.arcs, one->load.med() / four->load.med(), ">=", 2.5, 2);
+      }
+      if (eight != nullptr) {
+        target_row("load ÷ cat, 8 threads", r.arcs, eight->load.med() / r.fresh->cat.med(), "<=", 3, 2);
+        target_row("save ÷ dd, 8 threads", r.arcs, eight->save.med() / r.fresh->dd.med(), "<=", 1.5, 2);
+      }
+    }
+  }
+  std::printf("\n");
+}
+
+// The sizes whose warm round 0 compared loadg_ and saveg_ with the baseline:
+// "all", a list, or empty for none.
+std::string compared_sizes(const std::vector<Result> &results) {
+  std::string list;
+  bool all = true;
+  for (const Result &r : results) {
+    if (!r.compared) {
+      all = false;
+      continue;
+    }
+    list += (list.empty() ? "" : ", ") + power_of_ten(r.arcs);
+  }
+  return all && !list.empty() ? "all" : list;
+}
+
+void print_warm_targets(const std::vector<Result> &results) {
+  std::printf("### Targets, warm process\n\n");
+  std::printf("| target | arcs | measured | limit | met |\n|---|---:|---:|---:|---|\n");
   for (std::size_t i = 0; i < results.size(); ++i) {
     const Result &r = results[i];
     if (r.arcs != 1'000'000 && r.arcs != 10'000'000) continue;
     const double load = r.load.med(), save = r.save.med();
-    row("load speed-up over the baseline", r, r.base_load.med() / load, ">=", r.arcs == 1'000'000 ? 20 : 30, 1);
-    row("load ÷ raw floor", r, load / r.raw.med(), "<=", 8, 2);
-    row("save speed-up over the baseline", r, r.base_save.med() / save, ">=", 6, 1);
+    target_row("load speed-up over the baseline", r.arcs, r.base_load.med() / load, ">=", r.arcs == 1'000'000 ? 20 : 30,
+               1);
+    target_row("load ÷ raw floor", r.arcs, load / r.raw.med(), "<=", 8, 2);
+    target_row("save speed-up over the baseline", r.arcs, r.base_save.med() / save, ">=", 6, 1);
     if (i > 0 && results[i - 1].arcs * 10 == r.arcs) {
-      row("load growth from 10× fewer arcs", r, load / results[i - 1].load.med(), "<=", 11, 2);
-      row("save growth from 10× fewer arcs", r, save / results[i - 1].save.med(), "<=", 11, 2);
+      target_row("load growth from 10× fewer arcs", r.arcs, load / results[i - 1].load.med(), "<=", 11, 2);
+      target_row("save growth from 10× fewer arcs", r.arcs, save / results[i - 1].save.med(), "<=", 11, 2);
     }
-    if (r.mem_load && r.mem_replay) {
-      const double out = r.mem_load->outputs;
-      row("load peak MiB (whole process growth)", r, r.mem_load->peak_delta / mib, "<=", (out * 1.1 + 64 * mib) / mib,
-          1);
-      row("load peak MiB less the host's cost of the outputs", r,
-          (r.mem_load->peak_delta - r.mem_replay->peak_delta + out) / mib, "<=", (out * 1.1 + 64 * mib) / mib, 1);
+    if (r.mem_plain.complete()) {
+      const double out = r.mem_plain.outputs();
+      target_row("load peak MiB (whole process growth)", r.arcs, r.mem_plain.load->peak_delta / mib,
+                 "<=", (out * 1.1 + 64 * mib) / mib, 1);
+      target_row("load peak MiB less the host's cost of the outputs", r.arcs, (r.mem_plain.own() + out) / mib,
+                 "<=", (out * 1.1 + 64 * mib) / mib, 1);
     }
   }
-  if (!results.empty()) {
-    std::printf("| saveg_'s file byte-identical to the baseline's | all | yes | yes | yes |\n");
+  if (const std::string sizes = compared_sizes(results); !sizes.empty()) {
+    std::printf("| saveg_'s file byte-identical to the baseline's | %s | yes | yes | yes |\n", sizes.c_str());
   }
+  std::printf("\n");
+}
+
+void print_report(const Options &o, const std::vector<Result> &results, const std::string &load_at_start,
+                  const std::string &load_at_end) {
+  std::printf("## graphfile benchmark\n\n");
   std::printf(
-      "\nEvery size checked: loadg_ gives back the saved graph (reals to seven digits) and the same arrays as the "
-      "baseline load; saveg_ writes the same bytes as the baseline save.\n");
+      "Machine: %s, %ld logical CPUs online, of them %d this process may run on (sched_getaffinity); compiler %s; "
+      "build %s. The machine's load average (1, 5, 15 minutes) at the start: %s; at the end: %s.\n\n",
+      cpu_model().c_str(), online_cores(), allowed_cores(), __VERSION__, GRAPHFILE_BENCH_BUILD_TYPE,
+      load_at_start.c_str(), load_at_end.c_str());
+
+  std::vector<FreshResult> fresh;
+  const ThreadResult *threads = nullptr;
+  for (const Result &r : results) {
+    if (r.fresh) fresh.push_back(*r.fresh);
+    if (r.threads) threads = &*r.threads;
+  }
+  if (!fresh.empty()) print_fresh(fresh, fresh_plan(o, false), fresh_plan(o, true));
+  if (threads != nullptr) print_threads(*threads);
+  if (o.warm) print_warm(o, results);
+  if (o.memory) print_memory(results);
+  if (!fresh.empty() || o.memory) print_fresh_targets(results);
+  if (o.warm) print_warm_targets(results);
+  std::string checks;
+  if (!fresh.empty()) {
+    checks = "the fresh loads give back the graph's counts and a fresh save writes the file it loaded byte for byte";
+  }
+  if (o.warm) {
+    checks += (checks.empty() ? "" : "; ") + std::string(
+                                                 "the warm loadg_ gives back the saved graph (reals to seven "
+                                                 "digits)");
+  }
+  if (!checks.empty()) std::printf("Checked at every size: %s.", checks.c_str());
+  if (const std::string sizes = compared_sizes(results); !sizes.empty()) {
+    std::printf(
+        " Compared with the baseline at %s: loadg_ gives the same arrays as the baseline load and saveg_ writes the "
+        "same bytes as "
+        "the baseline save.",
+        sizes == "all" ? "every size" : sizes.c_str());
+  }
+  std::printf("\n");
 }
 
 }  // namespace
 }  // namespace bench
 
 int main(int argc, char **argv) {
-  // The host heap's bookkeeping of live blocks is for tests; a real host's
-  // heap is plain, and so is the one both loads and saves get here.
-  minihost::use_plain_heap();
-  if (argc == 6 && std::strcmp(argv[1], "--memory-child") == 0) {
-    return bench::memory_child(argv[2], argv[3], std::atoll(argv[4]), std::atoll(argv[5]));
+  // The children of the fresh table have a host on malloc alone; they switch
+  // to it themselves.
+  if (bench::is_fresh_child(argc, argv)) bench::fresh_child(argc, argv);
+  if (argc == 7 && std::strcmp(argv[1], "--memory-child") == 0) {
+    const bool plain = std::strcmp(argv[3], "plain") == 0;
+    if (!(plain ? minihost::use_plain_heap() : minihost::use_malloc_heap())) bench::fail("cannot switch the heap");
+    bench::memory_child(argv[2], plain ? bench::Heap::plain : bench::Heap::malloc_only, argv[4], std::atoll(argv[5]),
+                        std::atoll(argv[6]));
   }
+  // The host heap's bookkeeping of live blocks is for tests; the warm rounds
+  // run on the plain heap.
+  minihost::use_plain_heap();
   const bench::Options options = bench::parse_options(argc, argv);
   bench::keep_freed_memory();
   if (!options.load_file.empty()) return bench::load_only(options);
@@ -917,10 +939,11 @@ int main(int argc, char **argv) {
   const bench::WorkDir dir(options.dir, options.keep);
   std::fprintf(stderr, "files in %s\n", dir.path().c_str());
   if (options.profile) return bench::profile_once(options, dir.path());
+  const std::string load_at_start = bench::load_average();
   std::vector<bench::Result> results;
   for (long long arcs = 1; arcs <= options.max_arcs; arcs *= 10) {
     if (arcs >= options.min_arcs) results.push_back(bench::run_size(options, dir.path(), arcs));
   }
-  bench::print_report(options, results);
+  bench::print_report(options, results, load_at_start, bench::load_average());
   return 0;
 }

@@ -52,10 +52,19 @@ struct Heap {
   std::size_t bad_frees = 0;
 };
 
+// Which heap the services use: the booked one (the registry below), the
+// plain one or malloc alone.  Switched once, before any block is live, and
+// read on every call.
+enum class HeapMode { booked, plain, malloc_only };
+std::atomic<HeapMode> heap_mode{HeapMode::booked};
+
+HeapMode mode() {
+  return heap_mode.load(std::memory_order_relaxed);
+}
+
 // The plain heap: only atomic totals are kept, so each block must carry its
 // size.  A block from malloc keeps it, with glibc, in the last bytes of the
 // room malloc gives the block anyway; elsewhere in a header before it.
-std::atomic<bool> plain_heap{false};
 std::atomic<std::size_t> plain_blocks{0};
 std::atomic<std::size_t> plain_bytes{0};
 std::atomic<std::size_t> plain_peak{0};
@@ -314,10 +323,10 @@ namespace {
 
 // Allocates and books a block; no failure injection here.
 void *allocate(std::size_t size, const char *unit, int line) {
-  if (plain_heap.load(std::memory_order_relaxed)) return plain_allocate(size);
+  if (mode() == HeapMode::plain) return plain_allocate(size);
   // malloc(0) may return NULL; the library wants a block for 0 bytes too.
   void *block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) return nullptr;
+  if (block == nullptr || mode() == HeapMode::malloc_only) return block;
   const char *tag = tag_or_empty(unit);
   const std::string *alloc_unit = nullptr;
   try {
@@ -345,8 +354,12 @@ void *allocate(std::size_t size, const char *unit, int line) {
 }
 
 void release(void *block, const char *unit, int line) {
-  if (plain_heap.load(std::memory_order_relaxed)) {
+  if (mode() == HeapMode::plain) {
     plain_release(block);
+    return;
+  }
+  if (mode() == HeapMode::malloc_only) {
+    std::free(block);
     return;
   }
   Heap &h = heap();
@@ -441,7 +454,8 @@ Usage live(std::string_view unit) {
 }
 
 Usage live_total() {
-  if (plain_heap.load(std::memory_order_relaxed)) {
+  if (mode() == HeapMode::malloc_only) return Usage{};
+  if (mode() == HeapMode::plain) {
     return Usage{plain_blocks.load(std::memory_order_relaxed), plain_bytes.load(std::memory_order_relaxed)};
   }
   Heap &h = heap();
@@ -450,14 +464,16 @@ Usage live_total() {
 }
 
 std::size_t peak_total_bytes() {
-  if (plain_heap.load(std::memory_order_relaxed)) return plain_peak.load(std::memory_order_relaxed);
+  if (mode() == HeapMode::malloc_only) return 0;
+  if (mode() == HeapMode::plain) return plain_peak.load(std::memory_order_relaxed);
   Heap &h = heap();
   std::lock_guard<std::mutex> lock(h.mutex);
   return h.peak_bytes;
 }
 
 void reset_peak() {
-  if (plain_heap.load(std::memory_order_relaxed)) {
+  if (mode() == HeapMode::malloc_only) return;
+  if (mode() == HeapMode::plain) {
     plain_peak.store(plain_bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
     return;
   }
@@ -466,13 +482,26 @@ void reset_peak() {
   h.peak_bytes = h.total.bytes;
 }
 
-bool use_plain_heap() {
-  if (plain_heap.load()) return true;
+namespace {
+
+// Leaves the booked heap for `wanted`, when no booked block is live.
+bool switch_heap(HeapMode wanted) {
   Heap &h = heap();
   std::lock_guard<std::mutex> lock(h.mutex);
-  if (h.total.blocks != 0) return false;
-  plain_heap.store(true);
+  if (heap_mode.load() == wanted) return true;
+  if (heap_mode.load() != HeapMode::booked || h.total.blocks != 0) return false;
+  heap_mode.store(wanted);
   return true;
+}
+
+}  // namespace
+
+bool use_plain_heap() {
+  return switch_heap(HeapMode::plain);
+}
+
+bool use_malloc_heap() {
+  return switch_heap(HeapMode::malloc_only);
 }
 
 std::size_t bad_frees() {

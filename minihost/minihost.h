@@ -79,6 +79,14 @@ MINIHOST_API void reset_peak();
 // it did.
 MINIHOST_API bool use_plain_heap();
 
+// Switches the heap, for the rest of the process, to malloc and free alone,
+// as a host without a heap of its own would have it: a 0-byte request gets
+// a 1-byte block, a release goes to free() unchecked, and nothing is
+// counted (live_total() and peak_total_bytes() stay 0).  For measuring what
+// such a host sees.  Takes effect only while no block is live and the heap
+// has not been switched to the plain one; returns whether it did.
+MINIHOST_API bool use_malloc_heap();
+
 // MyHeapFree calls given NULL or a pointer that is not a live block.  Such a
 // pointer is counted and never passed on to free().
 MINIHOST_API std::size_t bad_frees();
