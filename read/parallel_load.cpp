@@ -296,7 +296,6 @@ void ParallelRecords::clear_block_names(const std::vector<Chunk> &chunks, char *
 void ParallelRecords::clear(char **names, std::size_t count) {
   // The team's threads put the array's pages in place as they write, each
   // its own part.
-  rt::hint_huge_pages(names, count * sizeof *names);
   static constexpr std::size_t part = std::size_t{1} << 18;  // entries: 2 MiB
   const std::size_t parts = (count + part - 1) / part;
   const auto produce = [names, count](int item, int) {
@@ -306,28 +305,8 @@ void ParallelRecords::clear(char **names, std::size_t count) {
   team_.for_each(static_cast<int>(parts), produce);
 }
 
-void ParallelRecords::hint_outputs() const {
-  // Untouched so far: the team's threads put their pages in place as they
-  // store records, each those of its own chunks.
-  const LoadTargets &o = loader_.out_;
-  const auto n = static_cast<std::size_t>(loader_.node_count_);
-  const auto a = static_cast<std::size_t>(loader_.arc_count_);
-  for (int *array :
-       {*o.node_type, *o.node_x, *o.node_y, *o.node_color, *o.node_diameter, *o.node_border, *o.node_font_size}) {
-    rt::hint_huge_pages(array, n * sizeof *array);
-  }
-  rt::hint_huge_pages(*o.demand, n * sizeof(double));
-  for (int *array : {*o.tail, *o.head, *o.arc_color, *o.arc_width, *o.arc_hiwidth, *o.arc_font_size}) {
-    rt::hint_huge_pages(array, a * sizeof *array);
-  }
-  for (double *array : {*o.length, *o.cost, *o.min_cap, *o.max_cap, *o.q_weight, *o.q_origin, *o.weight}) {
-    rt::hint_huge_pages(array, a * sizeof *array);
-  }
-}
-
 bool ParallelRecords::nodes() {
   const NodeArrays arrays = loader_.node_arrays();
-  hint_outputs();
   const auto read = [this, &arrays](const char *data, const Chunk &c) {
     return loader_.quick_nodes(data, c.first, c.end, arrays);
   };

@@ -143,8 +143,6 @@ class ParallelRecords {
   // `current` on (its names before copied_ are the caller's).
   void clear_block_names(const std::vector<Chunk> &chunks, char **names, std::size_t current) const;
 
-  // Hints huge pages for the outputs' arrays but the names.
-  void hint_outputs() const;
   bool copy_node_names(int first, int stop);
   bool copy_arc_names(int first, int stop);
 

@@ -1,6 +1,5 @@
 #include "runtime/blocks.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,23 +26,6 @@ long long read_at(std::FILE *file, char *into, std::size_t size, std::uint64_t o
     got += static_cast<std::size_t>(n);
   }
   return static_cast<long long>(got);
-}
-
-void hint_huge_pages(void *block, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
-  const std::uintptr_t last = (start + bytes) & ~(huge_page - 1);
-  if (last > first) {
-    const int saved = errno;  // a hint that fails changes nothing, errno included
-    (void)::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-    errno = saved;
-  }
-#else
-  (void)block;
-  (void)bytes;
-#endif
 }
 
 }  // namespace graphfile::rt

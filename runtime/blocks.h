@@ -1,5 +1,4 @@
-// Reading a file's bytes at an offset, from any thread, and hints about
-// large blocks of memory.
+// Reading a file's bytes at an offset, from any thread.
 #ifndef GRAPHFILE_RUNTIME_BLOCKS_H
 #define GRAPHFILE_RUNTIME_BLOCKS_H
 
@@ -18,11 +17,6 @@ std::optional<std::uint64_t> file_size(std::FILE *file);
 // so at once.  Returns the bytes read, fewer only at the end of the file;
 // -1 on a read error.
 long long read_at(std::FILE *file, char *into, std::size_t size, std::uint64_t offset);
-
-// Hints that the whole huge pages within the `bytes` at `block` be backed
-// by huge pages when first touched.  Only a hint: nothing in the block
-// changes, and without it all works the same.
-void hint_huge_pages(void *block, std::size_t bytes);
 
 }  // namespace graphfile::rt
 

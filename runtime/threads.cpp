@@ -38,7 +38,7 @@ int choose_threads(std::uint64_t bytes, int setting) {
   const auto processors = static_cast<std::uint64_t>(usable_processors());
   const std::uint64_t chosen =
       std::min({bytes / bytes_per_thread, processors, static_cast<std::uint64_t>(max_auto_threads)});
-  return chosen > 1 ? static_cast<int>(chosen) : 1;
+  return chosen >= min_auto_threads ? static_cast<int>(chosen) : 1;
 }
 
 namespace {

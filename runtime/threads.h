@@ -33,15 +33,18 @@ int threads_from_environment();
 inline constexpr int max_threads = 256;
 
 // Below this many bytes of a file's text a call stays on one thread: the
-// team would cost more than it saves.
-inline constexpr std::uint64_t parallel_bytes = std::uint64_t{8} << 20;
-inline constexpr std::uint64_t bytes_per_thread = std::uint64_t{2} << 20;
+// team would cost more than it saves.  So does a call that would have
+// fewer than min_auto_threads: with one thread beside the caller's, the
+// caller's part (the host's heap, the file's writes) waits on the other's.
+inline constexpr std::uint64_t parallel_bytes = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t bytes_per_thread = std::uint64_t{1} << 20;
+inline constexpr int min_auto_threads = 3;
 inline constexpr int max_auto_threads = 8;
 
 // The threads for a call that goes through `bytes` of a file's text:
-// `setting` when above 0, else one below parallel_bytes, else one per
-// bytes_per_thread, up to the processors the process may run on and at
-// most max_auto_threads.
+// `setting` when above 0, else one per bytes_per_thread from
+// parallel_bytes on, up to the processors the process may run on and at
+// most max_auto_threads, and one when that is fewer than min_auto_threads.
 int choose_threads(std::uint64_t bytes, int setting);
 
 // A reference to a callable, without an allocation: it must outlive its

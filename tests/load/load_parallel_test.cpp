@@ -417,9 +417,17 @@ TEST(ThreadedLoad, TheThreadCountComesFromTheFileSizeOrTheSetting) {
   EXPECT_EQ(chosen.threads_for(graphfile::rt::parallel_bytes - 1), 1);
   const int processors = graphfile::rt::usable_processors();
   EXPECT_GE(processors, 1);
-  const int large = chosen.threads_for(std::uint64_t{1} << 40);
-  EXPECT_EQ(large, std::min(processors, graphfile::rt::max_auto_threads));
-  EXPECT_LE(chosen.threads_for(graphfile::rt::parallel_bytes), std::max(1, processors));
+  // A large file: the processors, at most eight, and none beside the
+  // caller's when that would be fewer than three.
+  const int most = std::min(processors, graphfile::rt::max_auto_threads);
+  EXPECT_EQ(chosen.threads_for(std::uint64_t{1} << 40), most >= graphfile::rt::min_auto_threads ? most : 1);
+  for (std::uint64_t mib = 4; mib <= 16; ++mib) {
+    const int t = chosen.threads_for(mib << 20);
+    EXPECT_TRUE(t == 1 ||
+                (t >= graphfile::rt::min_auto_threads &&
+                 static_cast<std::uint64_t>(t) <= std::min<std::uint64_t>(mib, static_cast<std::uint64_t>(most))))
+        << mib << " MiB: " << t;
+  }
   // A setting holds for any size.
   EXPECT_EQ(LoadThreads{.threads = 4}.threads_for(10), 4);
   EXPECT_EQ(LoadThreads{.threads = 1}.threads_for(std::uint64_t{1} << 40), 1);
