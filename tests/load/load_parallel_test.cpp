@@ -526,6 +526,10 @@ TEST(ThreadedLoad, NoThreadOutlivesTheCall) {
   fixture::TempDir dir;
   const std::string path = (dir / "g").string();
   fixture::save(fixture::generated(40, 200, 6), path);
+  // A first load: a sanitizer's runtime may start a thread of its own with
+  // the process's first new thread, and keep it.
+  (void)core_load(path, threads(2, 64));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const int before = thread_count();
   ASSERT_GT(before, 0);
   for (const graphfile::LoadThreads &team : {threads(8, 64), threads(3, 1000)}) {
