@@ -90,7 +90,8 @@ std::optional<long long> ParallelRecords::count(long long mark, std::uint64_t &m
   pieces_.assign(static_cast<std::size_t>(piece_count), Piece{});
   // Every block the team reads into is taken here, on the caller's thread:
   // the library's own allocations are the same whichever thread reads.
-  for (Block &block : blocks_) block.reserve(chunk_bytes_);
+  // The count needs one per thread.
+  for (int thread = 0; thread < team_.size(); ++thread) blocks_[static_cast<std::size_t>(thread)].reserve(chunk_bytes_);
   const auto read = [this](int item, int thread) {
     Piece &piece = pieces_[static_cast<std::size_t>(item)];
     Block &block = blocks_[static_cast<std::size_t>(thread)];
@@ -256,7 +257,9 @@ bool ParallelRecords::section(const std::vector<Chunk> &chunks, char **names, co
     results_[k] = {chunks[k].first, chunks[k].offset};
     if (chunks[k].bytes <= max_block_bytes()) largest = std::max(largest, chunks[k].bytes);
   }
-  for (Block &block : blocks_) block.reserve(static_cast<std::size_t>(largest));
+  for (std::size_t k = 0; k < std::min(blocks_.size(), chunks.size()); ++k) {
+    blocks_[k].reserve(static_cast<std::size_t>(largest));
+  }
   std::size_t current = 0;
   copied_ = chunks.empty() ? 0 : chunks.front().first;
   const auto produce = [&](int item, int) {
