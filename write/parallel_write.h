@@ -55,6 +55,10 @@ class ParallelText {
   bool run(int count, rt::FunctionRef<std::size_t(int, char *, std::size_t)> format,
            rt::FunctionRef<bool(int, const char *, std::size_t)> pass);
 
+  // Runs f(item, thread) for every item from 0 to count - 1 on the team
+  // (rt::Team::for_each).
+  void for_each(int count, rt::FunctionRef<void(int, int)> f) { team_.for_each(count, f); }
+
  private:
   rt::Team team_;
   std::size_t block_size_;

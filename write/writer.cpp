@@ -156,26 +156,55 @@ class PackedNames {
   static constexpr std::size_t slot = 16;
   static_assert(NameForms{}.slotted == slot - 1);
 
-  PackedNames(const GraphView &g, const NameForms &forms) {
+  // `team`, when there is one, measures the names and fills the slots,
+  // each thread its own part of the nodes.
+  PackedNames(const GraphView &g, const NameForms &forms, ParallelText *team) {
     const auto n = static_cast<std::size_t>(g.node_count);
+    constexpr std::size_t part = std::size_t{1} << 16;  // nodes
+    const std::size_t parts = (n + part - 1) / part;
+    const auto each_part = [team, parts, n](const auto &f) {
+      const auto run = [&f, n](int k, int) {
+        const std::size_t first = static_cast<std::size_t>(k) * part;
+        f(first, std::min(n, first + part));
+      };
+      if (team != nullptr) {
+        team->for_each(static_cast<int>(parts), run);
+      } else {
+        for (std::size_t k = 0; k < parts; ++k) run(static_cast<int>(k), 0);
+      }
+    };
+    struct Sizes {
+      std::size_t total = 0;
+      std::size_t longest = 0;
+    };
+    std::vector<Sizes> sizes(parts);
+    each_part([&](std::size_t first, std::size_t end) {
+      Sizes &s = sizes[first / part];
+      for (std::size_t i = first; i < end; ++i) {
+        const std::size_t size = 1 + std::strlen(g.node_name[i]);
+        s.total += size;
+        s.longest = std::max(s.longest, size);
+      }
+    });
     std::size_t total = 0;
     std::size_t longest = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t size = 1 + std::strlen(g.node_name[i]);
-      total += size;
-      longest = std::max(longest, size);
+    for (const Sizes &s : sizes) {
+      total += s.total;
+      longest = std::max(longest, s.longest);
     }
     if (longest <= forms.slotted) {
       // One block, on huge pages when large, as the node index is.
       block_.emplace(n * slot);
       slots_ = static_cast<char *>(block_->get());
-      for (std::size_t i = 0; i < n; ++i) {
-        char *s = slots_ + i * slot;
-        const std::size_t size = std::strlen(g.node_name[i]);
-        s[0] = ' ';
-        std::memcpy(s + 1, g.node_name[i], size);
-        s[slot - 1] = static_cast<char>(1 + size);
-      }
+      each_part([this, &g](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+          char *s = slots_ + i * slot;
+          const std::size_t size = std::strlen(g.node_name[i]);
+          s[0] = ' ';
+          std::memcpy(s + 1, g.node_name[i], size);
+          s[slot - 1] = static_cast<char>(1 + size);
+        }
+      });
       return;
     }
     if (total > forms.packed) return;
@@ -378,9 +407,6 @@ bool write_graph_text(const GraphView &g, Sink &sink, const NameForms &forms, co
   out.text(directed ? format::arcs_directed : format::arcs_undirected);
   out.text(format::arc_reals);
 
-  const PackedNames names(g, forms);
-  const auto arcs = [&](auto &text, int first, int end) { put_arcs(text, g, names, first, end); };
-  const auto nodes = [&](auto &text, int first, int end) { put_nodes(text, g, first, end); };
   // A file of a few megabytes or more is formatted on a team.
   const RecordSizes sizes = record_sizes(g);
   const std::uint64_t estimate = std::uint64_t{sizes.arc} * static_cast<std::uint64_t>(g.arc_count) / 2 +
@@ -388,7 +414,11 @@ bool write_graph_text(const GraphView &g, Sink &sink, const NameForms &forms, co
   const int wanted = rt::choose_threads(estimate, threads.threads);
   std::optional<ParallelText> team;
   if (wanted > 1) team.emplace(wanted, threads);
-  if (team && team->size() > 1) {
+  if (team && team->size() <= 1) team.reset();
+  const PackedNames names(g, forms, team ? &*team : nullptr);
+  const auto arcs = [&](auto &text, int first, int end) { put_arcs(text, g, names, first, end); };
+  const auto nodes = [&](auto &text, int first, int end) { put_nodes(text, g, first, end); };
+  if (team) {
     bool ok = put_in_chunks(*team, out, g.arc_count, sizes.arc, arcs);
     if (ok) {
       out.text(format::nodes_header);
