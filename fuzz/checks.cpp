@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------
 
 Workspace &workspace() {
-  static Workspace instance("graphfile-fuzz", {"load", "again", "save", "quick", "spread"});
+  static Workspace instance("graphfile-fuzz", {"load", "again", "save", "quick", "spread", "threads"});
   return instance;
 }
 
@@ -853,6 +853,90 @@ Findings check_quick(const std::uint8_t *data, std::size_t size) {
   return findings;
 }
 
+namespace {
+
+// Sets GRAPHFILE_THREADS for the object's life and puts back what it held.
+// The checks run on one thread, and no thread of the library outlives a
+// call, so nothing reads the environment meanwhile.
+class ThreadSetting {
+ public:
+  explicit ThreadSetting(const char *value) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ThreadSetting() {
+    if (old_) {
+      ::setenv(name, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ThreadSetting(const ThreadSetting &) = delete;
+  ThreadSetting &operator=(const ThreadSetting &) = delete;
+
+ private:
+  static constexpr const char *name = "GRAPHFILE_THREADS";
+  std::optional<std::string> old_;
+};
+
+// What one load gave, all a host can see of it but the blocks' addresses.
+struct TeamOutcome {
+  std::vector<std::string> reports;
+  std::vector<std::string> heap;   // the calls in order: kind, size, unit and line
+  std::vector<std::string> names;  // every name entry the load left, "(null)" for a null one
+  std::optional<gfclient::Graph> record;
+};
+
+TeamOutcome team_outcome(const fs::path &dir, const char *threads) {
+  const ThreadSetting setting(threads);
+  TeamOutcome outcome;
+  minihost::Capture capture;
+  minihost::Recorder recorder;
+  const gfclient::Loaded out = load((dir / "g").string());
+  for (const minihost::HeapEvent &e : recorder.events()) {
+    outcome.heap.push_back(std::string(e.kind == minihost::HeapEvent::Kind::alloc ? "alloc " : "free ") +
+                           std::to_string(e.size) + " " + e.unit + ":" + std::to_string(e.line) + " " + e.alloc_unit);
+  }
+  outcome.reports = capture.texts();
+  for (const auto &[names, count] :
+       {std::pair{out.node_name, out.node_count_copy}, std::pair{out.arc_name, out.arc_count}}) {
+    if (gfclient::no_block(names)) continue;
+    for (int i = 0; i < count; ++i) outcome.names.emplace_back(names[i] != nullptr ? names[i] : "(null)");
+  }
+  if (outcome.reports.empty()) outcome.record = out.graph();
+  return outcome;
+}
+
+}  // namespace
+
+Findings check_threads(const std::uint8_t *data, std::size_t size) {
+  Findings findings;
+  const fs::path dir = workspace().dir("threads");
+  write_bytes(dir / "g.graph", data, size);
+  const HeapGuard heap;
+  const TeamOutcome alone = team_outcome(dir, "1");
+  const TeamOutcome team = team_outcome(dir, "4");
+  heap.check("threads", findings);
+  const auto first = [](const std::vector<std::string> &reports) {
+    return reports.empty() ? std::string("nothing") : shown(reports.front());
+  };
+  if (team.reports != alone.reports) {
+    findings.push_back("threads: on four threads reported as " + first(team.reports) + ", on one as " +
+                       first(alone.reports));
+  }
+  if (team.heap != alone.heap) {
+    std::size_t k = 0;
+    while (k < team.heap.size() && k < alone.heap.size() && team.heap[k] == alone.heap[k]) ++k;
+    findings.push_back("threads: the heap calls differ from call " + std::to_string(k + 1) + ": " +
+                       (k < team.heap.size() ? team.heap[k] : "none") + " on four threads, " +
+                       (k < alone.heap.size() ? alone.heap[k] : "none") + " on one");
+  }
+  if (team.names != alone.names) findings.push_back("threads: the name entries differ from those on one thread");
+  if (team.record && alone.record)
+    compare(*alone.record, *team.record, "threads: four threads against one", findings, true);
+  return findings;
+}
+
 Findings check_names(const std::uint8_t *data, std::size_t size) {
   Findings findings;
   std::string text;
@@ -962,11 +1046,12 @@ Check check_named(std::string_view target) {
   if (target == "names") return check_names;
   if (target == "roundtrip") return check_roundtrip;
   if (target == "quick") return check_quick;
+  if (target == "threads") return check_threads;
   return nullptr;
 }
 
 const std::vector<std::string> &target_names() {
-  static const std::vector<std::string> names = {"load", "names", "roundtrip", "quick"};
+  static const std::vector<std::string> names = {"load", "names", "roundtrip", "quick", "threads"};
   return names;
 }
 

@@ -55,10 +55,17 @@ Findings check_roundtrip(const std::uint8_t *data, std::size_t size);
 // with its blanks doubled; it must still fail.)
 Findings check_quick(const std::uint8_t *data, std::size_t size);
 
+// The bytes as a ".graph" file loaded on one thread and on four
+// (GRAPHFILE_THREADS), whose chunks for a small file are a few records
+// each: the same reports, the same heap calls in the same order with the
+// same sizes, units and lines, the same name entries, and the same record
+// bit for bit.
+Findings check_threads(const std::uint8_t *data, std::size_t size);
+
 using Check = Findings (*)(const std::uint8_t *data, std::size_t size);
 
-// The check of the target with this name ("load", "names", "roundtrip" or
-// "quick"), or null.
+// The check of the target with this name ("load", "names", "roundtrip",
+// "quick" or "threads"), or null.
 Check check_named(std::string_view target);
 
 // The names of all targets, for replaying every input kept for each.

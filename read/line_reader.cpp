@@ -14,9 +14,11 @@ namespace {
 
 constexpr std::size_t block_size = std::size_t{1} << 20;
 
-// The line feeds in `size` bytes at `p`, sixteen or eight bytes at a time,
-// with counts kept per byte lane and summed before a lane can overflow.
-// GRAPHFILE_NO_SSE2 takes the word-at-a-time way on x86 as well, for tests.
+}  // namespace
+
+// Sixteen or eight bytes at a time, with counts kept per byte lane and
+// summed before a lane can overflow.  GRAPHFILE_NO_SSE2 takes the
+// word-at-a-time way on x86 as well, for tests.
 long long count_feeds(const char *p, std::size_t size) {
   long long feeds = 0;
   std::size_t i = 0;
@@ -56,8 +58,6 @@ long long count_feeds(const char *p, std::size_t size) {
   for (; i < size; ++i) feeds += p[i] == '\n';
   return feeds;
 }
-
-}  // namespace
 
 LineReader::LineReader(std::FILE *file) : file_(file), buffer_(new char[block_size + padding]), size_(block_size) {
   // The reader keeps its own block: the stream's buffer would only add a copy.

@@ -9,6 +9,9 @@
 
 namespace graphfile {
 
+// The line feeds in the `size` bytes at `p`.
+long long count_feeds(const char *p, std::size_t size);
+
 // Hands out the lines of a file, each without its line feed, from a block
 // buffer that grows only for a line longer than itself.  A last line without
 // a line feed is still a line; an empty file has none.  Lines are numbered

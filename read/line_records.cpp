@@ -248,14 +248,15 @@ bool Loader::check_length() {
   const long long first_node_line =
       format::header_lines + format::lines_per_arc * arc_count_ + format::node_header_lines + 1;
   nodes_offset_ = 0;
-  const long long lines = format::header_lines + in_.count_to_end(first_node_line, nodes_offset_);
+  const long long lines = format::header_lines + count_to_end(first_node_line);
   if (in_.error() != 0 || lines < lines_needed()) {
     report_missing(lines + 1);
     return false;
   }
   // Nor may it hold fewer bytes than those lines need at the least, so that
   // no file makes the outputs' arrays more than about nine times its size.
-  const auto bytes = static_cast<long long>(in_.next_offset());
+  // The count ran to the end of the file, on threads or on this one.
+  const auto bytes = static_cast<long long>(parallel_ ? parallel_->end() : in_.next_offset());
   const long long bytes_needed =
       static_cast<long long>(arcs_offset_) + format::least_record_bytes(arc_count_, node_count_);
   if (bytes < bytes_needed) {

@@ -52,9 +52,9 @@ bool Loader::allocate() {
   const LoadTargets &o = out_;
   // A name array holds null entries from the moment the caller has it, so a
   // caller cleaning up after a failed load releases exactly the names given.
-  const auto names = [](char ***target, long long count, int line) {
+  const auto names = [this](char ***target, long long count, int line) {
     if (!store_array(target, count, line)) return false;
-    std::fill_n(*target, count, nullptr);
+    clear_names(*target, count);
     return true;
   };
   const bool ok =
@@ -84,7 +84,7 @@ void Loader::run() {
   if (rt::file_state(file_) != opened_) host::report(msg::file_changed, directory_.c_str(), *out_.graph_name);
 }
 
-void load_graph(CallerString path, const LoadTargets &out) {
+void load_graph(CallerString path, const LoadTargets &out, const LoadThreads &threads) {
   if (path.length < 0) {
     host::report(msg::negative_load_path_length, path.length);
     return;
@@ -112,7 +112,7 @@ void load_graph(CallerString path, const LoadTargets &out) {
     host::report(msg::open_failed, directory.c_str(), *out.graph_name);
     return;
   }
-  Loader(out, file.get(), std::move(directory)).run();
+  Loader(out, file.get(), std::move(directory), threads).run();
 }
 
 }  // namespace graphfile

@@ -4,6 +4,7 @@
 #define GRAPHFILE_READ_LOAD_H
 
 #include "format/record.h"
+#include "read/parallel_load.h"
 
 namespace graphfile {
 
@@ -50,8 +51,11 @@ struct LoadTargets {
 
 // Loads the file that `path` names (its directory, its file name less a
 // trailing ".graph", then ".graph") as the exported loadg_ does.  Every
-// failure is reported to the host once and ends the load.
-void load_graph(CallerString path, const LoadTargets &out);
+// failure is reported to the host once and ends the load.  `threads` says
+// how many threads it may use; by default the environment's setting, read
+// once per call.
+void load_graph(CallerString path, const LoadTargets &out,
+                const LoadThreads &threads = LoadThreads::from_environment());
 
 }  // namespace graphfile
 

@@ -13,6 +13,11 @@
 // reports the fault there.  So a record that fails leaves the outputs, the
 // heap calls and the report of a reading that stored each field as soon as
 // it had it, whichever way it was read.
+//
+// On several threads (parallel_load.h), the team's threads read whole
+// chunks of records the quick way and store all but their names; the
+// caller's thread copies the names and enters the nodes into the index, in
+// record order, and reads line by line whatever a chunk left.
 #ifndef GRAPHFILE_READ_LOADER_H
 #define GRAPHFILE_READ_LOADER_H
 
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +37,7 @@
 #include "read/line_reader.h"
 #include "read/load.h"
 #include "read/node_index.h"
+#include "read/parallel_load.h"
 #include "runtime/runtime.h"
 
 namespace graphfile {
@@ -67,6 +74,15 @@ inline bool store_name(char *&slot, std::string_view text, int line) {
   return true;
 }
 
+// The one place of the heap requests for node and arc names: a host sees
+// the same source line for each whichever thread read the record.
+inline bool store_node_name(char *&slot, std::string_view text) {
+  return store_name(slot, text, __LINE__);
+}
+inline bool store_arc_name(char *&slot, std::string_view text) {
+  return store_name(slot, text, __LINE__);
+}
+
 // The output arrays, read once from the caller's variables for the record
 // loops (which call into the host, so a compiler could not keep them).
 struct NodeArrays {
@@ -96,6 +112,13 @@ struct ArcRecord {
   int display[4];    // colour, width, hilited width, font size
   double values[7];  // in the order of the file's columns
   const char *next;  // read the quick way: where the next arc begins
+};
+
+// Where a run of quick records through a block stopped: the record it did
+// not take (the end when it took them all) and where that record begins.
+struct BlockStop {
+  int record;
+  const char *at;
 };
 
 // An arc's ends as the node index gives them: 0 for a name it lacks.
@@ -141,8 +164,16 @@ enum class Stored {
 
 class Loader {
  public:
-  Loader(const LoadTargets &out, std::FILE *file, std::string directory)
-      : out_(out), file_(file), opened_(rt::file_state(file)), in_(file), directory_(std::move(directory)) {}
+  Loader(const LoadTargets &out, std::FILE *file, std::string directory, const LoadThreads &threads)
+      : out_(out),
+        file_(file),
+        opened_(rt::file_state(file)),
+        in_(file),
+        directory_(std::move(directory)),
+        threads_(threads) {}
+  ~Loader();
+  Loader(const Loader &) = delete;
+  Loader &operator=(const Loader &) = delete;
 
   // Reads the file into the outputs: the header, the arrays, the nodes, the
   // name check, the arcs, and then whether the file is still the one it
@@ -152,6 +183,9 @@ class Loader {
  private:
   // load.cpp: the outputs' arrays, allocated once the counts are known.
   bool allocate();
+  // Sets the `count` entries of a name array null, on the team's threads
+  // when there is a team (parallel_load.cpp).
+  void clear_names(char **names, long long count);
 
   // line_records.cpp: the header, in three stages (lines 1 and 2, the
   // counts of lines 3 to 6 and the lines to 11, then whether the file holds
@@ -161,6 +195,11 @@ class Loader {
   bool type_line();
   bool counts();
   bool check_length();
+  // The lines from the reader's place to the end of the file, as
+  // LineReader::count_to_end counts them (nodes_offset_ for line `mark`),
+  // on the team's threads when the file is large enough to pay
+  // (parallel_load.cpp).
+  long long count_to_end(long long mark);
   // The lines the counts read so far need, 0 before.
   long long lines_needed() const;
   // The next line, checked for a NUL byte when it is to be parsed.
@@ -195,10 +234,27 @@ class Loader {
   // way where its lines allow it and line by line where not.
   bool nodes();
   bool arcs();
+  // Records `first` to `end` - 1 of the section, read on from the
+  // reader's place.
+  bool nodes_from(int first, int end);
+  bool arcs_from(int first, int end);
   template <class Record, int lines, class Read, class Store, class Slow>
-  bool read_ahead(int count, const Read &read, const Store &store, const Slow &slow);
+  bool read_ahead(int first, int end, const Read &read, const Store &store, const Slow &slow);
   bool read_quick_node(const char *p, NodeRecord &node) const;
+  bool read_quick_node_fields(const char *p, NodeRecord &node) const;
   bool read_quick_arc(const char *p, ArcRecord &arc) const;
+  NodeArrays node_arrays() const;
+  ArcArrays arc_arrays() const;
+  // Records `first` to `end` - 1 read the quick way from `p`, whole records
+  // of a block in memory followed by LineReader::padding readable bytes,
+  // and stored but for their names: a name entry is left pointing at the
+  // name's text in the block, for the caller's thread to copy.  Nodes are
+  // not entered into the index; arcs' ends are looked up in it.  Stops at
+  // the first record the quick way does not take.  Any thread may run
+  // these at once, on different records, once the index is complete for
+  // the arcs.
+  BlockStop quick_nodes(const char *p, int first, int end, const NodeArrays &a) const;
+  BlockStop quick_arcs(const char *p, int first, int end, const ArcArrays &a) const;
 
   // The one store of each record, below.
   Stored store_node(int i, const NodeRecord &node, const NodeArrays &a, const Stop &stop);
@@ -210,6 +266,12 @@ class Loader {
   // Reports that arc `i`, named `arc_name`, names a node, `end`, that the
   // index lacks.
   static Stored not_found(const NodeIndex::Key &end, const char *arc_name, int i);
+  // A record's fields but its name and, for an arc, its ends.
+  static void put_display(int i, const NodeRecord &node, const NodeArrays &a);
+  static void put_display(int i, const ArcRecord &arc, const ArcArrays &a);
+  static void put_values(int i, const ArcRecord &arc, const ArcArrays &a);
+
+  friend class ParallelRecords;
 
   const LoadTargets &out_;
   std::FILE *file_;
@@ -219,6 +281,8 @@ class Loader {
   std::optional<rt::FileState> opened_;
   LineReader in_;
   std::string directory_;
+  LoadThreads threads_;
+  std::unique_ptr<ParallelRecords> parallel_;  // set when the count ran on threads
   int arc_count_ = 0;
   int node_count_ = 0;
   std::uint64_t arcs_offset_ = 0;
@@ -232,14 +296,9 @@ class Loader {
   if (stop.before == Step::node_type) return stopped(stop);
   a.type[i] = node.type;
   if (stop.before == Step::node_name) return stopped(stop);
-  if (!store_name(a.name[i], node.name, __LINE__)) return Stored::failed;
+  if (!store_node_name(a.name[i], node.name)) return Stored::failed;
   if (stop.before == Step::node_display) return stopped(stop);
-  a.x[i] = node.display[0];
-  a.y[i] = node.display[1];
-  a.color[i] = node.display[2];
-  a.diameter[i] = node.display[3];
-  a.border[i] = node.display[4];
-  a.font_size[i] = node.display[5];
+  put_display(i, node, a);
   if (stop.before == Step::node_demand) return stopped(stop);
   a.demand[i] = node.demand;
   // The record's text goes when the reader moves on: the key names the
@@ -253,18 +312,36 @@ class Loader {
 [[gnu::always_inline]] inline Stored Loader::store_arc(int i, const ArcRecord &arc, Ends ends, const ArcArrays &a,
                                                        const Stop &stop) {
   if (stop.before == Step::arc_display) return stopped(stop);
-  a.color[i] = arc.display[0];
-  a.width[i] = arc.display[1];
-  a.hiwidth[i] = arc.display[2];
-  a.font_size[i] = arc.display[3];
+  put_display(i, arc, a);
   if (stop.before == Step::arc_name) return stopped(stop);
-  if (!store_name(a.name[i], arc.name, __LINE__)) return Stored::failed;
+  if (!store_arc_name(a.name[i], arc.name)) return Stored::failed;
   // The head is resolved first, so an arc missing both ends names its head.
   if (ends.head == 0) return not_found(arc.head, a.name[i], i);
   a.head[i] = static_cast<int>(ends.head);
   if (ends.tail == 0) return not_found(arc.tail, a.name[i], i);
   a.tail[i] = static_cast<int>(ends.tail);
   if (stop.before == Step::arc_values) return stopped(stop);
+  put_values(i, arc, a);
+  return Stored::done;
+}
+
+inline void Loader::put_display(int i, const NodeRecord &node, const NodeArrays &a) {
+  a.x[i] = node.display[0];
+  a.y[i] = node.display[1];
+  a.color[i] = node.display[2];
+  a.diameter[i] = node.display[3];
+  a.border[i] = node.display[4];
+  a.font_size[i] = node.display[5];
+}
+
+inline void Loader::put_display(int i, const ArcRecord &arc, const ArcArrays &a) {
+  a.color[i] = arc.display[0];
+  a.width[i] = arc.display[1];
+  a.hiwidth[i] = arc.display[2];
+  a.font_size[i] = arc.display[3];
+}
+
+inline void Loader::put_values(int i, const ArcRecord &arc, const ArcArrays &a) {
   a.cost[i] = arc.values[0];
   a.min_cap[i] = arc.values[1];
   a.max_cap[i] = arc.values[2];
@@ -272,7 +349,6 @@ class Loader {
   a.q_weight[i] = arc.values[4];
   a.q_origin[i] = arc.values[5];
   a.weight[i] = arc.values[6];
-  return Stored::done;
 }
 
 }  // namespace graphfile

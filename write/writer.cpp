@@ -1,8 +1,11 @@
 #include "write/writer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "format/numbers.h"
 #include "format/texts.h"
 #include "runtime/runtime.h"
+#include "write/parallel_write.h"
 
 namespace graphfile {
 namespace {
@@ -28,6 +32,12 @@ class TextBuffer {
     if (ok_ && cursor_ != block_.data())
       ok_ = sink_.write(block_.data(), static_cast<std::size_t>(cursor_ - block_.data()));
     cursor_ = block_.data();
+    return ok_;
+  }
+
+  // Hands on what it holds, then the `size` bytes at `data`.
+  bool pass(const char *data, std::size_t size) {
+    if (flush() && size > 0) ok_ = sink_.write(data, size);
     return ok_;
   }
 
@@ -80,6 +90,54 @@ class TextBuffer {
   bool ok_ = true;
 };
 
+// The text of a chunk of records in a block of its own, as a thread of a
+// team writes it (parallel_write.h), with the puts of TextBuffer.  A put
+// that does not fit marks the chunk as overflowing; what the record puts
+// after it goes to the block's start and is thrown away with the chunk,
+// which the caller's thread then writes through a TextBuffer.
+class ChunkText {
+ public:
+  ChunkText(char *block, std::size_t size) : begin_(block), cursor_(block), end_(block + size) {}
+
+  bool ok() const { return !overflowed_; }
+  std::size_t size() const { return static_cast<std::size_t>(cursor_ - begin_); }
+
+  void text(std::string_view s) {
+    if (s.size() > room()) {
+      overflow();
+      return;
+    }
+    std::memcpy(cursor_, s.data(), s.size());
+    cursor_ += s.size();
+  }
+  void text(const char *s) { text(std::string_view(s)); }
+  void ch(char c) {
+    make_room(1);
+    *cursor_++ = c;
+  }
+  char *reserve(std::size_t n) {
+    make_room(n);
+    return cursor_;
+  }
+  void done(char *end) { cursor_ = end; }
+
+ private:
+  std::size_t room() const { return static_cast<std::size_t>(end_ - cursor_); }
+  void make_room(std::size_t n) {
+    if (room() < n) overflow();
+  }
+  // The whole block is room again: more than any reserve asks.
+  void overflow() {
+    overflowed_ = true;
+    cursor_ = begin_;
+  }
+
+  char *begin_;
+  char *cursor_;
+  char *end_;
+  bool overflowed_ = false;
+};
+
 // The nodes' names, each after its blank, packed in one block for the arcs'
 // ends.  Those are read in any order, and at a million nodes the names'
 // own blocks and the pointers to them spread over more memory than the
@@ -98,26 +156,55 @@ class PackedNames {
   static constexpr std::size_t slot = 16;
   static_assert(NameForms{}.slotted == slot - 1);
 
-  PackedNames(const GraphView &g, const NameForms &forms) {
+  // `team`, when there is one, measures the names and fills the slots,
+  // each thread its own part of the nodes.
+  PackedNames(const GraphView &g, const NameForms &forms, ParallelText *team) {
     const auto n = static_cast<std::size_t>(g.node_count);
+    constexpr std::size_t part = std::size_t{1} << 16;  // nodes
+    const std::size_t parts = (n + part - 1) / part;
+    const auto each_part = [team, parts, n](const auto &f) {
+      const auto run = [&f, n](int k, int) {
+        const std::size_t first = static_cast<std::size_t>(k) * part;
+        f(first, std::min(n, first + part));
+      };
+      if (team != nullptr) {
+        team->for_each(static_cast<int>(parts), run);
+      } else {
+        for (std::size_t k = 0; k < parts; ++k) run(static_cast<int>(k), 0);
+      }
+    };
+    struct Sizes {
+      std::size_t total = 0;
+      std::size_t longest = 0;
+    };
+    std::vector<Sizes> sizes(parts);
+    each_part([&](std::size_t first, std::size_t end) {
+      Sizes &s = sizes[first / part];
+      for (std::size_t i = first; i < end; ++i) {
+        const std::size_t size = 1 + std::strlen(g.node_name[i]);
+        s.total += size;
+        s.longest = std::max(s.longest, size);
+      }
+    });
     std::size_t total = 0;
     std::size_t longest = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t size = 1 + std::strlen(g.node_name[i]);
-      total += size;
-      longest = std::max(longest, size);
+    for (const Sizes &s : sizes) {
+      total += s.total;
+      longest = std::max(longest, s.longest);
     }
     if (longest <= forms.slotted) {
       // One block, on huge pages when large, as the node index is.
       block_.emplace(n * slot);
       slots_ = static_cast<char *>(block_->get());
-      for (std::size_t i = 0; i < n; ++i) {
-        char *s = slots_ + i * slot;
-        const std::size_t size = std::strlen(g.node_name[i]);
-        s[0] = ' ';
-        std::memcpy(s + 1, g.node_name[i], size);
-        s[slot - 1] = static_cast<char>(1 + size);
-      }
+      each_part([this, &g](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+          char *s = slots_ + i * slot;
+          const std::size_t size = std::strlen(g.node_name[i]);
+          s[0] = ' ';
+          std::memcpy(s + 1, g.node_name[i], size);
+          s[slot - 1] = static_cast<char>(1 + size);
+        }
+      });
       return;
     }
     if (total > forms.packed) return;
@@ -175,28 +262,13 @@ void ints_line(TextBuffer &out, std::initializer_list<int> values) {
   out.ch('\n');
 }
 
-}  // namespace
-
-bool write_graph_text(const GraphView &g, Sink &sink, const NameForms &forms) {
-  TextBuffer out(sink);
-  const bool directed = g.directed != 0;
-  const Defaults &d = g.defaults;
-
-  out.text(format::type_line);
-  ints_line(out, {g.directed, d.node_diameter, d.node_border, d.arc_width, d.hilited_arc_width, d.font_size});
-  out.text(directed ? format::arc_count_directed : format::arc_count_undirected);
-  ints_line(out, {g.arc_count});
-  out.text(format::node_count_line);
-  ints_line(out, {g.node_count});
-  out.text(format::rule);
-  out.text(directed ? format::arcs_directed : format::arcs_undirected);
-  out.text(format::arc_reals);
-
-  const PackedNames names(g, forms);
-  for (int i = 0; i < g.arc_count && out.ok(); ++i) {
+// Arcs [first, end) of `g` into `out`, a TextBuffer or a ChunkText.
+template <class Out>
+void put_arcs(Out &out, const GraphView &g, const PackedNames &names, int first, int end) {
+  for (int i = first; i < end && out.ok(); ++i) {
     out.text(g.arc_name[i]);
     if (names.slotted()) {
-      if (i + prefetch_distance < g.arc_count) {
+      if (i + prefetch_distance < end) {
         names.prefetch_slot(g.tail[i + prefetch_distance]);
         names.prefetch_slot(g.head[i + prefetch_distance]);
       }
@@ -212,11 +284,11 @@ bool write_graph_text(const GraphView &g, Sink &sink, const NameForms &forms) {
     } else if (names.packed()) {
       // Fetched some arcs ahead: the starts first, and the names once the
       // starts are in.
-      if (i + 2 * prefetch_distance < g.arc_count) {
+      if (i + 2 * prefetch_distance < end) {
         names.prefetch_start(g.tail[i + 2 * prefetch_distance]);
         names.prefetch_start(g.head[i + 2 * prefetch_distance]);
       }
-      if (i + prefetch_distance < g.arc_count) {
+      if (i + prefetch_distance < end) {
         names.prefetch_text(g.tail[i + prefetch_distance]);
         names.prefetch_text(g.head[i + prefetch_distance]);
       }
@@ -243,9 +315,12 @@ bool write_graph_text(const GraphView &g, Sink &sink, const NameForms &forms) {
     *p++ = '\n';
     out.done(p);
   }
+}
 
-  out.text(format::nodes_header);
-  for (int i = 0; i < g.node_count && out.ok(); ++i) {
+// Nodes [first, end) of `g` into `out`, a TextBuffer or a ChunkText.
+template <class Out>
+void put_nodes(Out &out, const GraphView &g, int first, int end) {
+  for (int i = first; i < end && out.ok(); ++i) {
     out.text(g.node_name[i]);
     char *p = out.reserve(node_numbers_room);
     if (g.node_type[i] != 0) {
@@ -263,6 +338,101 @@ bool write_graph_text(const GraphView &g, Sink &sink, const NameForms &forms) {
     *p++ = '\n';
     out.done(p);
   }
+}
+
+// About how many bytes of text a record of each kind takes, at most, from
+// a sample of the graph's records: their names, and numbers of the longest
+// form.
+struct RecordSizes {
+  std::size_t arc = 0;
+  std::size_t node = 0;
+};
+
+RecordSizes record_sizes(const GraphView &g) {
+  constexpr int samples = 64;
+  RecordSizes sizes;
+  for (int k = 0; k < samples && g.arc_count > 0; ++k) {
+    const int i = static_cast<int>(static_cast<long long>(g.arc_count) * k / samples);
+    const std::size_t names = std::strlen(g.arc_name[i]) + std::strlen(g.node_name[g.tail[i] - 1]) +
+                              std::strlen(g.node_name[g.head[i] - 1]) + 2;
+    sizes.arc = std::max(sizes.arc, names + arc_numbers_room);
+  }
+  for (int k = 0; k < samples && g.node_count > 0; ++k) {
+    const int i = static_cast<int>(static_cast<long long>(g.node_count) * k / samples);
+    sizes.node = std::max(sizes.node, std::strlen(g.node_name[i]) + node_numbers_room);
+  }
+  return sizes;
+}
+
+// Writes records [0, count), each of at most about `record_size` bytes,
+// through the team in chunks: as many as fill half a block, and at least
+// four per thread, so that a small graph on a team set by hand is cut too.
+// put(out, first, end) writes a chunk into a TextBuffer or a ChunkText.
+template <class Put>
+bool put_in_chunks(ParallelText &team, TextBuffer &out, int count, std::size_t record_size, const Put &put) {
+  const std::size_t fill = team.block_size() / 2 / std::max<std::size_t>(record_size, 1);
+  const std::size_t share = static_cast<std::size_t>(count) / (4 * static_cast<std::size_t>(team.size()));
+  const auto chunk = static_cast<int>(std::clamp<std::size_t>(std::min(fill, share), 1, INT_MAX));
+  const int chunks = count / chunk + (count % chunk != 0 ? 1 : 0);
+  const auto bounds = [count, chunk](int k) { return std::pair{k * chunk, std::min(count, (k + 1) * chunk)}; };
+  const auto format = [&](int k, char *block, std::size_t size) {
+    ChunkText text(block, size);
+    const auto [first, end] = bounds(k);
+    put(text, first, end);
+    return text.ok() ? text.size() : SIZE_MAX;
+  };
+  const auto pass = [&](int k, const char *text, std::size_t size) {
+    if (text != nullptr) return out.pass(text, size);
+    const auto [first, end] = bounds(k);
+    put(out, first, end);
+    return out.ok();
+  };
+  return team.run(chunks, format, pass);
+}
+
+}  // namespace
+
+bool write_graph_text(const GraphView &g, Sink &sink, const NameForms &forms, const SaveThreads &threads) {
+  TextBuffer out(sink);
+  const bool directed = g.directed != 0;
+  const Defaults &d = g.defaults;
+
+  out.text(format::type_line);
+  ints_line(out, {g.directed, d.node_diameter, d.node_border, d.arc_width, d.hilited_arc_width, d.font_size});
+  out.text(directed ? format::arc_count_directed : format::arc_count_undirected);
+  ints_line(out, {g.arc_count});
+  out.text(format::node_count_line);
+  ints_line(out, {g.node_count});
+  out.text(format::rule);
+  out.text(directed ? format::arcs_directed : format::arcs_undirected);
+  out.text(format::arc_reals);
+
+  // A file of a few megabytes or more is formatted on a team.
+  const RecordSizes sizes = record_sizes(g);
+  const std::uint64_t estimate = std::uint64_t{sizes.arc} * static_cast<std::uint64_t>(g.arc_count) / 2 +
+                                 std::uint64_t{sizes.node} * static_cast<std::uint64_t>(g.node_count) / 2;
+  const int wanted = rt::choose_threads(estimate, threads.threads);
+  std::optional<ParallelText> team;
+  if (wanted > 1) team.emplace(wanted, threads);
+  if (team && team->size() <= 1) team.reset();
+  const PackedNames names(g, forms, team ? &*team : nullptr);
+  const auto arcs = [&](auto &text, int first, int end) { put_arcs(text, g, names, first, end); };
+  const auto nodes = [&](auto &text, int first, int end) { put_nodes(text, g, first, end); };
+  if (team) {
+    bool ok = put_in_chunks(*team, out, g.arc_count, sizes.arc, arcs);
+    if (ok) {
+      out.text(format::nodes_header);
+      ok = put_in_chunks(*team, out, g.node_count, sizes.node, nodes) && out.flush();
+    }
+    // The sink's errno outlasts the team's end.
+    const int error = errno;
+    team.reset();
+    errno = error;
+    return ok;
+  }
+  arcs(out, 0, g.arc_count);
+  out.text(format::nodes_header);
+  nodes(out, 0, g.node_count);
   return out.flush();
 }
 

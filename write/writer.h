@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "format/record.h"
+#include "write/parallel_write.h"
 
 namespace graphfile {
 
@@ -31,8 +32,11 @@ struct NameForms {
 
 // Writes the whole text of `graph`'s file to `sink`.  The graph must be
 // valid (names present, tails and heads in range).  Returns false as soon as
-// the sink fails.
-bool write_graph_text(const GraphView &graph, Sink &sink, const NameForms &forms = {});
+// the sink fails.  A large graph is formatted on several threads
+// (parallel_write.h), as `threads` allows: by default the environment's
+// setting, read once per call; only the caller's thread writes to `sink`.
+bool write_graph_text(const GraphView &graph, Sink &sink, const NameForms &forms = {},
+                      const SaveThreads &threads = SaveThreads::from_environment());
 
 }  // namespace graphfile
 

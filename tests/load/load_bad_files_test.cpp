@@ -8,28 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "bad_files.h"
 #include "graph_fixture.h"
 #include "load_support.h"
 #include "minihost.h"
 
+namespace loadtest {
 namespace {
-
-using loadtest::LoadCall;
-using loadtest::with_line;
-
-// How far a load got before the file failed it.
-enum class Stage {
-  header,  // nothing allocated: the 23 arrays keep the caller's values
-  nodes,   // every array stored, no arc read
-  arcs,    // every array stored, every node read
-};
-
-struct BadFile {
-  const char *name;
-  std::string text;
-  std::string report;
-  Stage stage;
-};
 
 // The worked example's lines (from 1): 2 type and defaults, 4 arc count,
 // 6 node count, 12 and 13 arc AB, 20 to 22 node A, 23 to 25 node B.
@@ -42,7 +27,7 @@ std::string arc_reals(int present) {
   return line;
 }
 
-std::vector<BadFile> bad_files() {
+std::vector<BadFile> bad_file_rows() {
   const std::string bad = "Bad graph file. Line ";
   std::vector<BadFile> rows = {
       // Fewer lines than the counts need: the report names the first line
@@ -262,6 +247,30 @@ void expect_bad_file(const BadFile &row, const std::string &path) {
     EXPECT_STREQ(call.node_name[1], "B");
     EXPECT_EQ(call.demand[1], -0.5);
   }
+}
+
+}  // namespace
+
+std::vector<BadFile> bad_files() {
+  return bad_file_rows();
+}
+
+}  // namespace loadtest
+
+namespace {
+
+using loadtest::BadFile;
+using loadtest::LoadCall;
+using loadtest::Stage;
+using loadtest::with_line;
+using loadtest::damaged_numbers;
+using loadtest::expect_bad_file;
+
+std::vector<BadFile> bad_files() {
+  return loadtest::bad_files();
+}
+std::string example() {
+  return fixture::worked_example_text();
 }
 
 class LoadBadFiles : public ::testing::Test {
