@@ -17,7 +17,11 @@ bool ParallelText::run(int count, rt::FunctionRef<std::size_t(int, char *, std::
   // chunks can use: the library's own allocations are the same whichever
   // thread formats a chunk.
   const auto used = static_cast<std::size_t>(std::min(count, window_));
-  while (blocks_.size() < used) blocks_.emplace_back(new char[block_size_]);
+  blocks_.reserve(used);
+  while (blocks_.size() < used) {
+    std::unique_ptr<char[]> block(new char[block_size_]);  // not cleared: only what is written is read
+    blocks_.push_back(std::move(block));
+  }
   const auto produce = [&](int chunk, int) {
     char *block = blocks_[static_cast<std::size_t>(chunk % window_)].get();
     sizes_[static_cast<std::size_t>(chunk)] = format(chunk, block, block_size_);
