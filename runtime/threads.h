@@ -56,7 +56,7 @@ class FunctionRef<R(Args...)> {
  public:
   template <class F>
   requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef>)
-      FunctionRef(F &&f)  // NOLINT: made from any callable, as a parameter
+      FunctionRef(F &&f)  // from any callable, as a parameter
       : object_(const_cast<void *>(static_cast<const void *>(&f))),
         call_([](void *o, Args... args) -> R { return (*static_cast<std::remove_reference_t<F> *>(o))(args...); }) {}
   R operator()(Args... args) const { return call_(object_, args...); }

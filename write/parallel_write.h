@@ -36,8 +36,14 @@ struct SaveThreads {
 class ParallelText {
  public:
   // The bytes of a block, and the fewest: room for any record's numbers.
-  static constexpr std::size_t block_bytes = std::size_t{256} << 10;
+  // The file's writes of a few hundred kilobytes each, from blocks another
+  // thread wrote, took 0.6 to 0.8 s for 1.2 GiB; of 85 KB, 1 to 1.1 s.
+  static constexpr std::size_t block_bytes = std::size_t{512} << 10;
   static constexpr std::size_t min_block_bytes = 1024;
+  // Blocks formatted ahead of the file's writes, at least: a save waits on
+  // its writes, and a deep window lets the threads that format sleep long
+  // rather than be woken every few chunks.
+  static constexpr int window_blocks = 64;
 
   // A team as `threads` asks for `threads_wanted` threads; size() is 1 when
   // no other thread started.

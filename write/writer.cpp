@@ -365,12 +365,14 @@ RecordSizes record_sizes(const GraphView &g) {
 }
 
 // Writes records [0, count), each of at most about `record_size` bytes,
-// through the team in chunks: as many as fill half a block, and at least
-// four per thread, so that a small graph on a team set by hand is cut too.
+// through the team in chunks: as many as fill three quarters of a block
+// (records are mostly shorter than the sample's longest, so a chunk fills
+// about half), and at least four per thread, so that a small graph on a
+// team set by hand is cut too.
 // put(out, first, end) writes a chunk into a TextBuffer or a ChunkText.
 template <class Put>
 bool put_in_chunks(ParallelText &team, TextBuffer &out, int count, std::size_t record_size, const Put &put) {
-  const std::size_t fill = team.block_size() / 2 / std::max<std::size_t>(record_size, 1);
+  const std::size_t fill = team.block_size() / 4 * 3 / std::max<std::size_t>(record_size, 1);
   const std::size_t share = static_cast<std::size_t>(count) / (4 * static_cast<std::size_t>(team.size()));
   const auto chunk = static_cast<int>(std::clamp<std::size_t>(std::min(fill, share), 1, INT_MAX));
   const int chunks = count / chunk + (count % chunk != 0 ? 1 : 0);
