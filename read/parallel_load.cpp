@@ -382,7 +382,18 @@ bool ParallelRecords::copy_node_names(int first, int stop) {
 
 bool ParallelRecords::copy_arc_names(int first, int stop) {
   char **names = *loader_.out_.arc_name;
+  // Each name's text is in a block another thread read, a cache line of
+  // its own a record apart: fetched well ahead, it has arrived when the
+  // name is copied, instead of a miss per arc.
+  constexpr int ahead = 48;
+  const auto fetch = [names](int i) {
+    __builtin_prefetch(names[i]);
+    __builtin_prefetch(names[i] + 16);  // a name that runs into the next line
+  };
+  for (int i = first; i < std::min(stop, first + ahead); ++i) fetch(i);
   for (int i = first; i < stop; ++i) {
+    if (i + ahead < stop) fetch(i + ahead);
+    if (i + 2 * ahead < stop) __builtin_prefetch(names + i + 2 * ahead);
     copied_ = i;
     if (!store_arc_name(names[i], block_name(names[i]))) return false;
   }
