@@ -1087,6 +1087,33 @@ TEST_F(Faults, OutputsKeepLinksAndModes) {
   EXPECT_EQ(fixture::entries(dir.path()).size(), 4u + (fs::exists(dir / "priv.svg") ? 2u : 0u));
 }
 
+TEST_F(Faults, OutputsFollowNoOtherUsersLinkInASharedDirectory) {
+  // In a sticky directory that everyone may write, an output follows a
+  // link only of the process's user or of the directory's owner, as the
+  // library's saves do: another user's link planted there leaves the file
+  // it leads to as it was.
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  fs::create_directory(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+  write("mine.dot", "old");
+  const fs::path link = dir / "shared" / "planted.dot";
+  fs::create_symlink("../mine.dot", link);
+  constexpr uid_t nobody = 65534;
+  ASSERT_EQ(::lchown(link.c_str(), nobody, nobody), 0);
+  const Result refused = run({"export", in, link.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "graphfile: cannot write \"" + link.string() + "\": Permission denied\n");
+  EXPECT_EQ(fixture::read_file(path("mine.dot")), "old");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fixture::entries(dir / "shared"), std::vector<std::string>{"planted.dot"});
+  // The directory's owner's link is followed.
+  ASSERT_EQ(::lchown(link.c_str(), ::geteuid(), ::getegid()), 0);
+  EXPECT_EQ(run({"export", in, link.string()}).status, 0);
+  EXPECT_TRUE(contains(fixture::read_file(path("mine.dot")), "digraph"));
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
 TEST_F(Faults, GenerateSpreadsLargeGraphsOverALargerCanvas) {
   for (const auto &[nodes, side] : std::vector<std::pair<int, int>>{{200, 1000}, {20000, 9899}, {100000, 22136}}) {
     SCOPED_TRACE(nodes);
