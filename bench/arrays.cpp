@@ -58,40 +58,28 @@ std::string first_difference(const gfclient::LoadOutputs &a, const gfclient::Loa
         Scalar{"default_font_size", a.default_font_size, b.default_font_size}}) {
     if (s.x != s.y) return std::string(s.field) + ": " + std::to_string(s.x) + " vs " + std::to_string(s.y);
   }
-  const int n = a.node_count;
-  const int m = a.arc_count;
+  // The arrays in the order loadg_ takes them: names by their bytes, the
+  // others element by element.
+  const auto &fields = gfclient::array_fields();
+  const auto x = gfclient::arrays(a);
+  const auto y = gfclient::arrays(b);
   std::string d;
-  if (!(d = compare_names("node_name", a.node_name, b.node_name, n)).empty()) return d;
-  struct IntArray {
-    const char *field;
-    const int *x, *y;
-    int count;
-  };
-  for (const IntArray &i :
-       {IntArray{"node_type", a.node_type, b.node_type, n}, IntArray{"node_x", a.node_x, b.node_x, n},
-        IntArray{"node_y", a.node_y, b.node_y, n}, IntArray{"node_color", a.node_color, b.node_color, n},
-        IntArray{"node_diameter", a.node_diameter, b.node_diameter, n},
-        IntArray{"node_border", a.node_border, b.node_border, n},
-        IntArray{"node_font_size", a.node_font_size, b.node_font_size, n}, IntArray{"tail", a.tail, b.tail, m},
-        IntArray{"head", a.head, b.head, m}, IntArray{"arc_color", a.arc_color, b.arc_color, m},
-        IntArray{"arc_width", a.arc_width, b.arc_width, m}, IntArray{"arc_hiwidth", a.arc_hiwidth, b.arc_hiwidth, m},
-        IntArray{"arc_font_size", a.arc_font_size, b.arc_font_size, m}}) {
-    if (!(d = compare_array(i.field, i.x, i.y, i.count)).empty()) return d;
+  for (std::size_t k = 0; k < fields.size() && d.empty(); ++k) {
+    const gfclient::ArrayField &f = fields[k];
+    const int count = f.per_arc ? a.arc_count : a.node_count;
+    switch (f.element) {
+      case gfclient::Element::name:
+        d = compare_names(f.name, static_cast<char *const *>(x[k]), static_cast<char *const *>(y[k]), count);
+        break;
+      case gfclient::Element::integer:
+        d = compare_array(f.name, static_cast<const int *>(x[k]), static_cast<const int *>(y[k]), count);
+        break;
+      case gfclient::Element::real:
+        d = compare_array(f.name, static_cast<const double *>(x[k]), static_cast<const double *>(y[k]), count);
+        break;
+    }
   }
-  if (!(d = compare_names("arc_name", a.arc_name, b.arc_name, m)).empty()) return d;
-  struct RealArray {
-    const char *field;
-    const double *x, *y;
-    int count;
-  };
-  for (const RealArray &r :
-       {RealArray{"demand", a.demand, b.demand, n}, RealArray{"cost", a.cost, b.cost, m},
-        RealArray{"min_cap", a.min_cap, b.min_cap, m}, RealArray{"max_cap", a.max_cap, b.max_cap, m},
-        RealArray{"length", a.length, b.length, m}, RealArray{"q_weight", a.q_weight, b.q_weight, m},
-        RealArray{"q_origin", a.q_origin, b.q_origin, m}, RealArray{"weight", a.weight, b.weight, m}}) {
-    if (!(d = compare_array(r.field, r.x, r.y, r.count)).empty()) return d;
-  }
-  return {};
+  return d;
 }
 
 }  // namespace bench

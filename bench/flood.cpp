@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -35,18 +34,16 @@
 #include <vector>
 
 #include "client/client.h"
+#include "files.h"
 #include "flood_names.h"
+#include "measure.h"
 #include "minihost.h"
 #include "read/node_index.h"
 
 namespace {
 
+using bench::fail;
 using graphfile::NodeIndex;
-
-[[noreturn]] void fail(const std::string &what) {
-  std::fprintf(stderr, "graphfile_flood_bench: %s\n", what.c_str());
-  std::exit(1);
-}
 
 struct Options {
   std::vector<long long> nodes = {100'000, 1'000'000};
@@ -64,8 +61,8 @@ void usage() {
       "  --nodes N,...  node counts of the files (default 1e5,1e6)\n"
       "  --lengths L,.. name lengths in bytes (default 7,12,16: one of each class)\n"
       "  --runs N       timed loads and saves of each file (5)\n"
-      "  --dir DIR      where the files go (default: a new directory under $TMPDIR or /tmp)\n"
-      "  --keep         leave the files in place\n"
+      "  --dir DIR      put the files in a new directory under DIR (default: under $TMPDIR or /tmp)\n"
+      "  --keep         leave the files and their directory in place\n"
       "  --no-index     skip the index alone");
 }
 
@@ -178,15 +175,7 @@ void write_graph(const gfclient::Graph &g, const std::string &file) {
 // --- timing ------------------------------------------------------------------
 
 double seconds_of(const std::function<void()> &work) {
-  const auto t0 = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t k = v.size() / 2;
-  return v.size() % 2 == 1 ? v[k] : (v[k - 1] + v[k]) / 2;
+  return bench::timed(work).wall;
 }
 
 // One timed load of `file`, checked.
@@ -227,8 +216,8 @@ Times time_files(const std::string (&files)[3], int nodes, int runs, bool saves)
   }
   Times t{};
   for (int f = 0; f < 3; ++f) {
-    t.load[f] = median(loads[f]);
-    t.save[f] = saves ? median(save_times[f]) : 0;
+    t.load[f] = bench::median(loads[f]);
+    t.save[f] = saves ? bench::median(save_times[f]) : 0;
   }
   return t;
 }
@@ -265,59 +254,6 @@ IndexRun index_alone(const std::vector<std::string> &picked, const NodeIndex::Tu
   return r;
 }
 
-// --- output ------------------------------------------------------------------
-
-std::string seconds(double s) {
-  char text[32];
-  if (s < 1) {
-    std::snprintf(text, sizeof text, "%.1f ms", s * 1e3);
-  } else {
-    std::snprintf(text, sizeof text, "%.2f s", s);
-  }
-  return text;
-}
-
-std::string ratio(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f×", x);
-  return text;
-}
-
-std::string power_of_ten(long long v) {
-  int e = 0;
-  long long p = 1;
-  while (p < v) {
-    p *= 10;
-    ++e;
-  }
-  return p == v ? "10^" + std::to_string(e) : std::to_string(v);
-}
-
-class WorkDir {
- public:
-  WorkDir(std::string path, bool keep) : path_(std::move(path)), keep_(keep) {
-    if (!path_.empty()) {
-      std::filesystem::create_directories(path_);
-      return;
-    }
-    const char *tmp = std::getenv("TMPDIR");
-    path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/graphfile-flood-XXXXXX";
-    if (::mkdtemp(path_.data()) == nullptr) fail("cannot make a directory from " + path_);
-  }
-  ~WorkDir() {
-    if (keep_) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  WorkDir(const WorkDir &) = delete;
-  WorkDir &operator=(const WorkDir &) = delete;
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-  bool keep_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -327,7 +263,7 @@ int main(int argc, char **argv) {
   (void)mallopt(M_TRIM_THRESHOLD, INT_MAX);
 #endif
   const Options o = parse_options(argc, argv);
-  const WorkDir dir(o.dir, o.keep);
+  const bench::WorkDir dir(o.dir, o.keep);
   std::fprintf(stderr, "files in %s\n", dir.path().c_str());
 
   bool met = true;
@@ -358,16 +294,17 @@ int main(int argc, char **argv) {
       const Times t = time_files(files, static_cast<int>(nodes), o.runs, true);
       const auto cell = [&](double value, double base, bool target) {
         if (target && value > 2 * base) met = false;
-        return " " + seconds(value) + " | " + ratio(value / base) + " |";
+        return " " + bench::seconds(value) + " | " + bench::times(value / base, 2) + " |";
       };
-      nodes_table += "| " + power_of_ten(nodes) + " | " + std::to_string(length) + " | " + seconds(t.load[0]) + " |" +
-                     cell(t.load[1], t.load[0], true) + cell(t.load[2], t.load[0], true) + " " + seconds(t.save[0]) +
-                     " |" + cell(t.save[1], t.save[0], false) + cell(t.save[2], t.save[0], false) + "\n";
+      nodes_table += "| " + bench::power_of_ten(nodes) + " | " + std::to_string(length) + " | " +
+                     bench::seconds(t.load[0]) + " |" + cell(t.load[1], t.load[0], true) +
+                     cell(t.load[2], t.load[0], true) + " " + bench::seconds(t.save[0]) + " |" +
+                     cell(t.save[1], t.save[0], false) + cell(t.save[2], t.save[0], false) + "\n";
       if (with_arcs) {
         const Times a = time_files(arc_files, static_cast<int>(nodes), o.runs, false);
-        arcs_table += "| " + power_of_ten(nodes) + " | " + power_of_ten(10 * nodes) + " | " + std::to_string(length) +
-                      " | " + seconds(a.load[0]) + " |" + cell(a.load[1], a.load[0], true) +
-                      cell(a.load[2], a.load[0], true) + "\n";
+        arcs_table += "| " + bench::power_of_ten(nodes) + " | " + bench::power_of_ten(10 * nodes) + " | " +
+                      std::to_string(length) + " | " + bench::seconds(a.load[0]) + " |" +
+                      cell(a.load[1], a.load[0], true) + cell(a.load[2], a.load[0], true) + "\n";
       }
       for (const std::string *set : {files, arc_files}) {
         for (int k = 0; k < 3; ++k) {
@@ -417,7 +354,7 @@ int main(int argc, char **argv) {
         }
         index_table += "| " + std::to_string(count) + " | " + std::to_string(length) + " | " + row.names + " | " +
                        row.key + " | " + std::to_string(r.longest_probe) + " | " + (r.ordered ? "yes" : "no") + " | " +
-                       seconds(median(times)) + " |\n";
+                       bench::seconds(bench::median(times)) + " |\n";
       }
     }
   }

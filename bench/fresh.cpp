@@ -276,8 +276,9 @@ void print_fresh(const std::vector<FreshResult> &results, const FreshPlan &plan,
       "MyHeapAlloc is malloc alone and its C heap has glibc's default settings. saveg_: a child that loads the file, "
       "untimed, then saves it once as a new file (written, flushed to disk, renamed), timed from the call to the "
       "process's end. The baseline load is a child too. graphfile check: the command-line program, which loads "
-      "the file into its own graph and saves it again into a scratch directory for the writer's checks, with "
-      "its own host (the minimal host's heap with its bookkeeping of every block). Floors, whole processes: cat FILE > "
+      "the file and runs the writer's checks on the outputs as they came, writing nothing, with its own host "
+      "(the minimal host's plain heap: small blocks from arenas, no bookkeeping of blocks). Floors, whole processes: "
+      "cat FILE > "
       "/dev/null and wc -l FILE; for saves dd if=FILE of=OUT bs=1M conv=fsync (one write per MiB and a flush). "
       "The file is in the page cache. GRAPHFILE_THREADS: %s. Each cell: median (min–max) of %d rounds; at 10^7 "
       "arcs and more the baseline runs in %d of them and graphfile check in %d.\n\n",

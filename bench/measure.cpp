@@ -25,7 +25,7 @@ extern char **environ;
 namespace bench {
 
 void fail(const std::string &what) {
-  std::fprintf(stderr, "graphfile_bench: %s\n", what.c_str());
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
   std::exit(1);
 }
 

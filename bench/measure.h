@@ -14,7 +14,8 @@ namespace bench {
 
 constexpr double mib = 1024.0 * 1024.0;
 
-// Writes "graphfile_bench: what" to standard error and ends the process.
+// Writes "PROGRAM: what" to standard error, PROGRAM the name this program
+// was started by (graphfile_bench), and ends the process.
 [[noreturn]] void fail(const std::string &what);
 
 // --- timing ------------------------------------------------------------------

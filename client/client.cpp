@@ -74,19 +74,20 @@ bool no_block(const void *p) {
 }
 
 const std::array<ArrayField, array_count> &array_fields() {
+  constexpr Element name = Element::name, integer = Element::integer, real = Element::real;
   static const std::array<ArrayField, array_count> fields = {{
-      {"node_name", sizeof(char *), false}, {"node_type", sizeof(int), false},
-      {"node_x", sizeof(int), false},       {"node_y", sizeof(int), false},
-      {"node_color", sizeof(int), false},   {"node_diameter", sizeof(int), false},
-      {"node_border", sizeof(int), false},  {"node_font_size", sizeof(int), false},
-      {"demand", sizeof(double), false},    {"arc_name", sizeof(char *), true},
-      {"head", sizeof(int), true},          {"tail", sizeof(int), true},
-      {"arc_color", sizeof(int), true},     {"arc_width", sizeof(int), true},
-      {"arc_hiwidth", sizeof(int), true},   {"arc_font_size", sizeof(int), true},
-      {"length", sizeof(double), true},     {"cost", sizeof(double), true},
-      {"min_cap", sizeof(double), true},    {"max_cap", sizeof(double), true},
-      {"q_weight", sizeof(double), true},   {"q_origin", sizeof(double), true},
-      {"weight", sizeof(double), true},
+      {"node_name", sizeof(char *), false, name},   {"node_type", sizeof(int), false, integer},
+      {"node_x", sizeof(int), false, integer},      {"node_y", sizeof(int), false, integer},
+      {"node_color", sizeof(int), false, integer},  {"node_diameter", sizeof(int), false, integer},
+      {"node_border", sizeof(int), false, integer}, {"node_font_size", sizeof(int), false, integer},
+      {"demand", sizeof(double), false, real},      {"arc_name", sizeof(char *), true, name},
+      {"head", sizeof(int), true, integer},         {"tail", sizeof(int), true, integer},
+      {"arc_color", sizeof(int), true, integer},    {"arc_width", sizeof(int), true, integer},
+      {"arc_hiwidth", sizeof(int), true, integer},  {"arc_font_size", sizeof(int), true, integer},
+      {"length", sizeof(double), true, real},       {"cost", sizeof(double), true, real},
+      {"min_cap", sizeof(double), true, real},      {"max_cap", sizeof(double), true, real},
+      {"q_weight", sizeof(double), true, real},     {"q_origin", sizeof(double), true, real},
+      {"weight", sizeof(double), true, real},
   }};
   return fields;
 }

@@ -130,12 +130,14 @@ struct LoadOptions {
 };
 
 // The 23 arrays in the order loadg_ takes them from the host heap, with
-// their names and element sizes.
+// their names, element sizes and what their elements are.
 inline constexpr std::size_t array_count = 23;
+enum class Element { name, integer, real };  // a name's pointer, an int, a double
 struct ArrayField {
   const char *name;
   std::size_t element_size;
   bool per_arc;  // one element per arc, else per node
+  Element element;
 };
 const std::array<ArrayField, array_count> &array_fields();
 std::array<void *, array_count> arrays(const LoadOutputs &o);

@@ -23,6 +23,23 @@ std::vector<std::string> load(const std::string &path, Graph &g) {
   return {};
 }
 
+CheckReports check(const std::string &path) {
+  const minihost::Capture capture;
+  const gfclient::Loaded loaded = gfclient::load(path, {.unit = "gfprog"});
+  if (!capture.reports().empty()) return {capture.texts(), {}};
+  // saveg_ checks the graph before it looks at the path.  A graph that
+  // passes gets the NUL written into the path's buffer, and an empty path
+  // is then refused without any file touched; a refused graph leaves the
+  // buffer as it was.  So the NUL in the path's slot says that the one
+  // report is the empty path's, and the writer would save the graph.
+  const minihost::Capture writer;
+  const gfclient::Text no_path("");
+  const gfclient::SaveBuffers left =
+      gfclient::save(gfclient::view_of(loaded), no_path, std::string(loaded.graph_name, loaded.name_length));
+  if (left.path[no_path.offset()] == '\0' && writer.reports().size() == 1) return {};
+  return {{}, writer.texts()};
+}
+
 namespace {
 
 // SplitMix64: a small generator whose sequence is the same everywhere, so a

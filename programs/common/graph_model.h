@@ -29,6 +29,17 @@ std::vector<std::string> save(const Graph &graph, const std::string &path);
 // `graph` is left as it was and the partial outputs are released.
 std::vector<std::string> load(const std::string &path, Graph &graph);
 
+// What check() found: the load's reports, and the writer's refusals of what
+// was read.  Both empty: the file loads and saveg_ would save its graph.
+struct CheckReports {
+  std::vector<std::string> load;
+  std::vector<std::string> save;  // empty when the load failed
+};
+
+// Loads the file `path` names through loadg_ and runs saveg_'s checks on
+// the outputs as they came, writing no file.
+CheckReports check(const std::string &path);
+
 struct GenerateOptions {
   int nodes = 10;
   int arcs = 20;

@@ -165,13 +165,18 @@ std::string shown_path(const std::string &path) {
   return path == "-" ? std::string(_("standard input")) : path;
 }
 
-gfprog::Graph load_graph(const std::string &path) {
-  gfprog::Graph graph;
-  // What the library cannot open by its name is read from a private copy:
-  // the standard input, and a file whose name does not end in ".graph"
-  // when no such file stands beside it.  The input is opened as every
-  // input of the program is, which refuses FIFOs and devices (but takes
-  // the standard input by another name).
+namespace {
+
+// Runs `load` (it gives the library's reports) on the file that the
+// library can open for `path`, and throws Failure with its reports when
+// they are not empty.  What the library cannot open by its name is read
+// from a private copy: the standard input, and a file whose name does not
+// end in ".graph" when no such file stands beside it.  The input is opened
+// as every input of the program is, which refuses FIFOs and devices (but
+// takes the standard input by another name).  True when the file was read
+// from a private copy.
+template <class Load>
+bool load_file(const std::string &path, const Load &load) {
   struct stat st {};
   const bool given = ::stat(path.c_str(), &st) == 0;
   if (path == "-" || (given && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) ||
@@ -184,14 +189,33 @@ gfprog::Graph load_graph(const std::string &path) {
       throw Failure(failure.what());
     }
     const PrivateCopy copy(*input);
-    const std::vector<std::string> reports = gfprog::load(copy.path(), graph);
+    const std::vector<std::string> reports = load(copy.path());
     if (!reports.empty()) throw Failure(shown_path(path) + ": " + joined(reports));
-    graph.name = graph_name_of(path);
-    return graph;
+    return true;
   }
-  const std::vector<std::string> reports = gfprog::load(path, graph);
+  const std::vector<std::string> reports = load(path);
   if (!reports.empty()) throw Failure(path + ": " + with_reason(reports, read_reason(graph_file_of(path))));
+  return false;
+}
+
+}  // namespace
+
+gfprog::Graph load_graph(const std::string &path) {
+  gfprog::Graph graph;
+  if (load_file(path, [&](const std::string &file) { return gfprog::load(file, graph); })) {
+    graph.name = graph_name_of(path);
+  }
   return graph;
+}
+
+std::vector<std::string> check_graph(const std::string &path) {
+  std::vector<std::string> refusals;
+  load_file(path, [&](const std::string &file) {
+    gfprog::CheckReports reports = gfprog::check(file);
+    refusals = std::move(reports.save);
+    return reports.load;
+  });
+  return refusals;
 }
 
 void save_graph(const gfprog::Graph &graph, const std::string &path) {

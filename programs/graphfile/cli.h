@@ -56,6 +56,12 @@ std::string shown_path(const std::string &path);
 // program is (gfformats::Input::open): a FIFO or a device is refused.
 gfprog::Graph load_graph(const std::string &path);
 
+// Loads `path` as load_graph does, throwing Failure as it does when the
+// file is refused, and runs the writer's checks on what was read without
+// saving it (gfprog::check): the writer's refusals, empty when it would
+// save the graph.
+std::vector<std::string> check_graph(const std::string &path);
+
 // Saves `graph` through the library; throws Failure with the library's own
 // message (and the system's reason when the file cannot be made) when the
 // writer refuses it or cannot write.  "-" is the standard output; it and a

@@ -400,18 +400,14 @@ int run_info(const Arguments &args) {
 
 int run_check(const Arguments &args) {
   if (args.operands.empty()) throw UsageError(_("expected at least one FILE"));
-  const ScratchDir scratch;
-  const std::string copy = (scratch.path() / "check.graph").string();
   int status = exit_ok;
   for (const std::string &path : args.operands) {
-    // The reader's checks, then the writer's on what it read: the graph is
-    // saved into a private directory and the copy thrown away.
+    // The reader's checks, then the writer's on what it read.
     std::string report;
     try {
-      const std::vector<std::string> reports = gfprog::save(load_graph(path), copy);
-      report = joined(reports);
+      report = joined(check_graph(path));
     } catch (const Failure &failure) {
-      // The library's report, without the path that load_graph puts before it.
+      // The library's report, without the path that check_graph puts before it.
       report = failure.what();
       const std::string prefix = shown_path(path) + ": ";
       if (report.starts_with(prefix)) report.erase(0, prefix.size());

@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "graphfile.h"
 #include "help.h"
+#include "minihost.h"
 #include "text.h"
 
 #ifndef GRAPHFILE_LOCALE_DIR
@@ -150,6 +151,15 @@ int run(int argc, char **argv) {
 }  // namespace gfcli
 
 int main(int argc, char **argv) {
+  // The minimal host's heap keeps a registry of every block for the tests;
+  // the program needs none of it.  Small blocks (the names) come from its
+  // arenas, or, under AddressSanitizer, every block from malloc, so that
+  // the sanitizer sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+  minihost::use_malloc_heap();
+#else
+  minihost::use_plain_heap();
+#endif
   std::setlocale(LC_ALL, "");
   // Numbers are written and read in the C form, whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");

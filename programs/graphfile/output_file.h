@@ -12,7 +12,10 @@ namespace gfcli {
 // A file that replaces its target only when it has been written whole.
 // The content goes to a temporary file beside the target (for a symbolic
 // link, beside the file it leads to, which is the one replaced), is flushed
-// to disk and renamed over the target.  A replaced file keeps its
+// to disk and renamed over the target.  Links are followed as the library
+// follows them for a save (runtime/save_target.h): in a sticky directory
+// that everyone may write, only a link of the process's user or of the
+// directory's owner.  A replaced file keeps its
 // permission bits (and its owner, where the process may give it); a new one
 // gets those of a plain create.
 class OutputFile {
@@ -24,7 +27,8 @@ class OutputFile {
 
   // Prepares to replace `target`.  False with errno set when the target is
   // a directory, another kind of file than a regular one, a file the
-  // process may not write, or when no temporary can be made beside it.
+  // process may not write, when a link on the way may not be followed
+  // (EACCES), or when no temporary can be made beside it.
   bool open(const std::string &target);
   // Writes all of `data`; false with errno set on failure.
   bool write(std::string_view data);

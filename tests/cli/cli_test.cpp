@@ -73,39 +73,6 @@ bool contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
 }
 
-// Every field of two graphs, the name aside.
-void expect_same_graph(const gfprog::Graph &a, const gfprog::Graph &b) {
-  EXPECT_EQ(a.directed, b.directed);
-  EXPECT_EQ(a.default_node_diameter, b.default_node_diameter);
-  EXPECT_EQ(a.default_node_border, b.default_node_border);
-  EXPECT_EQ(a.default_arc_width, b.default_arc_width);
-  EXPECT_EQ(a.default_hilited_arc_width, b.default_hilited_arc_width);
-  EXPECT_EQ(a.default_font_size, b.default_font_size);
-  EXPECT_EQ(a.node_name, b.node_name);
-  EXPECT_EQ(a.node_type, b.node_type);
-  EXPECT_EQ(a.node_x, b.node_x);
-  EXPECT_EQ(a.node_y, b.node_y);
-  EXPECT_EQ(a.node_color, b.node_color);
-  EXPECT_EQ(a.node_diameter, b.node_diameter);
-  EXPECT_EQ(a.node_border, b.node_border);
-  EXPECT_EQ(a.node_font_size, b.node_font_size);
-  EXPECT_EQ(a.demand, b.demand);
-  EXPECT_EQ(a.arc_name, b.arc_name);
-  EXPECT_EQ(a.tail, b.tail);
-  EXPECT_EQ(a.head, b.head);
-  EXPECT_EQ(a.arc_color, b.arc_color);
-  EXPECT_EQ(a.arc_width, b.arc_width);
-  EXPECT_EQ(a.arc_hiwidth, b.arc_hiwidth);
-  EXPECT_EQ(a.arc_font_size, b.arc_font_size);
-  EXPECT_EQ(a.cost, b.cost);
-  EXPECT_EQ(a.min_cap, b.min_cap);
-  EXPECT_EQ(a.max_cap, b.max_cap);
-  EXPECT_EQ(a.length, b.length);
-  EXPECT_EQ(a.q_weight, b.q_weight);
-  EXPECT_EQ(a.q_origin, b.q_origin);
-  EXPECT_EQ(a.weight, b.weight);
-}
-
 // A graph whose nodes are named `names`, on a diagonal, each with an arc to
 // the next.
 gfprog::Graph named(const std::vector<std::string> &names) {
@@ -461,7 +428,7 @@ TEST_F(Cli, ConvertNormalisesTheTextAndKeepsTheData) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
   EXPECT_EQ(fixture::read_file(dir / "clean.graph"), fixture::worked_example_text());
-  expect_same_graph(load(in), load(path("clean.graph")));
+  fixture::expect_same_graph(load(in), load(path("clean.graph")));
 }
 
 TEST_F(Cli, ConvertIntoAMissingDirectoryFailsWithTheLibrarysMessage) {
@@ -546,7 +513,7 @@ TEST_F(Cli, GraphmlExportThenImportGivesBackTheSameGraph) {
     ASSERT_EQ(i.status, 0) << i.err;
     EXPECT_EQ(i.out + i.err, "");
     EXPECT_EQ(fixture::read_file(imported), fixture::read_file(original));
-    expect_same_graph(load(imported), load(original));
+    fixture::expect_same_graph(load(imported), load(original));
   }
 }
 
@@ -1118,6 +1085,33 @@ TEST_F(Faults, OutputsKeepLinksAndModes) {
 #endif
   // Nothing is left beside them.
   EXPECT_EQ(fixture::entries(dir.path()).size(), 4u + (fs::exists(dir / "priv.svg") ? 2u : 0u));
+}
+
+TEST_F(Faults, OutputsFollowNoOtherUsersLinkInASharedDirectory) {
+  // In a sticky directory that everyone may write, an output follows a
+  // link only of the process's user or of the directory's owner, as the
+  // library's saves do: another user's link planted there leaves the file
+  // it leads to as it was.
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  fs::create_directory(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+  write("mine.dot", "old");
+  const fs::path link = dir / "shared" / "planted.dot";
+  fs::create_symlink("../mine.dot", link);
+  constexpr uid_t nobody = 65534;
+  ASSERT_EQ(::lchown(link.c_str(), nobody, nobody), 0);
+  const Result refused = run({"export", in, link.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "graphfile: cannot write \"" + link.string() + "\": Permission denied\n");
+  EXPECT_EQ(fixture::read_file(path("mine.dot")), "old");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fixture::entries(dir / "shared"), std::vector<std::string>{"planted.dot"});
+  // The directory's owner's link is followed.
+  ASSERT_EQ(::lchown(link.c_str(), ::geteuid(), ::getegid()), 0);
+  EXPECT_EQ(run({"export", in, link.string()}).status, 0);
+  EXPECT_TRUE(contains(fixture::read_file(path("mine.dot")), "digraph"));
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST_F(Faults, GenerateSpreadsLargeGraphsOverALargerCanvas) {

@@ -58,29 +58,26 @@ std::optional<std::size_t> taken_at(const char *start, const char *stop) {
   return static_cast<std::size_t>(stop - start);
 }
 
-// What Fields reads from the start of `text`, and how many bytes it took.
-struct FieldsInt {
+// What Fields reads from the start of `text` with `read` (Fields::integer
+// or Fields::real), and how many bytes it took.
+template <class T>
+struct FieldsRead {
   FieldResult result;
-  int value;
+  T value;
   std::size_t used;
 };
-FieldsInt fields_integer(std::string_view text) {
+template <class T>
+FieldsRead<T> fields_read(std::string_view text, FieldResult (Fields::*read)(T &)) {
   Fields fields(text);
-  int value = 0;
-  const FieldResult result = fields.integer(value);
+  T value = 0;
+  const FieldResult result = (fields.*read)(value);
   return {result, value, text.size() - fields.rest().size()};
 }
-
-struct FieldsReal {
-  FieldResult result;
-  double value;
-  std::size_t used;
-};
-FieldsReal fields_real(std::string_view text) {
-  Fields fields(text);
-  double value = 0;
-  const FieldResult result = fields.real(value);
-  return {result, value, text.size() - fields.rest().size()};
+FieldsRead<int> fields_integer(std::string_view text) {
+  return fields_read(text, &Fields::integer);
+}
+FieldsRead<double> fields_real(std::string_view text) {
+  return fields_read(text, &Fields::real);
 }
 
 // strtod in a C locale of the test's own.
@@ -109,7 +106,7 @@ bool expect_integer_as_fields(const std::string &field, char after = '\n', char 
   int value = -5555;
   const auto at = taken_at(block.data(), fast::integer(block.data(), value));
   if (!at) return false;
-  const FieldsInt want = fields_integer(std::string_view(block).substr(0, field.size() + 1));
+  const FieldsRead<int> want = fields_integer(std::string_view(block).substr(0, field.size() + 1));
   EXPECT_EQ(want.result, FieldResult::ok) << '"' << field << '"';
   EXPECT_EQ(value, want.value) << '"' << field << '"';
   EXPECT_EQ(*at, want.used) << '"' << field << '"';
@@ -128,7 +125,7 @@ TEST(FastInteger, EveryValueOfUpToEightDigitsReadsAsFields) {
     end[1] = '\n';
     int got = -5555;
     const char *stop = fast::integer(start, got);
-    const FieldsInt want = fields_integer(std::string_view(start, static_cast<std::size_t>(end - start) + 1));
+    const FieldsRead<int> want = fields_integer(std::string_view(start, static_cast<std::size_t>(end - start) + 1));
     ASSERT_EQ(stop, end) << value;
     ASSERT_EQ(got, value);
     ASSERT_EQ(want.value, value);
@@ -208,7 +205,7 @@ bool expect_real_as_fields(const CStrtod &strtod, const std::string &field, char
   double value = -5555;
   const auto at = taken_at(block.data(), fast::real(block.data(), value));
   if (!at) return false;
-  const FieldsReal want = fields_real(std::string_view(block).substr(0, field.size() + 1));
+  const FieldsRead<double> want = fields_real(std::string_view(block).substr(0, field.size() + 1));
   EXPECT_EQ(want.result, FieldResult::ok) << field;
   EXPECT_EQ(bits(value), bits(want.value)) << field;
   EXPECT_EQ(*at, want.used) << field;

@@ -34,37 +34,17 @@ void expect_header(const LoadCall &call, const gfclient::Graph &g) {
   EXPECT_EQ(call.node_count_copy, g.node_count());
 }
 
+// Node i or arc i of the load, every attribute, against `n` or `a`.
 void expect_node(const LoadCall &call, int i, const fixture::Node &n) {
   SCOPED_TRACE("node " + std::to_string(i));
   ASSERT_NE(call.node_name[i], nullptr);
-  EXPECT_STREQ(call.node_name[i], n.name.c_str());
-  EXPECT_EQ(call.node_type[i], n.type);
-  EXPECT_EQ(call.node_x[i], n.x);
-  EXPECT_EQ(call.node_y[i], n.y);
-  EXPECT_EQ(call.node_color[i], n.color);
-  EXPECT_EQ(call.node_diameter[i], n.diameter);
-  EXPECT_EQ(call.node_border[i], n.border);
-  EXPECT_EQ(call.node_font_size[i], n.font_size);
-  EXPECT_EQ(call.demand[i], n.demand);
+  EXPECT_EQ(fixture::node_fields(call, static_cast<std::size_t>(i)), fixture::Node::fields(n));
 }
 
 void expect_arc(const LoadCall &call, int i, const fixture::Arc &a) {
   SCOPED_TRACE("arc " + std::to_string(i));
   ASSERT_NE(call.arc_name[i], nullptr);
-  EXPECT_STREQ(call.arc_name[i], a.name.c_str());
-  EXPECT_EQ(call.tail[i], a.tail);
-  EXPECT_EQ(call.head[i], a.head);
-  EXPECT_EQ(call.arc_color[i], a.color);
-  EXPECT_EQ(call.arc_width[i], a.width);
-  EXPECT_EQ(call.arc_hiwidth[i], a.hiwidth);
-  EXPECT_EQ(call.arc_font_size[i], a.font_size);
-  EXPECT_EQ(call.cost[i], a.cost);
-  EXPECT_EQ(call.min_cap[i], a.min_cap);
-  EXPECT_EQ(call.max_cap[i], a.max_cap);
-  EXPECT_EQ(call.length[i], a.length);
-  EXPECT_EQ(call.q_weight[i], a.q_weight);
-  EXPECT_EQ(call.q_origin[i], a.q_origin);
-  EXPECT_EQ(call.weight[i], a.weight);
+  EXPECT_EQ(fixture::arc_fields(call, static_cast<std::size_t>(i)), fixture::Arc::fields(a));
 }
 
 // Every output untouched but the ones a test names.

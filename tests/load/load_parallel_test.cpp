@@ -179,33 +179,20 @@ void expect_same_load(const CoreLoad &want, const CoreLoad &got) {
     }
   }
   const int nodes = whole_records(w.node_name, n, loaded || arcs_reached);
-  for (const auto &[x, y, what] : {std::tuple{w.node_type, g.node_type, "node_type"},
-                                   {w.node_x, g.node_x, "node_x"},
-                                   {w.node_y, g.node_y, "node_y"},
-                                   {w.node_color, g.node_color, "node_color"},
-                                   {w.node_diameter, g.node_diameter, "node_diameter"},
-                                   {w.node_border, g.node_border, "node_border"},
-                                   {w.node_font_size, g.node_font_size, "node_font_size"}}) {
-    expect_same_array(x, y, 0, nodes, what);
-  }
-  expect_same_array(w.demand, g.demand, 0, nodes, "demand");
   const int arcs = whole_records(w.arc_name, a, loaded);
-  for (const auto &[x, y, what] : {std::tuple{w.tail, g.tail, "tail"},
-                                   {w.head, g.head, "head"},
-                                   {w.arc_color, g.arc_color, "arc_color"},
-                                   {w.arc_width, g.arc_width, "arc_width"},
-                                   {w.arc_hiwidth, g.arc_hiwidth, "arc_hiwidth"},
-                                   {w.arc_font_size, g.arc_font_size, "arc_font_size"}}) {
-    expect_same_array(x, y, 0, arcs, what);
-  }
-  for (const auto &[x, y, what] : {std::tuple{w.cost, g.cost, "cost"},
-                                   {w.min_cap, g.min_cap, "min_cap"},
-                                   {w.max_cap, g.max_cap, "max_cap"},
-                                   {w.length, g.length, "length"},
-                                   {w.q_weight, g.q_weight, "q_weight"},
-                                   {w.q_origin, g.q_origin, "q_origin"},
-                                   {w.weight, g.weight, "weight"}}) {
-    expect_same_array(x, y, 0, arcs, what);
+  // Every other array (the names' were compared above) over the records
+  // stored whole: integers and reals.
+  const auto &fields = gfclient::array_fields();
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const gfclient::ArrayField &f = fields[k];
+    const int count = f.per_arc ? arcs : nodes;
+    if (f.element == gfclient::Element::integer) {
+      expect_same_array(static_cast<const int *>(want_arrays[k]), static_cast<const int *>(got_arrays[k]), 0, count,
+                        f.name);
+    } else if (f.element == gfclient::Element::real) {
+      expect_same_array(static_cast<const double *>(want_arrays[k]), static_cast<const double *>(got_arrays[k]), 0,
+                        count, f.name);
+    }
   }
 }
 

@@ -10,42 +10,11 @@
 
 namespace {
 
-void expect_same(const gfclient::Graph &a, const gfclient::Graph &b) {
-  EXPECT_EQ(a.directed, b.directed);
-  EXPECT_EQ(a.default_node_diameter, b.default_node_diameter);
-  EXPECT_EQ(a.default_node_border, b.default_node_border);
-  EXPECT_EQ(a.default_arc_width, b.default_arc_width);
-  EXPECT_EQ(a.default_hilited_arc_width, b.default_hilited_arc_width);
-  EXPECT_EQ(a.default_font_size, b.default_font_size);
-  ASSERT_EQ(a.node_name.size(), b.node_name.size());
-  ASSERT_EQ(a.arc_name.size(), b.arc_name.size());
-  // Reals keep seven significant digits on disk.
-  const auto near = [](double x, double y) {
-    if (std::isnan(x)) return std::isnan(y);
-    if (std::isinf(x)) return x == y;
-    return std::fabs(x - y) <= 5e-7 * std::fabs(x) + 1e-300;
-  };
-  for (std::size_t i = 0; i < a.node_name.size(); ++i) {
-    const auto x = fixture::node(a, i);
-    const auto y = fixture::node(b, i);
-    EXPECT_EQ(x.name, y.name);
-    EXPECT_EQ(x.type, y.type);
-    EXPECT_EQ(std::tie(x.x, x.y, x.color, x.diameter, x.border, x.font_size),
-              std::tie(y.x, y.y, y.color, y.diameter, y.border, y.font_size));
-    EXPECT_TRUE(near(x.demand, y.demand)) << x.demand << " " << y.demand;
-  }
-  for (std::size_t i = 0; i < a.arc_name.size(); ++i) {
-    const auto x = fixture::arc(a, i);
-    const auto y = fixture::arc(b, i);
-    EXPECT_EQ(x.name, y.name);
-    EXPECT_EQ(std::tie(x.tail, x.head, x.color, x.width, x.hiwidth, x.font_size),
-              std::tie(y.tail, y.head, y.color, y.width, y.hiwidth, y.font_size));
-    for (auto [p, q] : {std::pair{x.cost, y.cost}, {x.min_cap, y.min_cap}, {x.max_cap, y.max_cap},
-                        {x.length, y.length}, {x.q_weight, y.q_weight}, {x.q_origin, y.q_origin},
-                        {x.weight, y.weight}}) {
-      EXPECT_TRUE(near(p, q)) << p << " " << q;
-    }
-  }
+// Reals keep seven significant digits on disk.
+bool near(double x, double y) {
+  if (std::isnan(x)) return std::isnan(y);
+  if (std::isinf(x)) return x == y;
+  return std::fabs(x - y) <= 5e-7 * std::fabs(x) + 1e-300;
 }
 
 gfclient::Graph with_long_names() {
@@ -106,7 +75,7 @@ TEST_P(RoundTrip, LoadsBackAndSavesTheSameBytes) {
     EXPECT_EQ(loaded.node_count_copy, c.graph.node_count());
     ASSERT_EQ(loaded.arc_count, c.graph.arc_count());
     const gfclient::Graph back = loaded.graph();
-    expect_same(c.graph, back);
+    fixture::expect_same_graph(c.graph, back, near);
     fixture::save(back, (dir / "again.graph").string());
     EXPECT_EQ(first, fixture::read_file(dir / "again.graph"));
   }

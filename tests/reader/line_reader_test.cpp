@@ -332,26 +332,24 @@ TEST(LineReaderWholeLines, SmallFilesAndALastLineWithoutItsLineFeed) {
   EXPECT_EQ(reader.line_number(), 2);
 }
 
-TEST(LineReaderWholeLines, NothingAfterTheLastLine) {
-  // With its line feed: no line is left for whole_lines.
-  TextFile file("a\nb\n");
-  LineReader reader(file.get());
-  const char *p = reader.whole_lines(2);
-  ASSERT_NE(p, nullptr);
-  reader.consume(p + 4, 2);
-  EXPECT_EQ(reader.whole_lines(1), nullptr);
-  EXPECT_EQ(reader.line_number(), 2);
-}
-
-TEST(LineReaderWholeLines, NothingAfterALastLineWithoutItsLineFeed) {
-  TextFile file("a");
-  LineReader reader(file.get());
-  const char *p = reader.whole_lines(1);
-  ASSERT_NE(p, nullptr);
-  ASSERT_EQ(std::string_view(p, 2), "a\n");
-  reader.consume(p + 2, 1);
-  EXPECT_EQ(reader.whole_lines(1), nullptr);
-  EXPECT_EQ(reader.line_number(), 1);
+TEST(LineReaderWholeLines, NothingAfterTheLastLineWithOrWithoutItsLineFeed) {
+  // Once the last line is consumed, no line is left for whole_lines.
+  struct Case {
+    const char *text;
+    int lines;
+    std::string_view given;  // the lines whole_lines gives, a lacking line feed added
+  };
+  for (const Case &c : {Case{"a\nb\n", 2, "a\nb\n"}, Case{"a", 1, "a\n"}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    TextFile file(c.text);
+    LineReader reader(file.get());
+    const char *p = reader.whole_lines(c.lines);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(std::string_view(p, c.given.size()), c.given);
+    reader.consume(p + c.given.size(), c.lines);
+    EXPECT_EQ(reader.whole_lines(1), nullptr);
+    EXPECT_EQ(reader.line_number(), c.lines);
+  }
 }
 
 TEST(LineReaderWholeLines, CountsOutOfRangeGiveNothingAndConsumeNothing) {

@@ -17,76 +17,11 @@
 #include "minihost.h"
 #include "save_support.h"
 #include "write/writer.h"
+#include "writer_text.h"
 
 namespace {
 
-// The strings and the view of a graph as the writer takes it.
-struct View {
-  std::vector<const char *> node_name, arc_name;
-  graphfile::GraphView v;
-
-  explicit View(const gfclient::Graph &g) {
-    for (const std::string &name : g.node_name) node_name.push_back(name.c_str());
-    for (const std::string &name : g.arc_name) arc_name.push_back(name.c_str());
-    v = {
-        .directed = g.directed,
-        .node_count = g.node_count(),
-        .arc_count = g.arc_count(),
-        .defaults = {g.default_node_diameter, g.default_node_border, g.default_arc_width, g.default_hilited_arc_width,
-                     g.default_font_size},
-        .node_name = node_name.data(),
-        .node_type = g.node_type.data(),
-        .node_x = g.node_x.data(),
-        .node_y = g.node_y.data(),
-        .node_color = g.node_color.data(),
-        .node_diameter = g.node_diameter.data(),
-        .node_border = g.node_border.data(),
-        .node_font_size = g.node_font_size.data(),
-        .demand = g.demand.data(),
-        .arc_name = arc_name.data(),
-        .tail = g.tail.data(),
-        .head = g.head.data(),
-        .arc_color = g.arc_color.data(),
-        .arc_width = g.arc_width.data(),
-        .arc_hiwidth = g.arc_hiwidth.data(),
-        .arc_font_size = g.arc_font_size.data(),
-        .cost = g.cost.data(),
-        .min_cap = g.min_cap.data(),
-        .max_cap = g.max_cap.data(),
-        .length = g.length.data(),
-        .q_weight = g.q_weight.data(),
-        .q_origin = g.q_origin.data(),
-        .weight = g.weight.data(),
-    };
-  }
-};
-
-// A sink that keeps the text, and fails with ENOSPC once it holds `limit`
-// bytes or more.
-struct Text final : graphfile::Sink {
-  std::string text;
-  std::size_t limit = SIZE_MAX;
-  int writes_after_failure = 0;
-  bool failed = false;
-  bool write(const char *data, std::size_t size) override {
-    if (failed) ++writes_after_failure;
-    if (text.size() + size > limit) {
-      failed = true;
-      errno = ENOSPC;
-      return false;
-    }
-    text.append(data, size);
-    return true;
-  }
-};
-
-std::string written(const gfclient::Graph &g, const graphfile::NameForms &forms,
-                    const graphfile::SaveThreads &threads) {
-  const View view(g);
-  Text sink;
-  EXPECT_TRUE(graphfile::write_graph_text(view.v, sink, forms, threads));
-  return sink.text;
-}
+using fixture::writer_text;
 
 graphfile::SaveThreads threads(int count, std::size_t block_bytes, int startable = INT_MAX) {
   return {.threads = count, .block_bytes = block_bytes, .startable = startable};
@@ -104,10 +39,10 @@ TEST(ThreadedSave, TheTextIsTheOneThreadsTextByteForByte) {
     const gfclient::Graph g = fixture::generated(size.nodes, size.arcs, static_cast<unsigned>(size.nodes + 1));
     for (const auto &[forms, what] : {std::pair{slotted, "slots"}, {packed, "packed"}, {in_place, "in place"}}) {
       SCOPED_TRACE(std::to_string(size.nodes) + " nodes, " + std::to_string(size.arcs) + " arcs, names " + what);
-      const std::string alone = written(g, forms, {.threads = 1});
+      const std::string alone = writer_text(g, forms, {.threads = 1});
       EXPECT_EQ(alone, savetest::reference_text(g));
       for (const graphfile::SaveThreads &team : {threads(2, 1024), threads(4, 3000), threads(3, 0), threads(8, 1)}) {
-        EXPECT_EQ(written(g, forms, team), alone)
+        EXPECT_EQ(writer_text(g, forms, team), alone)
             << team.threads << " threads, blocks of " << team.block_bytes << " bytes";
       }
     }
@@ -125,10 +60,10 @@ TEST(ThreadedSave, ChunksWhoseTextDoesNotFitTheirBlockAreWrittenByTheCaller) {
   for (std::size_t i = 0; i < all.node_name.size(); ++i) all.node_name[i] = std::string(900, 'm') + std::to_string(i);
   for (const gfclient::Graph *g : {&some, &all}) {
     for (const graphfile::NameForms &forms : {slotted, packed, in_place}) {
-      const std::string alone = written(*g, forms, {.threads = 1});
+      const std::string alone = writer_text(*g, forms, {.threads = 1});
       EXPECT_EQ(alone, savetest::reference_text(*g));
       for (const graphfile::SaveThreads &team : {threads(3, 1024), threads(5, 2048)}) {
-        EXPECT_EQ(written(*g, forms, team), alone);
+        EXPECT_EQ(writer_text(*g, forms, team), alone);
       }
     }
   }
@@ -136,15 +71,15 @@ TEST(ThreadedSave, ChunksWhoseTextDoesNotFitTheirBlockAreWrittenByTheCaller) {
 
 TEST(ThreadedSave, ASinkThatFailsStopsTheWriteWithItsErrno) {
   const gfclient::Graph g = fixture::generated(100, 800, 5);
-  const View view(g);
-  const std::string whole = written(g, slotted, {.threads = 1});
+  const fixture::WriterView view(g);
+  const std::string whole = writer_text(g, slotted, {.threads = 1});
   for (const std::size_t limit : {std::size_t{0}, std::size_t{100}, whole.size() / 3, whole.size() - 1}) {
     for (const graphfile::SaveThreads &team : {threads(1, 0), threads(4, 1024), threads(2, 4096)}) {
       SCOPED_TRACE("fails past " + std::to_string(limit) + " bytes on " + std::to_string(team.threads) + " threads");
-      Text sink;
+      fixture::TextSink sink;
       sink.limit = limit;
       errno = 0;
-      EXPECT_FALSE(graphfile::write_graph_text(view.v, sink, slotted, team));
+      EXPECT_FALSE(graphfile::write_graph_text(view.view(), sink, slotted, team));
       EXPECT_EQ(errno, ENOSPC);
       EXPECT_EQ(sink.writes_after_failure, 0);
       EXPECT_EQ(sink.text, whole.substr(0, sink.text.size()));
@@ -154,9 +89,9 @@ TEST(ThreadedSave, ASinkThatFailsStopsTheWriteWithItsErrno) {
 
 TEST(ThreadedSave, ATeamWhoseThreadsCannotStartWritesOnTheCallersThread) {
   const gfclient::Graph g = fixture::generated(60, 400, 6);
-  const std::string alone = written(g, slotted, {.threads = 1});
+  const std::string alone = writer_text(g, slotted, {.threads = 1});
   for (const int startable : {0, 1}) {
-    EXPECT_EQ(written(g, slotted, threads(6, 1024, startable)), alone) << startable << " startable";
+    EXPECT_EQ(writer_text(g, slotted, threads(6, 1024, startable)), alone) << startable << " startable";
   }
 }
 

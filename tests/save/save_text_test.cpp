@@ -8,65 +8,20 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graph_fixture.h"
 #include "minihost.h"
 #include "save_support.h"
 #include "write/writer.h"
+#include "writer_text.h"
 
 namespace {
 
 using savetest::count_lines;
 using savetest::lines_of;
 using savetest::reference_text;
-
-// The text the writer itself gives `g` with its names kept in `forms`, for
-// the ways saveg_ takes only for graphs too large for a test.
-std::string written_text(const gfclient::Graph &g, const graphfile::NameForms &forms) {
-  struct Text final : graphfile::Sink {
-    std::string text;
-    bool write(const char *data, std::size_t size) override {
-      text.append(data, size);
-      return true;
-    }
-  } sink;
-  std::vector<const char *> node_name, arc_name;
-  for (const std::string &name : g.node_name) node_name.push_back(name.c_str());
-  for (const std::string &name : g.arc_name) arc_name.push_back(name.c_str());
-  const graphfile::GraphView v{
-      .directed = g.directed,
-      .node_count = g.node_count(),
-      .arc_count = g.arc_count(),
-      .defaults = {g.default_node_diameter, g.default_node_border, g.default_arc_width, g.default_hilited_arc_width,
-                   g.default_font_size},
-      .node_name = node_name.data(),
-      .node_type = g.node_type.data(),
-      .node_x = g.node_x.data(),
-      .node_y = g.node_y.data(),
-      .node_color = g.node_color.data(),
-      .node_diameter = g.node_diameter.data(),
-      .node_border = g.node_border.data(),
-      .node_font_size = g.node_font_size.data(),
-      .demand = g.demand.data(),
-      .arc_name = arc_name.data(),
-      .tail = g.tail.data(),
-      .head = g.head.data(),
-      .arc_color = g.arc_color.data(),
-      .arc_width = g.arc_width.data(),
-      .arc_hiwidth = g.arc_hiwidth.data(),
-      .arc_font_size = g.arc_font_size.data(),
-      .cost = g.cost.data(),
-      .min_cap = g.min_cap.data(),
-      .max_cap = g.max_cap.data(),
-      .length = g.length.data(),
-      .q_weight = g.q_weight.data(),
-      .q_origin = g.q_origin.data(),
-      .weight = g.weight.data(),
-  };
-  EXPECT_TRUE(graphfile::write_graph_text(v, sink, forms));
-  return sink.text;
-}
 
 class SaveText : public ::testing::Test {
  protected:
@@ -78,6 +33,20 @@ class SaveText : public ::testing::Test {
     EXPECT_TRUE(capture.reports().empty()) << ::testing::PrintToString(capture.texts());
     EXPECT_EQ(fixture::entries(dir_.path()), std::vector<std::string>{"out.graph"});
     return fixture::read_file(file);
+  }
+
+  // Saves `g` and expects `count` lines, each ended by its line feed, with
+  // the texts of `wanted` at their lines (counted from 0).  Returns the text.
+  std::string saved_lines(const gfclient::Graph &g, std::size_t count,
+                          const std::vector<std::pair<std::size_t, std::string>> &wanted) {
+    const std::string text = saved_text(g);
+    const std::vector<std::string> lines = lines_of(text);
+    EXPECT_EQ(count_lines(text), static_cast<long>(count));
+    EXPECT_EQ(lines.size(), count);
+    for (const auto &[k, line] : wanted) {
+      EXPECT_EQ(k < lines.size() ? lines[k] : "(no such line)", line) << "line " << k;
+    }
+    return text;
   }
 
   fixture::TempDir dir_;
@@ -124,39 +93,33 @@ TEST_F(SaveText, NodeTypeZeroWritesTheNameAloneAndAnyOtherTypeAfterOneBlank) {
   for (const int type : {0, 1, 2, 5, -3}) {
     fixture::add_node(g, {.name = "t" + std::to_string(type < 0 ? 100 - type : type), .type = type});
   }
-  const std::vector<std::string> lines = lines_of(saved_text(g));
-  ASSERT_EQ(lines.size(), 17u + 3 * 5);
-  EXPECT_EQ(lines[17], "t0");
-  EXPECT_EQ(lines[20], "t1 1");
-  EXPECT_EQ(lines[23], "t2 2");
-  EXPECT_EQ(lines[26], "t5 5");
-  EXPECT_EQ(lines[29], "t103 -3");
+  saved_lines(g, 17 + 3 * 5, {{17, "t0"}, {20, "t1 1"}, {23, "t2 2"}, {26, "t5 5"}, {29, "t103 -3"}});
 }
 
 TEST_F(SaveText, NegativeIntegersKeepTheirMinusSign) {
   const gfclient::Graph g = fixture::graph_of(
       {{.name = "A", .x = -5, .y = -200, .color = -1, .diameter = -20, .border = -2, .font_size = -12, .demand = -3}},
-      {{.name = "L", .tail = 1, .head = 1, .color = -5, .width = -1, .hiwidth = -3, .font_size = -2147483647 - 1,
+      {{.name = "L",
+        .tail = 1,
+        .head = 1,
+        .color = -5,
+        .width = -1,
+        .hiwidth = -3,
+        .font_size = -2147483647 - 1,
         .cost = -1.5}});
-  const std::vector<std::string> lines = lines_of(saved_text(g));
-  ASSERT_EQ(lines.size(), 17u + 2 + 3);
-  EXPECT_EQ(lines[11], "L A A -5 -1 -3 -2147483648");
-  EXPECT_EQ(lines[12], "-1.500000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00");
-  EXPECT_EQ(lines[19], "A");
-  EXPECT_EQ(lines[20], "-5 -200 -1 -20 -2 -12");
-  EXPECT_EQ(lines[21], "-3.000000e+00");
+  saved_lines(g, 17 + 2 + 3,
+              {{11, "L A A -5 -1 -3 -2147483648"},
+               {12, "-1.500000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00"},
+               {19, "A"},
+               {20, "-5 -200 -1 -20 -2 -12"},
+               {21, "-3.000000e+00"}});
 }
 
 TEST_F(SaveText, GraphWithoutArcsGoesFromTheEmptyLineStraightToTheNodeSection) {
   gfclient::Graph g = fixture::worked_example();
   fixture::clear_arcs(g);
-  const std::string text = saved_text(g);
-  EXPECT_EQ(count_lines(text), 17 + 3 * 2);
-  const std::vector<std::string> lines = lines_of(text);
-  EXPECT_EQ(lines[3], "0");
-  EXPECT_EQ(lines[10], "");
-  EXPECT_EQ(lines[11], std::string(40, '*'));
-  EXPECT_EQ(lines[12], "DESCRIPTION OF NODES:");
+  const std::string text =
+      saved_lines(g, 17 + 3 * 2, {{3, "0"}, {10, ""}, {11, std::string(40, '*')}, {12, "DESCRIPTION OF NODES:"}});
   EXPECT_EQ(text, reference_text(g));
 }
 
@@ -302,7 +265,7 @@ TEST_F(SaveText, NodeNamesOfEveryLengthAroundTheWritersSlotAreWrittenWhole) {
     }
     const std::string want = reference_text(g);
     EXPECT_EQ(saved_text(g), want);
-    for (const auto &[form, bounds] : forms) EXPECT_EQ(written_text(g, bounds), want) << form;
+    for (const auto &[form, bounds] : forms) EXPECT_EQ(fixture::writer_text(g, bounds), want) << form;
   }
 }
 

@@ -1,11 +1,15 @@
 #include "graph_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace fixture {
 
@@ -26,67 +30,63 @@ gfclient::Graph graph_of(const std::vector<Node> &nodes, const std::vector<Arc> 
 }
 
 Node node(const gfclient::Graph &g, std::size_t i) {
-  return {.name = g.node_name.at(i),
-          .type = g.node_type.at(i),
-          .x = g.node_x.at(i),
-          .y = g.node_y.at(i),
-          .color = g.node_color.at(i),
-          .diameter = g.node_diameter.at(i),
-          .border = g.node_border.at(i),
-          .font_size = g.node_font_size.at(i),
-          .demand = g.demand.at(i)};
+  Node n;
+  Node::fields(n) = node_fields(g, i);
+  return n;
 }
 
 Arc arc(const gfclient::Graph &g, std::size_t i) {
-  return {.name = g.arc_name.at(i),
-          .tail = g.tail.at(i),
-          .head = g.head.at(i),
-          .color = g.arc_color.at(i),
-          .width = g.arc_width.at(i),
-          .hiwidth = g.arc_hiwidth.at(i),
-          .font_size = g.arc_font_size.at(i),
-          .cost = g.cost.at(i),
-          .min_cap = g.min_cap.at(i),
-          .max_cap = g.max_cap.at(i),
-          .length = g.length.at(i),
-          .q_weight = g.q_weight.at(i),
-          .q_origin = g.q_origin.at(i),
-          .weight = g.weight.at(i)};
+  Arc a;
+  Arc::fields(a) = arc_fields(g, i);
+  return a;
 }
 
 void set_node(gfclient::Graph &g, std::size_t i, const Node &n) {
-  g.node_name.at(i) = n.name;
-  g.node_type.at(i) = n.type;
-  g.node_x.at(i) = n.x;
-  g.node_y.at(i) = n.y;
-  g.node_color.at(i) = n.color;
-  g.node_diameter.at(i) = n.diameter;
-  g.node_border.at(i) = n.border;
-  g.node_font_size.at(i) = n.font_size;
-  g.demand.at(i) = n.demand;
+  node_fields(g, i) = Node::fields(n);
 }
 
 void set_arc(gfclient::Graph &g, std::size_t i, const Arc &a) {
-  g.arc_name.at(i) = a.name;
-  g.tail.at(i) = a.tail;
-  g.head.at(i) = a.head;
-  g.arc_color.at(i) = a.color;
-  g.arc_width.at(i) = a.width;
-  g.arc_hiwidth.at(i) = a.hiwidth;
-  g.arc_font_size.at(i) = a.font_size;
-  g.cost.at(i) = a.cost;
-  g.min_cap.at(i) = a.min_cap;
-  g.max_cap.at(i) = a.max_cap;
-  g.length.at(i) = a.length;
-  g.q_weight.at(i) = a.q_weight;
-  g.q_origin.at(i) = a.q_origin;
-  g.weight.at(i) = a.weight;
+  arc_fields(g, i) = Arc::fields(a);
 }
 
 void clear_arcs(gfclient::Graph &g) {
   for (auto *v : {&g.tail, &g.head, &g.arc_color, &g.arc_width, &g.arc_hiwidth, &g.arc_font_size}) v->clear();
   for (auto *v : {&g.cost, &g.min_cap, &g.max_cap, &g.length, &g.q_weight, &g.q_origin, &g.weight}) v->clear();
   g.arc_name.clear();
+}
+
+void expect_same_graph(const gfclient::Graph &a, const gfclient::Graph &b, SameReal same_real) {
+  const auto reals_alike = [same_real](double x, double y) { return same_real != nullptr ? same_real(x, y) : x == y; };
+  EXPECT_EQ(std::tie(a.directed, a.default_node_diameter, a.default_node_border, a.default_arc_width,
+                     a.default_hilited_arc_width, a.default_font_size),
+            std::tie(b.directed, b.default_node_diameter, b.default_node_border, b.default_arc_width,
+                     b.default_hilited_arc_width, b.default_font_size));
+  ASSERT_EQ(a.node_count(), b.node_count());
+  ASSERT_EQ(a.arc_count(), b.arc_count());
+  for (std::size_t i = 0; i < a.node_name.size(); ++i) {
+    const Node x = node(a, i);
+    const Node y = node(b, i);
+    EXPECT_EQ(std::tie(x.name, x.type, x.x, x.y, x.color, x.diameter, x.border, x.font_size),
+              std::tie(y.name, y.type, y.x, y.y, y.color, y.diameter, y.border, y.font_size))
+        << "node " << i;
+    EXPECT_TRUE(reals_alike(x.demand, y.demand)) << "node " << i << ": " << x.demand << " " << y.demand;
+  }
+  for (std::size_t i = 0; i < a.arc_name.size(); ++i) {
+    const Arc x = arc(a, i);
+    const Arc y = arc(b, i);
+    EXPECT_EQ(std::tie(x.name, x.tail, x.head, x.color, x.width, x.hiwidth, x.font_size),
+              std::tie(y.name, y.tail, y.head, y.color, y.width, y.hiwidth, y.font_size))
+        << "arc " << i;
+    for (const auto &[p, q] : {std::pair{x.cost, y.cost},
+                               {x.min_cap, y.min_cap},
+                               {x.max_cap, y.max_cap},
+                               {x.length, y.length},
+                               {x.q_weight, y.q_weight},
+                               {x.q_origin, y.q_origin},
+                               {x.weight, y.weight}}) {
+      EXPECT_TRUE(reals_alike(p, q)) << "arc " << i << ": " << p << " " << q;
+    }
+  }
 }
 
 gfclient::SaveBuffers save(const gfclient::Graph &g, const std::string &path, const std::string &graph_name) {

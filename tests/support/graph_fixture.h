@@ -3,8 +3,11 @@
 #ifndef GRAPHFILE_TESTS_GRAPH_FIXTURE_H
 #define GRAPHFILE_TESTS_GRAPH_FIXTURE_H
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "client/client.h"
@@ -12,12 +15,18 @@
 namespace fixture {
 
 // A node or an arc with every attribute, for tables of test graphs; the
-// defaults are those a graph's defaults give.
+// defaults are those a graph's defaults give.  fields() gives a node's or
+// an arc's attributes as references, in the order of the members.
 struct Node {
   std::string name;
   int type = 0;
   int x = 0, y = 0, color = 0, diameter = 20, border = 2, font_size = 12;
   double demand = 0;
+
+  template <class Self>  // Node or const Node
+  static auto fields(Self &n) {
+    return std::tie(n.name, n.type, n.x, n.y, n.color, n.diameter, n.border, n.font_size, n.demand);
+  }
 };
 
 struct Arc {
@@ -25,7 +34,45 @@ struct Arc {
   int tail = 1, head = 1;  // node numbers, from 1
   int color = 0, width = 1, hiwidth = 3, font_size = 12;
   double cost = 0, min_cap = 0, max_cap = 0, length = 0, q_weight = 0, q_origin = 0, weight = 0;
+
+  template <class Self>  // Arc or const Arc
+  static auto fields(Self &a) {
+    return std::tie(a.name, a.tail, a.head, a.color, a.width, a.hiwidth, a.font_size, a.cost, a.min_cap, a.max_cap,
+                    a.length, a.q_weight, a.q_origin, a.weight);
+  }
 };
+
+namespace detail {
+// Element i of a graph's vector (bounds-checked) or of a load's array.
+template <class Array>
+decltype(auto) element(Array &array, std::size_t i) {
+  if constexpr (std::is_pointer_v<std::remove_cv_t<Array>>) {
+    return (array[i]);
+  } else {
+    return (array.at(i));
+  }
+}
+}  // namespace detail
+
+// The attributes of node i and arc i (from 0) of `record`, as references in
+// the order of Node's and Arc's fields(): into a gfclient::Graph's vectors
+// or into a load's outputs (gfclient::LoadOutputs).
+template <class Record>
+auto node_fields(Record &record, std::size_t i) {
+  using detail::element;
+  return std::tie(element(record.node_name, i), element(record.node_type, i), element(record.node_x, i),
+                  element(record.node_y, i), element(record.node_color, i), element(record.node_diameter, i),
+                  element(record.node_border, i), element(record.node_font_size, i), element(record.demand, i));
+}
+template <class Record>
+auto arc_fields(Record &record, std::size_t i) {
+  using detail::element;
+  return std::tie(element(record.arc_name, i), element(record.tail, i), element(record.head, i),
+                  element(record.arc_color, i), element(record.arc_width, i), element(record.arc_hiwidth, i),
+                  element(record.arc_font_size, i), element(record.cost, i), element(record.min_cap, i),
+                  element(record.max_cap, i), element(record.length, i), element(record.q_weight, i),
+                  element(record.q_origin, i), element(record.weight, i));
+}
 
 // Appends `node` or `arc` to `g`.
 void add_node(gfclient::Graph &g, const Node &node);
@@ -44,6 +91,12 @@ void set_arc(gfclient::Graph &g, std::size_t i, const Arc &arc);
 
 // Removes every arc of `g`.
 void clear_arcs(gfclient::Graph &g);
+
+// Test expectations that every field of `a` and `b` but the graph's name
+// agrees: the integers and the names exactly, the reals as `same_real` says
+// (by default exactly, by ==).
+using SameReal = bool (*)(double, double);
+void expect_same_graph(const gfclient::Graph &a, const gfclient::Graph &b, SameReal same_real = nullptr);
 
 // Saves `g` through the call layer under `path` and `graph_name`, in
 // buffers of exactly length + 1 bytes; returns them as the call left them.

@@ -110,9 +110,6 @@ long disarm() {
   library_allocations = -1;
   return made;
 }
-struct Disarm {
-  ~Disarm() { disarm(); }
-};
 
 std::size_t open_descriptors() {
   std::size_t count = 0;
@@ -129,13 +126,51 @@ gfclient::Graph sweep_graph() { return fixture::generated(30, 40, 11); }
 // every copy of the current directory's path is an allocation too.
 const char *const long_name = "a-directory-whose-name-is-longer-than-any-inline-string-buffer";
 
-TEST(CxxAllocSweep, SaveFailingAtEveryLibraryAllocation) {
-  const Disarm disarm_at_end;
-  disarm();
+class CxxAllocSweep : public ::testing::Test {
+ protected:
+  CxxAllocSweep() {
+    disarm();
+    fs::create_directory(dir);
+  }
+  ~CxxAllocSweep() override { disarm(); }
+
+  // For k from 1 to `allocations` + 1, runs `call` with the library's kth
+  // allocation failing (none, past the last), then `check` with whether
+  // that was the whole call and what `call` gave back, still alive.  Every
+  // call but the whole one reports only that memory ran out, that one
+  // nothing; none leaves host-heap blocks, bad frees or descriptors behind.
+  template <class Call, class Check>
+  void sweep(long allocations, const Call &call, const Check &check) {
+    const std::size_t blocks = minihost::live_total().blocks;
+    const std::size_t bad_frees = minihost::bad_frees();
+    const std::size_t descriptors = open_descriptors();
+    for (long k = 1; k <= allocations + 1; ++k) {
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(allocations) + " fails");
+      {
+        minihost::Capture capture;
+        arm(k);
+        const auto kept = call();
+        disarm();
+        const bool whole = k == allocations + 1;
+        if (whole) {
+          EXPECT_TRUE(capture.texts().empty()) << capture.texts().front();
+        } else {
+          EXPECT_EQ(capture.texts(), std::vector<std::string>{out_of_memory});
+        }
+        check(whole, kept);
+      }
+      EXPECT_EQ(minihost::live_total().blocks, blocks) << "blocks left behind";
+      EXPECT_EQ(minihost::bad_frees(), bad_frees);
+      EXPECT_EQ(open_descriptors(), descriptors) << "a file was left open";
+    }
+  }
+
   const gfclient::Graph graph = sweep_graph();
   fixture::TempDir root;
   const fs::path dir = root / long_name;
-  fs::create_directory(dir);
+};
+
+TEST_F(CxxAllocSweep, SaveFailingAtEveryLibraryAllocation) {
   // The save runs in its directory and names the file alone, so that it
   // takes the current directory's path.
   const fixture::CurrentDir in_dir(dir);
@@ -150,35 +185,21 @@ TEST(CxxAllocSweep, SaveFailingAtEveryLibraryAllocation) {
   const std::string reference = fixture::read_file(reference_dir / "g.graph");
   ASSERT_GT(allocations, 0) << "the library's allocations are not seen";
 
-  const std::size_t blocks = minihost::live_total().blocks;
-  const std::size_t descriptors = open_descriptors();
-  for (long k = 1; k <= allocations + 1; ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(allocations) + " fails");
-    minihost::Capture capture;
-    arm(k);
-    EXPECT_NO_THROW(fixture::save(graph, path));
-    disarm();
-    if (k == allocations + 1) {
-      EXPECT_TRUE(capture.texts().empty()) << capture.texts().front();
-      EXPECT_EQ(fixture::read_file(dir / "g.graph"), reference);
-    } else {
-      EXPECT_EQ(capture.texts(), std::vector<std::string>{out_of_memory});
-      EXPECT_EQ(fixture::read_file(dir / "g.graph"), earlier);
-    }
-    EXPECT_EQ(fixture::entries(dir), std::vector<std::string>{"g.graph"}) << "a temporary file was left";
-    EXPECT_EQ(minihost::live_total().blocks, blocks);
-    EXPECT_EQ(open_descriptors(), descriptors);
-  }
+  sweep(
+      allocations,
+      [&] {
+        gfclient::SaveBuffers buffers;
+        EXPECT_NO_THROW(buffers = fixture::save(graph, path));
+        return buffers;
+      },
+      [&](bool whole, const gfclient::SaveBuffers &) {
+        EXPECT_EQ(fixture::read_file(dir / "g.graph"), whole ? reference : earlier);
+        EXPECT_EQ(fixture::entries(dir), std::vector<std::string>{"g.graph"}) << "a temporary file was left";
+      });
   RecordProperty("save_allocations_swept", std::to_string(allocations));
 }
 
-TEST(CxxAllocSweep, LoadFailingAtEveryLibraryAllocation) {
-  const Disarm disarm_at_end;
-  disarm();
-  const gfclient::Graph graph = sweep_graph();
-  fixture::TempDir root;
-  const fs::path dir = root / long_name;
-  fs::create_directory(dir);
+TEST_F(CxxAllocSweep, LoadFailingAtEveryLibraryAllocation) {
   fixture::save(graph, (dir / "g.graph").string());
   // A bare name: the load takes the current directory's path.
   const fixture::CurrentDir in_dir(dir);
@@ -193,28 +214,14 @@ TEST(CxxAllocSweep, LoadFailingAtEveryLibraryAllocation) {
   }
   ASSERT_GT(allocations, 0) << "the library's allocations are not seen";
 
-  const std::size_t blocks = minihost::live_total().blocks;
-  const std::size_t bad_frees = minihost::bad_frees();
-  const std::size_t descriptors = open_descriptors();
-  for (long k = 1; k <= allocations + 1; ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(allocations) + " fails");
-    {
-      minihost::Capture capture;
-      arm(k);
-      const gfclient::Loaded loaded = fixture::load(path);
-      disarm();
-      if (k == allocations + 1) {
-        EXPECT_TRUE(capture.texts().empty()) << capture.texts().front();
-        EXPECT_EQ(loaded.node_count_copy, graph.node_count());
-        EXPECT_EQ(loaded.arc_count, graph.arc_count());
-      } else {
-        EXPECT_EQ(capture.texts(), std::vector<std::string>{out_of_memory});
-      }
-    }
-    EXPECT_EQ(minihost::live_total().blocks, blocks) << "blocks left behind";
-    EXPECT_EQ(minihost::bad_frees(), bad_frees);
-    EXPECT_EQ(open_descriptors(), descriptors) << "the file was left open";
-  }
+  sweep(
+      allocations, [&] { return fixture::load(path); },
+      [&](bool whole, const gfclient::Loaded &loaded) {
+        if (whole) {
+          EXPECT_EQ(loaded.node_count_copy, graph.node_count());
+          EXPECT_EQ(loaded.arc_count, graph.arc_count());
+        }
+      });
   RecordProperty("load_allocations_swept", std::to_string(allocations));
 }
 

@@ -1,0 +1,134 @@
+// The file that a save by replacement writes: the path followed through
+// its symbolic links, each link followed only where the kernel would follow
+// it for this process, and the checks on the file found there.
+//
+// Header only, so that the command-line program, which writes its own
+// outputs (DOT, GraphML, pictures) as the library writes ".graph" files,
+// follows the same rules without linking the library's core.  It uses
+// nothing but the operating system.
+#ifndef GRAPHFILE_RUNTIME_SAVE_TARGET_H
+#define GRAPHFILE_RUNTIME_SAVE_TARGET_H
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/fsuid.h>
+#endif
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace graphfile::rt {
+
+// The directory part of `path`: "." when it has none, "/" for the root.
+inline std::string directory_of(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+namespace save_target {
+
+constexpr int max_link_hops = 40;  // as the kernel's own limit on symlink chains
+
+// The user that the kernel checks a link's owner against: the process's
+// file-system user, which is its effective user unless it set one apart.
+inline uid_t link_follower() {
+#if defined(__linux__)
+  // Given an id that is no user's, setfsuid changes nothing and returns the
+  // current one.
+  return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+#else
+  return ::geteuid();
+#endif
+}
+
+// Whether a link owned by `link_owner` in the directory `dir` may be
+// followed for `follower`, by the kernel's rule for shared directories: in
+// a sticky directory that everyone may write, only a link of the follower
+// or of the directory's owner, so that no one can plant a link there that
+// leads another user's write to a file of that user's.
+inline bool may_follow(uid_t link_owner, const struct stat &dir, uid_t follower) {
+  if (link_owner == follower || link_owner == dir.st_uid) return true;
+  return (dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH);
+}
+
+}  // namespace save_target
+
+// Follows `path` through symbolic links to the name of the file they lead
+// to, which need not exist yet (a dangling link is written through too).
+// Each link on the way must pass the shared directories' rule; a link that
+// does not is left in `refused`, with errno EACCES.  False with errno set
+// when the walk fails.
+inline bool resolve_links(std::string &path, std::string &refused) {
+  const uid_t follower = save_target::link_follower();
+  for (int hop = 0; hop < save_target::max_link_hops; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    struct stat dir {};
+    if (::stat(directory_of(path).c_str(), &dir) != 0) return false;
+    if (!save_target::may_follow(st.st_uid, dir, follower)) {
+      refused = path;
+      errno = EACCES;
+      return false;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = 0;
+    while ((n = ::readlink(path.c_str(), link.data(), link.size())) >= static_cast<ssize_t>(link.size())) {
+      link.assign(link.size() * 2, '\0');
+    }
+    if (n < 0) return false;
+    link.resize(static_cast<std::size_t>(n));
+    if (link.starts_with('/') || path.find('/') == std::string::npos) {
+      path = std::move(link);
+    } else {
+      path = directory_of(path).append("/").append(link);
+    }
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Whether the file `target` (its links followed) may be replaced: when it
+// does not exist, or is a regular file that the process may write (a
+// rename would replace a read-only file; it is refused as opening it for
+// writing would be).  `exists` and `existing` tell what stands there.
+// False with errno EISDIR, EINVAL or the access check's.
+inline bool replaceable(const std::string &target, bool &exists, struct stat &existing) {
+  exists = ::stat(target.c_str(), &existing) == 0;
+  if (!exists) return true;
+  if (S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (!S_ISREG(existing.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The start of a temporary's name beside `target`, in its directory:
+// ".NAME.", NAME the target's own name, or "graphfile" when that is longer
+// than 200 bytes, so that the temporary's name stays within the usual
+// 255-byte limit of a name.  Made in one block, however long the path.
+inline std::string temporary_prefix(const std::string &target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view own = std::string_view(target).substr(start);
+  const std::string_view name = own.size() <= 200 ? own : std::string_view("graphfile");
+  std::string prefix;
+  prefix.reserve(start + name.size() + 2);
+  prefix.append(target, 0, start).append(1, '.').append(name).append(1, '.');
+  return prefix;
+}
+
+}  // namespace graphfile::rt
+
+#endif  // GRAPHFILE_RUNTIME_SAVE_TARGET_H
