@@ -146,6 +146,9 @@ void expect_same_load(const CoreLoad &want, const CoreLoad &got) {
                              {w.node_count_copy, g.node_count_copy},
                              {w.arc_count, g.arc_count},
                              {w.default_node_diameter, g.default_node_diameter},
+                             {w.default_node_border, g.default_node_border},
+                             {w.default_arc_width, g.default_arc_width},
+                             {w.default_hilited_arc_width, g.default_hilited_arc_width},
                              {w.default_font_size, g.default_font_size},
                              {w.name_length, g.name_length}}) {
     EXPECT_EQ(a, b);
