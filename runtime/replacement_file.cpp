@@ -5,9 +5,9 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdint>
-#include <random>
 #include <string_view>
 
+#include "runtime/runtime.h"
 #include "runtime/save_target.h"
 
 namespace graphfile::rt {
@@ -18,9 +18,12 @@ namespace {
 // the rest of the graph is being formatted, instead of all of it after.
 constexpr std::uint64_t writeback_step = std::uint64_t{8} << 20;
 
+// A name no other save is likely to pick.  random_bytes never fails, where
+// std::random_device may throw, which the save would take for a lack of
+// memory.
 std::string random_suffix() {
-  std::random_device source;
-  const std::uint64_t bits = (static_cast<std::uint64_t>(source()) << 32) ^ source();
+  std::uint64_t bits = 0;
+  random_bytes(&bits, sizeof bits);
   std::string text;
   for (int shift = 60; shift >= 0; shift -= 4) text.push_back("0123456789abcdef"[(bits >> shift) & 0xF]);
   return text;
