@@ -70,15 +70,25 @@ std::uint64_t KeyIndex::hash(std::string_view key, std::uint64_t prefix) const {
 }
 
 int KeyIndex::find(std::string_view key) const {
-  if (slots_.empty()) return 0;
   const std::uint64_t prefix = prefix_of(key);
-  const std::uint64_t h = hash(key, prefix);
-  const std::uint32_t tag = tag_of(h, key.size());
+  return find(key, Ahead{prefix, hash(key, prefix)});
+}
+
+KeyIndex::Ahead KeyIndex::fetch(std::string_view key) const {
+  const std::uint64_t prefix = prefix_of(key);
+  const Ahead ahead{prefix, hash(key, prefix)};
+  if (!slots_.empty()) __builtin_prefetch(&slots_[ahead.hash & (slots_.size() - 1)]);
+  return ahead;
+}
+
+int KeyIndex::find(std::string_view key, const Ahead &ahead) const {
+  if (slots_.empty()) return 0;
+  const std::uint32_t tag = tag_of(ahead.hash, key.size());
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = ahead.hash & mask;; i = (i + 1) & mask) {
     const Slot &slot = slots_[i];
     if (slot.number == 0) return 0;
-    if (slot.tag == tag && slot.prefix == prefix && (key.size() <= 8 || keys_[slot.number - 1] == key)) {
+    if (slot.tag == tag && slot.prefix == ahead.prefix && (key.size() <= 8 || keys_[slot.number - 1] == key)) {
       return static_cast<int>(slot.number);
     }
   }
@@ -86,7 +96,7 @@ int KeyIndex::find(std::string_view key) const {
 
 bool KeyIndex::insert(std::string_view key, int number) {
   if (find(key) != 0) return false;
-  if ((keys_.size() + 1) * 2 > slots_.size()) grow();
+  if ((keys_.size() + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(64, slots_.size() * 2));
   keys_.emplace_back(key);
   const std::uint64_t prefix = prefix_of(key);
   const std::uint64_t h = hash(key, prefix);
@@ -97,9 +107,16 @@ bool KeyIndex::insert(std::string_view key, int number) {
   return true;
 }
 
-void KeyIndex::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+void KeyIndex::reserve(std::size_t count) {
+  keys_.reserve(count);
+  std::size_t slots = std::max<std::size_t>(64, slots_.size());
+  while (slots < count * 2) slots *= 2;
+  if (slots > slots_.size()) grow(slots);
+}
+
+void KeyIndex::grow(std::size_t slots) {
+  std::vector<Slot, HugePageAllocator<Slot>> old = std::move(slots_);
+  slots_.assign(slots, Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (const Slot &slot : old) {
     if (slot.number == 0) continue;
@@ -145,6 +162,18 @@ void Builder::left_out(Domain domain, std::string_view name) {
   const char *kind = domain == Domain::node ? "node" : domain == Domain::arc ? "arc" : "graph";
   std::string entry = std::string(kind) + " \"" + excerpt(name) + "\"";
   if (std::find(left_out_.begin(), left_out_.end(), entry) == left_out_.end()) left_out_.push_back(std::move(entry));
+}
+
+void Builder::reserve(std::size_t nodes, std::size_t arcs) {
+  const auto more = [](auto &...fields) {
+    return [&](std::size_t count) { (fields.reserve(fields.size() + count), ...); };
+  };
+  Graph &g = graph_;
+  more(g.node_name, g.node_type, g.node_x, g.node_y, g.node_color, g.node_diameter, g.node_border, g.node_font_size,
+       g.demand, node_given_)(nodes);
+  more(g.arc_name, g.tail, g.head, g.arc_color, g.arc_width, g.arc_hiwidth, g.arc_font_size, g.cost, g.min_cap,
+       g.max_cap, g.length, g.q_weight, g.q_origin, g.weight, arc_given_)(arcs);
+  nodes_.reserve(static_cast<std::size_t>(graph_.node_count()) + nodes);
 }
 
 void Builder::set_directed(bool directed, const Where &where) {
@@ -236,6 +265,7 @@ void Builder::graph_value(std::string_view name, const Value &value, const Where
 }
 
 void Builder::begin_node(std::string_view key, const Where &where) {
+  resolve_deferred();
   where_ = where;
   if (graph_.node_count() == INT_MAX) refuse(where, _("the graph is too large for a .graph file"));
   const int number = graph_.node_count() + 1;
@@ -275,7 +305,8 @@ void Builder::end_node() {
   label_.clear();
 }
 
-int Builder::node_number(std::string_view key) const {
+int Builder::node_number(std::string_view key) {
+  resolve_deferred();
   return nodes_.find(key);
 }
 
@@ -284,6 +315,21 @@ int Builder::node_of(std::string_view key, const Where &where) {
   begin_node(key, where);
   end_node();
   return graph_.node_count();
+}
+
+void Builder::resolve(Deferred &d) {
+  const int t = nodes_.find(d.tail, d.tail_ahead), h = nodes_.find(d.head, d.head_ahead);
+  graph_.tail[d.arc] = t;
+  graph_.head[d.arc] = h;
+  if (t == 0 || h == 0)
+    pending_.push_back(std::make_unique<Pending>(Pending{d.arc, d.tail, d.head, t != 0, h != 0, d.where}));
+}
+
+void Builder::resolve_deferred() {
+  for (; deferred_size_ > 0; --deferred_size_) {
+    resolve(deferred_[deferred_next_]);
+    deferred_next_ = (deferred_next_ + 1) % deferred_count;
+  }
 }
 
 void Builder::begin_arc(int tail, int head, const Where &where) {
@@ -295,12 +341,22 @@ void Builder::begin_arc(int tail, int head, const Where &where) {
 }
 
 void Builder::begin_arc(std::string_view tail, std::string_view head, const Where &where) {
-  const int t = node_number(tail), h = node_number(head);
-  begin_arc(t, h, where);
-  if (t == 0 || h == 0) {
-    pending_.push_back(std::make_unique<Pending>(Pending{static_cast<std::size_t>(graph_.arc_count() - 1),
-                                                         std::string(tail), std::string(head), t != 0, h != 0, where}));
+  begin_arc(0, 0, where);
+  // The oldest of a full ring is looked up, and the new arc takes its place.
+  const std::size_t at = (deferred_next_ + deferred_size_) % deferred_count;
+  if (deferred_size_ == deferred_count) {
+    resolve(deferred_[deferred_next_]);
+    deferred_next_ = (deferred_next_ + 1) % deferred_count;
+  } else {
+    ++deferred_size_;
   }
+  Deferred &d = deferred_[at];
+  d.arc = static_cast<std::size_t>(graph_.arc_count() - 1);
+  d.tail.assign(tail);
+  d.head.assign(head);
+  d.tail_ahead = nodes_.fetch(tail);
+  d.head_ahead = nodes_.fetch(head);
+  d.where = where;
 }
 
 void Builder::arc_value(std::string_view name, const Value &value) {
@@ -416,6 +472,7 @@ std::string Builder::checked_arc_name(std::string name) {
 }
 
 Imported Builder::finish() {
+  resolve_deferred();
   for (const auto &p : pending_) {
     for (auto [key, known, end] :
          {std::tuple{&p->tail, p->tail_known, &graph_.tail}, std::tuple{&p->head, p->head_known, &graph_.head}}) {

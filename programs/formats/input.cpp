@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -88,8 +89,11 @@ std::size_t Input::read(char *into, std::size_t size) {
   }
 }
 
-std::string Input::rest(std::size_t limit, std::size_t padding) {
-  std::string data;
+// The bytes left, read into a Buffer (std::string or Bytes) whose capacity
+// leaves room for `padding` more.
+template <class Buffer>
+Buffer Input::read_rest(std::size_t limit, std::size_t padding) {
+  Buffer data;
   struct stat status {};
   if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
     const auto size = static_cast<std::size_t>(status.st_size);
@@ -114,6 +118,14 @@ std::string Input::rest(std::size_t limit, std::size_t padding) {
   }
   if (data.capacity() < data.size() + padding) data.reserve(data.size() + padding);
   return data;
+}
+
+std::string Input::rest(std::size_t limit, std::size_t padding) {
+  return read_rest<std::string>(limit, padding);
+}
+
+Bytes Input::rest_bytes(std::size_t limit, std::size_t padding) {
+  return read_rest<Bytes>(limit, padding);
 }
 
 }  // namespace gfformats

@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <optional>
 
 #include "formats.h"
 #include "messages.h"
@@ -41,7 +42,7 @@ class JsonReader {
   JsonReader(Input &input, const ReadOptions &options) : input_(input), options_(options), builder_(input, options) {}
 
   Imported read() {
-    data_ = input_.rest(options_.max_whole_bytes, simdjson::SIMDJSON_PADDING);
+    data_ = input_.rest_bytes(options_.max_whole_bytes, simdjson::SIMDJSON_PADDING);
     try {
       od::document doc = parser_.iterate(data_.data(), data_.size(), data_.capacity());
       od::object root = doc.get_object();
@@ -82,11 +83,33 @@ class JsonReader {
     return at == nullptr ? 0 : static_cast<long long>(at - data_.data());
   }
 
+  // A string's text without escapes, taken where it stands in the document,
+  // or nothing when it holds an escape (it is then unescaped by simdjson,
+  // into its own buffer).  `open` is the string's opening quote; the
+  // document is valid UTF-8 and its strings closed, as simdjson's first pass
+  // found.
+  static std::optional<std::string_view> plain(const char *open) {
+    const char *at = open + 1;
+    while (*at != '"' && *at != '\\') ++at;
+    if (*at == '\\') return std::nullopt;
+    return std::string_view(open + 1, static_cast<std::size_t>(at - open - 1));
+  }
+
+  // A field's key, as plain() takes it where it can.
+  static std::string_view key_of(od::field &field) {
+    if (const auto text = plain(reinterpret_cast<const char *>(field.key().raw()) - 1)) return *text;
+    return field.unescaped_key();
+  }
+
   // A value that an attribute can take; false for objects, arrays and null.
   bool scalar(od::value &v, Field &f) {
     switch (v.type()) {
       case od::json_type::string:
-        f.value = Value::of_text(v.get_string());
+        if (const auto text = plain(v.raw_json_token().data())) {
+          f.value = Value::of_text(*text);
+        } else {
+          f.value = Value::of_text(v.get_string());
+        }
         return true;
       case od::json_type::boolean:
         f.value = Value::of_truth(v.get_bool());
@@ -127,7 +150,7 @@ class JsonReader {
     for (od::field field : v.get_object()) {
       if (fields_.size() <= count) fields_.emplace_back();
       Field &f = fields_[count];
-      f.key = field.unescaped_key();
+      f.key = key_of(field);
       od::value value = field.value();
       if (!scalar(value, f)) {
         if (value.type() != od::json_type::null) builder_.left_out(domain, f.key);
@@ -173,9 +196,22 @@ class JsonReader {
     return nullptr;
   }
 
+  // The count of an array's elements (the array at byte `at`), bounded by
+  // what the rest of the document can hold at `least` bytes an element:
+  // room for them is made ahead.
+  std::size_t count_of(od::array &array, long long at, std::size_t least) {
+    const std::size_t count = array.count_elements();
+    const std::size_t left = data_.size() - std::min(static_cast<std::size_t>(at), data_.size());
+    return std::min(count, left / least + 1);
+  }
+
   void nodes(od::value v) {
     long long number = 0;
-    for (od::value node : v.get_array()) {
+    const long long at = offset(v);
+    od::array array = v.get_array();
+    // {"id":0}, at the least
+    builder_.reserve(count_of(array, at, 9), 0);
+    for (od::value node : array) {
       const Where where{N_("node %lld"), ++number};
       if (node.type() != od::json_type::object) builder_.refuse(where, _("a node is not an object"));
       const std::size_t count = fields(node, Domain::node);
@@ -192,7 +228,11 @@ class JsonReader {
 
   void links(od::value v) {
     long long number = 0;
-    for (od::value link : v.get_array()) {
+    const long long at = offset(v);
+    od::array array = v.get_array();
+    // {"source":0,"target":0}, at the least
+    builder_.reserve(0, count_of(array, at, 24));
+    for (od::value link : array) {
       const Where where{N_("link %lld"), ++number};
       if (link.type() != od::json_type::object) builder_.refuse(where, _("a link is not an object"));
       const std::size_t count = fields(link, Domain::arc);
@@ -215,7 +255,7 @@ class JsonReader {
   Input &input_;
   const ReadOptions &options_;
   Builder builder_;
-  std::string data_;
+  Bytes data_;
   od::parser parser_;
   std::vector<Field> fields_;
   std::vector<Cached> node_slots_, arc_slots_;

@@ -5,6 +5,7 @@
 #ifndef GRAPHFILE_PROGRAMS_FORMATS_READING_H
 #define GRAPHFILE_PROGRAMS_FORMATS_READING_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "client/printf.h"
 #include "format.h"
+#include "huge_pages.h"
 #include "vocabulary.h"
 
 namespace gfformats {
@@ -89,8 +91,17 @@ class KeyIndex {
   KeyIndex();
   // The number of the node with this key, or 0.
   int find(std::string_view key) const;
+  // A key's hash, worked out ahead with its slot fetched into the cache, so
+  // that a find() some time later does not wait for memory.
+  struct Ahead {
+    std::uint64_t prefix = 0, hash = 0;
+  };
+  Ahead fetch(std::string_view key) const;
+  int find(std::string_view key, const Ahead &ahead) const;
   // Adds `key` as node `number` (the next one); false when it is there.
   bool insert(std::string_view key, int number);
+  // Room for `count` keys in all.
+  void reserve(std::size_t count);
 
  private:
   struct Slot {
@@ -99,10 +110,10 @@ class KeyIndex {
     std::uint32_t tag = 0;     // the hash's high bits and the key's length
   };
   std::uint64_t hash(std::string_view key, std::uint64_t prefix) const;
-  void grow();
+  void grow(std::size_t slots);
   std::uint64_t seed_;
   std::vector<std::string> keys_;  // by number - 1
-  std::vector<Slot> slots_;
+  std::vector<Slot, HugePageAllocator<Slot>> slots_;
 };
 
 // Builds the graph of a reader.  Nodes are begun with the key that the
@@ -146,7 +157,7 @@ class Builder {
   void node_label(std::string_view label);
   void end_node();
   // The number (from 1) of the node with this key, or 0.
-  int node_number(std::string_view key) const;
+  int node_number(std::string_view key);
   // The node with this key, added with nothing but its key when it is new
   // (for formats whose nodes are their arcs' ends).
   int node_of(std::string_view key, const Where &where);
@@ -165,6 +176,10 @@ class Builder {
   void node_slot_value(int slot, std::string_view name, const Value &value);
   void arc_slot_value(int slot, std::string_view name, const Value &value);
 
+  // Room for this many more nodes and arcs, as a reader that knows them
+  // ahead says (it should bound them by what its input can hold).
+  void reserve(std::size_t nodes, std::size_t arcs);
+
   int node_count() const { return graph_.node_count(); }
   int arc_count() const { return graph_.arc_count(); }
 
@@ -177,6 +192,20 @@ class Builder {
 
  private:
   struct Pending;
+  // The last arcs begun with their ends' keys, whose nodes are looked up
+  // only some arcs later, when their slots have come into the cache: a
+  // table of many nodes is read at random, and each lookup would wait for
+  // memory.  All are looked up before a node is added or looked up, and at
+  // the end, so that the numbers are those of an immediate lookup.
+  struct Deferred {
+    std::size_t arc = 0;
+    std::string tail, head;
+    KeyIndex::Ahead tail_ahead, head_ahead;
+    Where where{};
+  };
+  static constexpr std::size_t deferred_count = 16;
+  void resolve(Deferred &arc);
+  void resolve_deferred();
   static constexpr int fill_slot = 100, name_slot = 101;
   void set(Domain domain, std::size_t index, int slot, std::string_view name, const Value &value);
   int whole(const Value &value, std::string_view name, bool round);
@@ -196,6 +225,8 @@ class Builder {
   std::string label_, name_;
   bool has_label_ = false, has_name_ = false;
   std::vector<std::unique_ptr<Pending>> pending_;  // arcs whose ends were not yet known
+  std::array<Deferred, deferred_count> deferred_;  // a ring, oldest at deferred_next_
+  std::size_t deferred_next_ = 0, deferred_size_ = 0;
   std::vector<std::string> left_out_;
   std::vector<std::string> notes_;
   std::vector<std::string> renamed_;
