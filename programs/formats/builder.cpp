@@ -443,15 +443,15 @@ std::string Builder::checked_node_name(std::string name) {
     name = std::move(changed);
   }
   const int number = graph_.node_count();
-  if (const auto [at, added] = names_.emplace(name, number); !added) {
+  if (!names_.insert(name, number)) {
     if (!options_.rename) {
       refuse(where_, format(_("the node name \"%s\" is given to two nodes (the first is node %d); --rename numbers "
                               "the second"),
-                            excerpt(name).c_str(), at->second));
+                            excerpt(name).c_str(), names_.find(name)));
     }
     for (long long k = 2;; ++k) {
       std::string candidate = numbered_name(name, k);
-      if (names_.emplace(candidate, number).second) {
+      if (names_.insert(candidate, number)) {
         renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(candidate) + "\"");
         ++renames_;
         return candidate;

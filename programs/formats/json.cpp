@@ -145,8 +145,11 @@ class JsonReader {
 
   // The fields of one node or link, kept until its end: its id may come
   // last, as NetworkX writes it.
+  // The first field of each of the keys that name a node or a link's ends
+  // ("id", "source", "target") is marked as it is met.
   std::size_t fields(od::value v, Domain domain) {
     std::size_t count = 0;
+    id_ = source_ = target_ = 0;
     for (od::field field : v.get_object()) {
       if (fields_.size() <= count) fields_.emplace_back();
       Field &f = fields_[count];
@@ -157,9 +160,15 @@ class JsonReader {
         continue;
       }
       ++count;
+      if (f.key == "id" && id_ == 0) id_ = count;
+      if (f.key == "source" && source_ == 0) source_ = count;
+      if (f.key == "target" && target_ == 0) target_ = count;
     }
     return count;
   }
+
+  // The field marked `mark`, or null.
+  Field *marked(std::size_t mark) { return mark == 0 ? nullptr : &fields_[mark - 1]; }
 
   // An id as the key of a node: text as it is, a number as its decimal
   // form, so that the links' ends find it whichever way they give it.
@@ -189,13 +198,6 @@ class JsonReader {
     return c.slot;
   }
 
-  Field *find(std::size_t count, std::string_view key) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (fields_[i].key == key) return &fields_[i];
-    }
-    return nullptr;
-  }
-
   // The count of an array's elements (the array at byte `at`), bounded by
   // what the rest of the document can hold at `least` bytes an element:
   // room for them is made ahead.
@@ -215,7 +217,7 @@ class JsonReader {
       const Where where{N_("node %lld"), ++number};
       if (node.type() != od::json_type::object) builder_.refuse(where, _("a node is not an object"));
       const std::size_t count = fields(node, Domain::node);
-      Field *id = find(count, "id");
+      Field *id = marked(id_);
       if (id == nullptr) builder_.refuse(where, _("the node has no \"id\""));
       builder_.begin_node(key_of(*id, where), where);
       for (std::size_t i = 0; i < count; ++i) {
@@ -228,16 +230,11 @@ class JsonReader {
 
   void links(od::value v) {
     long long number = 0;
-    const long long at = offset(v);
-    od::array array = v.get_array();
-    // {"source":0,"target":0}, at the least
-    builder_.reserve(0, count_of(array, at, 24));
-    for (od::value link : array) {
+    for (od::value link : v.get_array()) {
       const Where where{N_("link %lld"), ++number};
       if (link.type() != od::json_type::object) builder_.refuse(where, _("a link is not an object"));
       const std::size_t count = fields(link, Domain::arc);
-      Field *source = find(count, "source");
-      Field *target = find(count, "target");
+      Field *source = marked(source_), *target = marked(target_);
       if (source == nullptr) builder_.refuse(where, _("the link has no \"source\""));
       if (target == nullptr) builder_.refuse(where, _("the link has no \"target\""));
       builder_.begin_arc(key_of(*source, where), key_of(*target, where), where);
@@ -258,6 +255,7 @@ class JsonReader {
   Bytes data_;
   od::parser parser_;
   std::vector<Field> fields_;
+  std::size_t id_ = 0, source_ = 0, target_ = 0;  // among the fields of the last element, from 1; 0: none
   std::vector<Cached> node_slots_, arc_slots_;
 };
 

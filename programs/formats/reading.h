@@ -217,7 +217,7 @@ class Builder {
   const ReadOptions options_;
   Graph graph_;
   KeyIndex nodes_;
-  std::unordered_map<std::string, int> names_;         // node names given, for duplicates
+  KeyIndex names_;                                     // node names given, for duplicates
   std::vector<std::uint16_t> node_given_, arc_given_;  // per field: given by the file
   std::vector<bool> graph_given_;
   bool directed_given_ = false;
