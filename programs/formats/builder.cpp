@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <random>
@@ -128,6 +130,48 @@ void KeyIndex::grow(std::size_t slots) {
 }
 
 // ---------------------------------------------------------------------------
+// Reals as a .graph file keeps them
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The powers of ten that a double holds exactly.
+constexpr std::array<double, 23> exact_powers_of_ten = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+bool kept_by_graph_file(double value) {
+  if (value == 0 || !std::isfinite(value)) return true;
+  const double magnitude = std::fabs(value);
+  // The seven digits as a whole number r and their scale 10^k: magnitude
+  // is the double nearest r * 10^k when it is read back the same.  With
+  // both r and 10^k exact, one multiplication or division rounds r * 10^k
+  // as reading its text does.
+  int binary = 0;
+  std::frexp(magnitude, &binary);
+  int k = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120)) - 6;
+  for (int tries = 0; tries < 3; ++tries) {
+    if (k < -22 || k > 22) break;
+    const double power = exact_powers_of_ten[static_cast<std::size_t>(std::abs(k))];
+    const double scaled = k >= 0 ? magnitude / power : magnitude * power;
+    if (scaled >= 1e7) {
+      ++k;
+      continue;
+    }
+    if (scaled < 1e6) {
+      --k;
+      continue;
+    }
+    const double digits = std::nearbyint(scaled);
+    return (k >= 0 ? digits * power : digits / power) == magnitude;
+  }
+  // Far from 1: the text itself, as the file writes it.
+  return std::strtod(format("%e", value).c_str(), nullptr) == value;
+}
+
+// ---------------------------------------------------------------------------
 // Builder
 // ---------------------------------------------------------------------------
 
@@ -230,21 +274,27 @@ int Builder::whole(const Value &value, std::string_view name, bool round) {
 }
 
 double Builder::real(const Value &value, std::string_view name) {
+  double real = 0;
   switch (value.kind) {
     case Value::Kind::integer:
     case Value::Kind::truth:
-      return static_cast<double>(value.integer);
-    case Value::Kind::real:
-      return value.real;
-    case Value::Kind::text:
+      real = static_cast<double>(value.integer);
       break;
+    case Value::Kind::real:
+      real = value.real;
+      break;
+    case Value::Kind::text: {
+      const auto parsed = gfcli::parse_real(value.text);
+      if (!parsed) {
+        refuse(where_, format(_("the %s \"%s\" is not a number"), std::string(name).c_str(),
+                              excerpt(gfcli::trim(value.text)).c_str()));
+      }
+      real = *parsed;
+      break;
+    }
   }
-  const auto parsed = gfcli::parse_real(value.text);
-  if (!parsed) {
-    refuse(where_, format(_("the %s \"%s\" is not a number"), std::string(name).c_str(),
-                          excerpt(gfcli::trim(value.text)).c_str()));
-  }
-  return *parsed;
+  if (!kept_by_graph_file(real)) ++rounded_reals_;
+  return real;
 }
 
 void Builder::graph_value(std::string_view name, const Value &value, const Where &where) {
@@ -509,6 +559,9 @@ Imported Builder::finish() {
     result.notes.push_back(format(_("%d nodes had no position and were placed on a circle"), unplaced));
   }
   if (rounded_) result.notes.push_back(_("positions that were not whole numbers were rounded"));
+  if (rounded_reals_ > 0) {
+    result.notes.push_back(format(_("%lld reals were rounded to 7 significant digits"), rounded_reals_));
+  }
   if (fill_mapped_) {
     result.notes.push_back(_("fill colours outside the 16-colour palette were given the nearest palette colour"));
   }

@@ -35,6 +35,11 @@ struct Value {
   static Value of_text(std::string_view v) { return {Kind::text, 0, 0, v}; }
 };
 
+// Whether a .graph file keeps `value` as it is: the seven significant
+// digits it writes ("%e") read back as the same double.  Every value that
+// is not finite is kept.
+bool kept_by_graph_file(double value);
+
 // Where something is in a file, for messages: a printf form with one %lld
 // (marked N_, e.g. "line %lld", "node %lld") and its number.
 struct Where {
@@ -231,6 +236,7 @@ class Builder {
   std::vector<std::string> notes_;
   std::vector<std::string> renamed_;
   long long renames_ = 0;
+  long long rounded_reals_ = 0;  // reals a .graph file cannot keep as they are
   bool rounded_ = false, fill_mapped_ = false;
 };
 
