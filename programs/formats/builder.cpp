@@ -20,6 +20,7 @@ using gfcli::excerpt;
 using gfclient::format;
 
 std::string Where::text() const {
+  if (!shown.empty()) return std::string(shown);
   if (lines_of.empty()) return format(_(form), number);
   const auto end =
       lines_of.begin() + std::min<long long>(std::max<long long>(number, 0), static_cast<long long>(lines_of.size()));
@@ -202,8 +203,8 @@ void Builder::note(std::string text) {
   notes_.push_back(std::move(text));
 }
 
-void Builder::left_out(Domain domain, std::string_view name) {
-  const char *kind = domain == Domain::node ? "node" : domain == Domain::arc ? "arc" : "graph";
+void Builder::left_out(Domain domain, std::string_view name, const char *kind) {
+  if (kind == nullptr) kind = domain == Domain::node ? "node" : domain == Domain::arc ? "arc" : "graph";
   std::string entry = std::string(kind) + " \"" + excerpt(name) + "\"";
   if (std::find(left_out_.begin(), left_out_.end(), entry) == left_out_.end()) left_out_.push_back(std::move(entry));
 }
@@ -218,6 +219,12 @@ void Builder::reserve(std::size_t nodes, std::size_t arcs) {
   more(g.arc_name, g.tail, g.head, g.arc_color, g.arc_width, g.arc_hiwidth, g.arc_font_size, g.cost, g.min_cap,
        g.max_cap, g.length, g.q_weight, g.q_origin, g.weight, arc_given_)(arcs);
   nodes_.reserve(static_cast<std::size_t>(graph_.node_count()) + nodes);
+}
+
+void Builder::renamed(std::string_view from, std::string_view to) {
+  if (renamed_.size() < shown_renames)
+    renamed_.push_back("\"" + excerpt(from) + "\" -> \"" + gfcli::printable(to) + "\"");
+  ++renames_;
 }
 
 void Builder::set_directed(bool directed, const Where &where) {
@@ -263,7 +270,10 @@ int Builder::whole(const Value &value, std::string_view name, bool round) {
     refuse(where_, format(_("the %s \"%s\" is not a number"), std::string(name).c_str(), shown.c_str()));
   }
   const double rounded = std::nearbyint(real_value);
-  if (rounded < INT_MIN || rounded > INT_MAX) too_large(shown);
+  // Too large: the value as the file gives it, as for an integer.
+  if (rounded < INT_MIN || rounded > INT_MAX) {
+    too_large(value.kind == Value::Kind::text ? excerpt(value.text) : shown);
+  }
   if (rounded != real_value) {
     if (!round) {
       refuse(where_, format(_("the %s \"%s\" is not a whole number"), std::string(name).c_str(), shown.c_str()));
@@ -298,16 +308,13 @@ double Builder::real(const Value &value, std::string_view name) {
 }
 
 void Builder::graph_value(std::string_view name, const Value &value, const Where &where) {
-  if (name == "directed") name = graph_fields[0].name;
+  const std::string_view field = name == "directed" ? graph_fields[0].name : name;
   for (std::size_t i = 0; i < graph_fields.size(); ++i) {
-    if (graph_fields[i].name != name) continue;
+    if (graph_fields[i].name != field) continue;
     where_ = where;
     const int v = whole(value, name, false);
-    if (i == 0) {
-      set_directed(v != 0, where);
-    } else {
-      graph_.*graph_fields[i].graph_field = v;
-    }
+    if (i == 0) set_directed(v != 0, where);
+    graph_.*graph_fields[i].graph_field = v;
     graph_given_[i] = true;
     return;
   }
@@ -488,8 +495,7 @@ std::string Builder::checked_node_name(std::string name) {
   if (fault != NameFault::none) {
     if (!options_.rename) refuse(where_, name_fault_message("node", name, fault));
     std::string changed = fitted_name(name);
-    renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(changed) + "\"");
-    ++renames_;
+    renamed(name, changed);
     name = std::move(changed);
   }
   const int number = graph_.node_count();
@@ -502,8 +508,7 @@ std::string Builder::checked_node_name(std::string name) {
     for (long long k = 2;; ++k) {
       std::string candidate = numbered_name(name, k);
       if (names_.insert(candidate, number)) {
-        renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(candidate) + "\"");
-        ++renames_;
+        renamed(name, candidate);
         return candidate;
       }
     }
@@ -516,8 +521,7 @@ std::string Builder::checked_arc_name(std::string name) {
   if (fault == NameFault::none) return name;
   if (!options_.rename) refuse(where_, name_fault_message("arc", name, fault));
   std::string changed = fitted_name(name);
-  renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(changed) + "\"");
-  ++renames_;
+  renamed(name, changed);
   return changed;
 }
 
@@ -556,7 +560,9 @@ Imported Builder::finish() {
   for (std::size_t k = 0; k < node_given_.size(); ++k) positioned[k] = (node_given_[k] & 0b110) != 0;
   Imported result;
   if (const int unplaced = place_on_circle(graph_, positioned)) {
-    result.notes.push_back(format(_("%d nodes had no position and were placed on a circle"), unplaced));
+    result.notes.push_back(format(_("%d nodes had no position and were placed on a circle; 'graphfile draw "
+                                    "--layout neato' (or sfdp) lays them out"),
+                                  unplaced));
   }
   if (rounded_) result.notes.push_back(_("positions that were not whole numbers were rounded"));
   if (rounded_reals_ > 0) {
@@ -567,8 +573,10 @@ Imported Builder::finish() {
   }
   if (renames_ > 0) {
     std::string list;
-    for (std::size_t i = 0; i < renamed_.size() && i < 5; ++i) list += (i == 0 ? "" : ", ") + renamed_[i];
-    if (renames_ > 5) list += format(_(" and %lld more"), renames_ - 5);
+    for (std::size_t i = 0; i < renamed_.size(); ++i) list += (i == 0 ? "" : ", ") + renamed_[i];
+    if (renames_ > static_cast<long long>(shown_renames)) {
+      list += format(_(" and %lld more"), renames_ - static_cast<long long>(shown_renames));
+    }
     result.notes.push_back(format(_("%lld names were changed to fit a .graph file: %s"), renames_, list.c_str()));
   }
   if (!left_out_.empty()) {

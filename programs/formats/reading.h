@@ -48,6 +48,10 @@ struct Where {
   // When not empty, `number` is a byte offset into this text, shown as
   // its line: worked out only for a message.
   std::string_view lines_of{};
+  // When not empty, the place as it is shown, whole (form and number are
+  // then unused): for readers that name an element by its id.  It must
+  // outlive the element's values.
+  std::string_view shown{};
   std::string text() const;
 };
 
@@ -149,10 +153,12 @@ class Builder {
   void set_directed(bool directed, const Where &where);
   bool directed() const { return graph_.directed != 0; }
 
-  // An attribute of the graph, by name: "graph_type" (or "directed") and
-  // the five defaults;
-  // any other name is noted as left out.
+  // An attribute of the graph, by name: "graph_type" (or "directed"), whose
+  // number the graph keeps as its type, and the five defaults; any other
+  // name is noted as left out.
   void graph_value(std::string_view name, const Value &value, const Where &where);
+  // The graph's type: 0 undirected, otherwise directed.
+  int graph_type() const { return graph_.directed; }
 
   // A node: its key, unique in the file.
   void begin_node(std::string_view key, const Where &where);
@@ -190,8 +196,13 @@ class Builder {
 
   // Adds a note of the reader's own.
   void note(std::string text);
-  // Notes an attribute that the graph cannot hold (once per name).
-  void left_out(Domain domain, std::string_view name);
+  // Notes an attribute that the graph cannot hold (once per name), named
+  // "node", "arc" or "graph" by its domain unless `kind` names it as the
+  // format does ("edge").
+  void left_out(Domain domain, std::string_view name, const char *kind = nullptr);
+  // Notes a name that was changed to fit a .graph file, for a reader that
+  // checks names its own way first.
+  void renamed(std::string_view from, std::string_view to);
 
   Imported finish();
 
@@ -234,6 +245,7 @@ class Builder {
   std::size_t deferred_next_ = 0, deferred_size_ = 0;
   std::vector<std::string> left_out_;
   std::vector<std::string> notes_;
+  static constexpr std::size_t shown_renames = 5;  // the renames a note lists; it counts the others
   std::vector<std::string> renamed_;
   long long renames_ = 0;
   long long rounded_reals_ = 0;  // reals a .graph file cannot keep as they are

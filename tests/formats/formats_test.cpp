@@ -335,7 +335,8 @@ TEST(FormatReaders, NotesSayWhatWasLeftOutOrPlaced) {
   EXPECT_EQ(in.graph.node_x[0], 2);
   EXPECT_EQ(in.graph.node_color[0], 4);  // the nearest palette colour, red
   EXPECT_EQ(in.notes, (std::vector<std::string>{
-                          "1 nodes had no position and were placed on a circle",
+                          "1 nodes had no position and were placed on a circle; 'graphfile draw --layout neato' (or "
+                          "sfdp) lays them out",
                           "positions that were not whole numbers were rounded",
                           "fill colours outside the 16-colour palette were given the nearest palette colour",
                           "attributes that a .graph file cannot hold were left out: node \"colour\""}));
