@@ -37,6 +37,25 @@ constexpr std::size_t block_bytes = std::size_t{1} << 20;
 
 Scanner::Scanner(Input &input) : input_(input), buffer_(new char[block_bytes]) {}
 
+bool Scanner::next_line(std::string &text, long long &number) {
+  text.clear();
+  number = line_;
+  if (peek() < 0) return false;
+  for (;;) {
+    if (at_ == end_ && !refill()) return true;
+    const auto *newline = static_cast<const char *>(std::memchr(at_, '\n', static_cast<std::size_t>(end_ - at_)));
+    if (newline == nullptr) {
+      text.append(at_, end_);
+      at_ = end_;
+      continue;
+    }
+    text.append(at_, newline);
+    at_ = newline + 1;
+    ++line_;
+    return true;
+  }
+}
+
 bool Scanner::refill() {
   const std::size_t got = input_.read(buffer_.get(), block_bytes);
   at_ = buffer_.get();
@@ -340,18 +359,21 @@ void Builder::node_label(std::string_view label) {
   has_label_ = true;
 }
 
-void Builder::node_value(std::string_view name, const Value &value) {
-  if (name == name_attribute) {
-    if (value.kind == Value::Kind::text) {
-      name_.assign(value.text);
-    } else if (value.kind == Value::Kind::real) {
-      name_ = gfcli::exact_real(value.real);
-    } else {
-      name_ = std::to_string(value.integer);
-    }
-    has_name_ = true;
-    return;
+bool Builder::took_name(std::string_view name, const Value &value) {
+  if (name != name_attribute) return false;
+  if (value.kind == Value::Kind::text) {
+    name_.assign(value.text);
+  } else if (value.kind == Value::Kind::real) {
+    name_ = gfcli::exact_real(value.real);
+  } else {
+    name_ = std::to_string(value.integer);
   }
+  has_name_ = true;
+  return true;
+}
+
+void Builder::node_value(std::string_view name, const Value &value) {
+  if (took_name(name, value)) return;
   set(Domain::node, static_cast<std::size_t>(graph_.node_count() - 1), slot(Domain::node, name), name, value);
 }
 
@@ -417,17 +439,7 @@ void Builder::begin_arc(std::string_view tail, std::string_view head, const Wher
 }
 
 void Builder::arc_value(std::string_view name, const Value &value) {
-  if (name == name_attribute) {
-    if (value.kind == Value::Kind::text) {
-      name_.assign(value.text);
-    } else if (value.kind == Value::Kind::real) {
-      name_ = gfcli::exact_real(value.real);
-    } else {
-      name_ = std::to_string(value.integer);
-    }
-    has_name_ = true;
-    return;
-  }
+  if (took_name(name, value)) return;
   set(Domain::arc, static_cast<std::size_t>(graph_.arc_count() - 1), slot(Domain::arc, name), name, value);
 }
 

@@ -300,6 +300,21 @@ void put_member(std::string &out, std::string_view key) {
   out += "\": ";
 }
 
+// The fields of node or arc `k`, its fill, and the end of its object.
+void put_fields(std::string &out, const Graph &g, Domain domain, std::size_t k) {
+  for (const Attribute &a : fields(domain)) {
+    put_member(out, a.name);
+    if (a.kind == Kind::integer) {
+      put_int(out, (g.*a.ints)[k]);
+    } else {
+      put_json_real(out, (g.*a.reals)[k]);
+    }
+  }
+  put_member(out, fill_attribute);
+  put_string(out, fill_of((domain == Domain::node ? g.node_color : g.arc_color)[k]));
+  out += '}';
+}
+
 }  // namespace
 
 Exported write_json(const Graph &g, const WriteOptions &) {
@@ -322,17 +337,7 @@ Exported write_json(const Graph &g, const WriteOptions &) {
     put_string(out, g.node_name[k]);
     out += ", \"name\": ";
     put_string(out, g.node_name[k]);
-    for (const Attribute &a : node_fields) {
-      put_member(out, a.name);
-      if (a.kind == Kind::integer) {
-        put_int(out, (g.*a.ints)[k]);
-      } else {
-        put_json_real(out, (g.*a.reals)[k]);
-      }
-    }
-    put_member(out, fill_attribute);
-    put_string(out, fill_of(g.node_color[k]));
-    out += '}';
+    put_fields(out, g, Domain::node, k);
   }
   out += "],\n\"links\": [";
   for (std::size_t k = 0; k < g.arc_name.size(); ++k) {
@@ -342,21 +347,10 @@ Exported write_json(const Graph &g, const WriteOptions &) {
     put_string(out, g.node_name[static_cast<std::size_t>(g.head[k] - 1)]);
     out += ", \"name\": ";
     put_string(out, g.arc_name[k]);
-    for (const Attribute &a : arc_fields) {
-      put_member(out, a.name);
-      if (a.kind == Kind::integer) {
-        put_int(out, (g.*a.ints)[k]);
-      } else {
-        put_json_real(out, (g.*a.reals)[k]);
-      }
-    }
-    put_member(out, fill_attribute);
-    put_string(out, fill_of(g.arc_color[k]));
-    out += '}';
+    put_fields(out, g, Domain::arc, k);
   }
   out += "]}\n";
-  Exported exported;
-  exported.parts.push_back({"", std::move(out)});
+  Exported exported = one_file(std::move(out));
   if (has_non_finite_reals(g)) {
     exported.notes.push_back(
         _("reals that are not finite were written as the strings \"NaN\", \"Infinity\" and "

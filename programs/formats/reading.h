@@ -72,6 +72,9 @@ class Scanner {
     return c;
   }
   long long line() const { return line_; }
+  // The next line, without its "\n", into `text`, and its number into
+  // `number`; false at the end of the input.
+  bool next_line(std::string &text, long long &number);
   Input &input() { return input_; }
 
  private:
@@ -223,6 +226,9 @@ class Builder {
   void resolve(Deferred &arc);
   void resolve_deferred();
   static constexpr int fill_slot = 100, name_slot = 101;
+  // True when `name` is the attribute "name": its value is then the name
+  // of the node or arc begun last.
+  bool took_name(std::string_view name, const Value &value);
   void set(Domain domain, std::size_t index, int slot, std::string_view name, const Value &value);
   int whole(const Value &value, std::string_view name, bool round);
   double real(const Value &value, std::string_view name);
