@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -169,9 +170,11 @@ bool kept_by_graph_file(double value) {
   // is the double nearest r * 10^k when it is read back the same.  With
   // both r and 10^k exact, one multiplication or division rounds r * 10^k
   // as reading its text does.
-  int binary = 0;
-  std::frexp(magnitude, &binary);
-  int k = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120)) - 6;
+  // The binary exponent e of the magnitude, and from it the decimal one,
+  // floor(e * log10(2)), exact for |e| < 1650, less the six digits after
+  // the point.
+  const int binary = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+  int k = ((binary * 78913) >> 18) - 6;
   for (int tries = 0; tries < 3; ++tries) {
     if (k < -22 || k > 22) break;
     const double power = exact_powers_of_ten[static_cast<std::size_t>(std::abs(k))];

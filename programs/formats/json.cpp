@@ -160,9 +160,9 @@ class JsonReader {
         continue;
       }
       ++count;
-      if (f.key == "id" && id_ == 0) id_ = count;
-      if (f.key == "source" && source_ == 0) source_ = count;
-      if (f.key == "target" && target_ == 0) target_ = count;
+      if (id_ == 0 && same_key(f.key, "id")) id_ = count;
+      if (source_ == 0 && same_key(f.key, "source")) source_ = count;
+      if (target_ == 0 && same_key(f.key, "target")) target_ = count;
     }
     return count;
   }
@@ -188,10 +188,19 @@ class JsonReader {
     builder_.refuse(where, _("an id is neither a string nor a number"));
   }
 
+  // Keys are short: compared here, without a call of the C library.
+  static bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
   int slot_at(std::vector<Cached> &cache, std::size_t i, Domain domain) {
     if (cache.size() <= i) cache.resize(i + 1);
     Cached &c = cache[i];
-    if (c.key != fields_[i].key) {
+    if (!same_key(c.key, fields_[i].key)) {
       c.key.assign(fields_[i].key);
       c.slot = Builder::slot(domain, c.key);
     }
@@ -242,7 +251,7 @@ class JsonReader {
         Field &f = fields_[i];
         // NetworkX's keys of a multigraph's edges tell them apart, and the
         // arcs' own names do that here.
-        if (&f == source || &f == target || f.key == "key") continue;
+        if (&f == source || &f == target || same_key(f.key, "key")) continue;
         builder_.arc_slot_value(slot_at(arc_slots_, i, Domain::arc), f.key, f.value);
       }
       builder_.end_arc();
