@@ -130,13 +130,6 @@ bool KeyIndex::insert(std::string_view key, int number) {
   return true;
 }
 
-void KeyIndex::reserve(std::size_t count) {
-  keys_.reserve(count);
-  std::size_t slots = std::max<std::size_t>(64, slots_.size());
-  while (slots < count * 2) slots *= 2;
-  if (slots > slots_.size()) grow(slots);
-}
-
 void KeyIndex::grow(std::size_t slots) {
   std::vector<Slot, HugePageAllocator<Slot>> old = std::move(slots_);
   slots_.assign(slots, Slot{});
@@ -231,21 +224,10 @@ void Builder::left_out(Domain domain, std::string_view name, const char *kind) {
   if (std::find(left_out_.begin(), left_out_.end(), entry) == left_out_.end()) left_out_.push_back(std::move(entry));
 }
 
-void Builder::reserve(std::size_t nodes, std::size_t arcs) {
-  const auto more = [](auto &...fields) {
-    return [&](std::size_t count) { (fields.reserve(fields.size() + count), ...); };
-  };
-  Graph &g = graph_;
-  more(g.node_name, g.node_type, g.node_x, g.node_y, g.node_color, g.node_diameter, g.node_border, g.node_font_size,
-       g.demand, node_given_)(nodes);
-  more(g.arc_name, g.tail, g.head, g.arc_color, g.arc_width, g.arc_hiwidth, g.arc_font_size, g.cost, g.min_cap,
-       g.max_cap, g.length, g.q_weight, g.q_origin, g.weight, arc_given_)(arcs);
-  nodes_.reserve(static_cast<std::size_t>(graph_.node_count()) + nodes);
-}
-
 void Builder::renamed(std::string_view from, std::string_view to) {
-  if (renamed_.size() < shown_renames)
+  if (renamed_.size() < shown_renames) {
     renamed_.push_back("\"" + excerpt(from) + "\" -> \"" + gfcli::printable(to) + "\"");
+  }
   ++renames_;
 }
 

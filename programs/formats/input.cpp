@@ -164,9 +164,7 @@ Buffer Input::read_rest(std::size_t limit, std::size_t padding) {
       data.resize(count);
       const int result = read_parts(fd_, data.data(), count, start);
       if (result > 0) cannot_read(source_, result);
-      if (result == 0 && ::lseek(fd_, start + static_cast<off_t>(count), SEEK_SET) >= 0) {
-        data.resize(count);
-      } else {
+      if (result != 0 || ::lseek(fd_, start + static_cast<off_t>(count), SEEK_SET) < 0) {
         data.clear();
         if (::lseek(fd_, start, SEEK_SET) < 0) cannot_read(source_, errno);
       }

@@ -144,9 +144,9 @@ class JsonReader {
   }
 
   // The fields of one node or link, kept until its end: its id may come
-  // last, as NetworkX writes it.
-  // The first field of each of the keys that name a node or a link's ends
-  // ("id", "source", "target") is marked as it is met.
+  // last, as NetworkX writes it.  The first field of each of the keys that
+  // name a node or a link's ends ("id", "source", "target") is marked as it
+  // is met.
   std::size_t fields(od::value v, Domain domain) {
     std::size_t count = 0;
     id_ = source_ = target_ = 0;
@@ -207,22 +207,9 @@ class JsonReader {
     return c.slot;
   }
 
-  // The count of an array's elements (the array at byte `at`), bounded by
-  // what the rest of the document can hold at `least` bytes an element:
-  // room for them is made ahead.
-  std::size_t count_of(od::array &array, long long at, std::size_t least) {
-    const std::size_t count = array.count_elements();
-    const std::size_t left = data_.size() - std::min(static_cast<std::size_t>(at), data_.size());
-    return std::min(count, left / least + 1);
-  }
-
   void nodes(od::value v) {
     long long number = 0;
-    const long long at = offset(v);
-    od::array array = v.get_array();
-    // {"id":0}, at the least
-    builder_.reserve(count_of(array, at, 9), 0);
-    for (od::value node : array) {
+    for (od::value node : v.get_array()) {
       const Where where{N_("node %lld"), ++number};
       if (node.type() != od::json_type::object) builder_.refuse(where, _("a node is not an object"));
       const std::size_t count = fields(node, Domain::node);

@@ -112,8 +112,6 @@ class KeyIndex {
   int find(std::string_view key, const Ahead &ahead) const;
   // Adds `key` as node `number` (the next one); false when it is there.
   bool insert(std::string_view key, int number);
-  // Room for `count` keys in all.
-  void reserve(std::size_t count);
 
  private:
   struct Slot {
@@ -189,10 +187,6 @@ class Builder {
   static int slot(Domain domain, std::string_view name);
   void node_slot_value(int slot, std::string_view name, const Value &value);
   void arc_slot_value(int slot, std::string_view name, const Value &value);
-
-  // Room for this many more nodes and arcs, as a reader that knows them
-  // ahead says (it should bound them by what its input can hold).
-  void reserve(std::size_t nodes, std::size_t arcs);
 
   int node_count() const { return graph_.node_count(); }
   int arc_count() const { return graph_.arc_count(); }
