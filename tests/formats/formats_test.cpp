@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -403,6 +405,42 @@ TEST(FormatInputs, OnlyRegularFilesAreOpened) {
     }
   }
   EXPECT_THROW(gfformats::Input::open((dir / "missing").string()), gfformats::Error);
+}
+
+// A large file is read in parts on several threads: every byte comes in
+// its place, from where the file was read up to, for both kinds of buffer,
+// and the limit holds for it as for a stream.
+TEST(FormatInputs, LargeFilesComeWholeFromWhereTheyWereReadUpTo) {
+  const fixture::TempDir dir;
+  const std::string path = (dir / "large.json").string();
+  std::string text((std::size_t{33} << 20) + 12345, '\0');
+  std::uint32_t state = 7;
+  for (char &c : text) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::fclose(file);
+  }
+  for (const std::size_t skipped : {std::size_t{0}, std::size_t{1000003}}) {
+    SCOPED_TRACE(skipped);
+    const std::string_view want = std::string_view(text).substr(skipped);
+    gfformats::Input as_text = gfformats::Input::open(path);
+    std::string head(skipped, ' ');
+    std::size_t got = 0;
+    while (got < skipped) got += as_text.read(head.data() + got, skipped - got);
+    EXPECT_TRUE(as_text.rest(std::size_t{1} << 30) == want);
+    gfformats::Input as_bytes = gfformats::Input::open(path);
+    for (got = 0; got < skipped;) got += as_bytes.read(head.data() + got, skipped - got);
+    const gfformats::Bytes bytes = as_bytes.rest_bytes(std::size_t{1} << 30, 64);
+    EXPECT_TRUE(std::string_view(bytes.data(), bytes.size()) == want);
+    EXPECT_GE(bytes.capacity(), bytes.size() + 64);
+  }
+  gfformats::Input limited = gfformats::Input::open(path);
+  EXPECT_THROW(limited.rest(std::size_t{32} << 20), gfformats::Error);
 }
 
 TEST(FormatInputs, WholeDocumentsHaveALimit) {
