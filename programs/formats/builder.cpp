@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <random>
@@ -18,6 +21,7 @@ using gfcli::excerpt;
 using gfclient::format;
 
 std::string Where::text() const {
+  if (!shown.empty()) return std::string(shown);
   if (lines_of.empty()) return format(_(form), number);
   const auto end =
       lines_of.begin() + std::min<long long>(std::max<long long>(number, 0), static_cast<long long>(lines_of.size()));
@@ -33,6 +37,25 @@ constexpr std::size_t block_bytes = std::size_t{1} << 20;
 }
 
 Scanner::Scanner(Input &input) : input_(input), buffer_(new char[block_bytes]) {}
+
+bool Scanner::next_line(std::string &text, long long &number) {
+  text.clear();
+  number = line_;
+  if (peek() < 0) return false;
+  for (;;) {
+    if (at_ == end_ && !refill()) return true;
+    const auto *newline = static_cast<const char *>(std::memchr(at_, '\n', static_cast<std::size_t>(end_ - at_)));
+    if (newline == nullptr) {
+      text.append(at_, end_);
+      at_ = end_;
+      continue;
+    }
+    text.append(at_, newline);
+    at_ = newline + 1;
+    ++line_;
+    return true;
+  }
+}
 
 bool Scanner::refill() {
   const std::size_t got = input_.read(buffer_.get(), block_bytes);
@@ -70,15 +93,25 @@ std::uint64_t KeyIndex::hash(std::string_view key, std::uint64_t prefix) const {
 }
 
 int KeyIndex::find(std::string_view key) const {
-  if (slots_.empty()) return 0;
   const std::uint64_t prefix = prefix_of(key);
-  const std::uint64_t h = hash(key, prefix);
-  const std::uint32_t tag = tag_of(h, key.size());
+  return find(key, Ahead{prefix, hash(key, prefix)});
+}
+
+KeyIndex::Ahead KeyIndex::fetch(std::string_view key) const {
+  const std::uint64_t prefix = prefix_of(key);
+  const Ahead ahead{prefix, hash(key, prefix)};
+  if (!slots_.empty()) __builtin_prefetch(&slots_[ahead.hash & (slots_.size() - 1)]);
+  return ahead;
+}
+
+int KeyIndex::find(std::string_view key, const Ahead &ahead) const {
+  if (slots_.empty()) return 0;
+  const std::uint32_t tag = tag_of(ahead.hash, key.size());
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = ahead.hash & mask;; i = (i + 1) & mask) {
     const Slot &slot = slots_[i];
     if (slot.number == 0) return 0;
-    if (slot.tag == tag && slot.prefix == prefix && (key.size() <= 8 || keys_[slot.number - 1] == key)) {
+    if (slot.tag == tag && slot.prefix == ahead.prefix && (key.size() <= 8 || keys_[slot.number - 1] == key)) {
       return static_cast<int>(slot.number);
     }
   }
@@ -86,7 +119,7 @@ int KeyIndex::find(std::string_view key) const {
 
 bool KeyIndex::insert(std::string_view key, int number) {
   if (find(key) != 0) return false;
-  if ((keys_.size() + 1) * 2 > slots_.size()) grow();
+  if ((keys_.size() + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(64, slots_.size() * 2));
   keys_.emplace_back(key);
   const std::uint64_t prefix = prefix_of(key);
   const std::uint64_t h = hash(key, prefix);
@@ -97,9 +130,9 @@ bool KeyIndex::insert(std::string_view key, int number) {
   return true;
 }
 
-void KeyIndex::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+void KeyIndex::grow(std::size_t slots) {
+  std::vector<Slot, HugePageAllocator<Slot>> old = std::move(slots_);
+  slots_.assign(slots, Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (const Slot &slot : old) {
     if (slot.number == 0) continue;
@@ -108,6 +141,50 @@ void KeyIndex::grow() {
     while (slots_[i].number != 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Reals as a .graph file keeps them
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The powers of ten that a double holds exactly.
+constexpr std::array<double, 23> exact_powers_of_ten = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+bool kept_by_graph_file(double value) {
+  if (value == 0 || !std::isfinite(value)) return true;
+  const double magnitude = std::fabs(value);
+  // The seven digits as a whole number r and their scale 10^k: magnitude
+  // is the double nearest r * 10^k when it is read back the same.  With
+  // both r and 10^k exact, one multiplication or division rounds r * 10^k
+  // as reading its text does.
+  // The binary exponent e of the magnitude, and from it the decimal one,
+  // floor(e * log10(2)), exact for |e| < 1650, less the six digits after
+  // the point.
+  const int binary = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+  int k = ((binary * 78913) >> 18) - 6;
+  for (int tries = 0; tries < 3; ++tries) {
+    if (k < -22 || k > 22) break;
+    const double power = exact_powers_of_ten[static_cast<std::size_t>(std::abs(k))];
+    const double scaled = k >= 0 ? magnitude / power : magnitude * power;
+    if (scaled >= 1e7) {
+      ++k;
+      continue;
+    }
+    if (scaled < 1e6) {
+      --k;
+      continue;
+    }
+    const double digits = std::nearbyint(scaled);
+    return (k >= 0 ? digits * power : digits / power) == magnitude;
+  }
+  // Far from 1: the text itself, as the file writes it.
+  return std::strtod(format("%e", value).c_str(), nullptr) == value;
 }
 
 // ---------------------------------------------------------------------------
@@ -141,10 +218,17 @@ void Builder::note(std::string text) {
   notes_.push_back(std::move(text));
 }
 
-void Builder::left_out(Domain domain, std::string_view name) {
-  const char *kind = domain == Domain::node ? "node" : domain == Domain::arc ? "arc" : "graph";
+void Builder::left_out(Domain domain, std::string_view name, const char *kind) {
+  if (kind == nullptr) kind = domain == Domain::node ? "node" : domain == Domain::arc ? "arc" : "graph";
   std::string entry = std::string(kind) + " \"" + excerpt(name) + "\"";
   if (std::find(left_out_.begin(), left_out_.end(), entry) == left_out_.end()) left_out_.push_back(std::move(entry));
+}
+
+void Builder::renamed(std::string_view from, std::string_view to) {
+  if (renamed_.size() < shown_renames) {
+    renamed_.push_back("\"" + excerpt(from) + "\" -> \"" + gfcli::printable(to) + "\"");
+  }
+  ++renames_;
 }
 
 void Builder::set_directed(bool directed, const Where &where) {
@@ -190,7 +274,10 @@ int Builder::whole(const Value &value, std::string_view name, bool round) {
     refuse(where_, format(_("the %s \"%s\" is not a number"), std::string(name).c_str(), shown.c_str()));
   }
   const double rounded = std::nearbyint(real_value);
-  if (rounded < INT_MIN || rounded > INT_MAX) too_large(shown);
+  // Too large: the value as the file gives it, as for an integer.
+  if (rounded < INT_MIN || rounded > INT_MAX) {
+    too_large(value.kind == Value::Kind::text ? excerpt(value.text) : shown);
+  }
   if (rounded != real_value) {
     if (!round) {
       refuse(where_, format(_("the %s \"%s\" is not a whole number"), std::string(name).c_str(), shown.c_str()));
@@ -201,34 +288,37 @@ int Builder::whole(const Value &value, std::string_view name, bool round) {
 }
 
 double Builder::real(const Value &value, std::string_view name) {
+  double real = 0;
   switch (value.kind) {
     case Value::Kind::integer:
     case Value::Kind::truth:
-      return static_cast<double>(value.integer);
-    case Value::Kind::real:
-      return value.real;
-    case Value::Kind::text:
+      real = static_cast<double>(value.integer);
       break;
+    case Value::Kind::real:
+      real = value.real;
+      break;
+    case Value::Kind::text: {
+      const auto parsed = gfcli::parse_real(value.text);
+      if (!parsed) {
+        refuse(where_, format(_("the %s \"%s\" is not a number"), std::string(name).c_str(),
+                              excerpt(gfcli::trim(value.text)).c_str()));
+      }
+      real = *parsed;
+      break;
+    }
   }
-  const auto parsed = gfcli::parse_real(value.text);
-  if (!parsed) {
-    refuse(where_, format(_("the %s \"%s\" is not a number"), std::string(name).c_str(),
-                          excerpt(gfcli::trim(value.text)).c_str()));
-  }
-  return *parsed;
+  if (!kept_by_graph_file(real)) ++rounded_reals_;
+  return real;
 }
 
 void Builder::graph_value(std::string_view name, const Value &value, const Where &where) {
-  if (name == "directed") name = graph_fields[0].name;
+  const std::string_view field = name == "directed" ? graph_fields[0].name : name;
   for (std::size_t i = 0; i < graph_fields.size(); ++i) {
-    if (graph_fields[i].name != name) continue;
+    if (graph_fields[i].name != field) continue;
     where_ = where;
     const int v = whole(value, name, false);
-    if (i == 0) {
-      set_directed(v != 0, where);
-    } else {
-      graph_.*graph_fields[i].graph_field = v;
-    }
+    if (i == 0) set_directed(v != 0, where);
+    graph_.*graph_fields[i].graph_field = v;
     graph_given_[i] = true;
     return;
   }
@@ -236,6 +326,7 @@ void Builder::graph_value(std::string_view name, const Value &value, const Where
 }
 
 void Builder::begin_node(std::string_view key, const Where &where) {
+  resolve_deferred();
   where_ = where;
   if (graph_.node_count() == INT_MAX) refuse(where, _("the graph is too large for a .graph file"));
   const int number = graph_.node_count() + 1;
@@ -253,18 +344,21 @@ void Builder::node_label(std::string_view label) {
   has_label_ = true;
 }
 
-void Builder::node_value(std::string_view name, const Value &value) {
-  if (name == name_attribute) {
-    if (value.kind == Value::Kind::text) {
-      name_.assign(value.text);
-    } else if (value.kind == Value::Kind::real) {
-      name_ = gfcli::exact_real(value.real);
-    } else {
-      name_ = std::to_string(value.integer);
-    }
-    has_name_ = true;
-    return;
+bool Builder::took_name(std::string_view name, const Value &value) {
+  if (name != name_attribute) return false;
+  if (value.kind == Value::Kind::text) {
+    name_.assign(value.text);
+  } else if (value.kind == Value::Kind::real) {
+    name_ = gfcli::exact_real(value.real);
+  } else {
+    name_ = std::to_string(value.integer);
   }
+  has_name_ = true;
+  return true;
+}
+
+void Builder::node_value(std::string_view name, const Value &value) {
+  if (took_name(name, value)) return;
   set(Domain::node, static_cast<std::size_t>(graph_.node_count() - 1), slot(Domain::node, name), name, value);
 }
 
@@ -275,7 +369,8 @@ void Builder::end_node() {
   label_.clear();
 }
 
-int Builder::node_number(std::string_view key) const {
+int Builder::node_number(std::string_view key) {
+  resolve_deferred();
   return nodes_.find(key);
 }
 
@@ -284,6 +379,21 @@ int Builder::node_of(std::string_view key, const Where &where) {
   begin_node(key, where);
   end_node();
   return graph_.node_count();
+}
+
+void Builder::resolve(Deferred &d) {
+  const int t = nodes_.find(d.tail, d.tail_ahead), h = nodes_.find(d.head, d.head_ahead);
+  graph_.tail[d.arc] = t;
+  graph_.head[d.arc] = h;
+  if (t == 0 || h == 0)
+    pending_.push_back(std::make_unique<Pending>(Pending{d.arc, d.tail, d.head, t != 0, h != 0, d.where}));
+}
+
+void Builder::resolve_deferred() {
+  for (; deferred_size_ > 0; --deferred_size_) {
+    resolve(deferred_[deferred_next_]);
+    deferred_next_ = (deferred_next_ + 1) % deferred_count;
+  }
 }
 
 void Builder::begin_arc(int tail, int head, const Where &where) {
@@ -295,26 +405,26 @@ void Builder::begin_arc(int tail, int head, const Where &where) {
 }
 
 void Builder::begin_arc(std::string_view tail, std::string_view head, const Where &where) {
-  const int t = node_number(tail), h = node_number(head);
-  begin_arc(t, h, where);
-  if (t == 0 || h == 0) {
-    pending_.push_back(std::make_unique<Pending>(Pending{static_cast<std::size_t>(graph_.arc_count() - 1),
-                                                         std::string(tail), std::string(head), t != 0, h != 0, where}));
+  begin_arc(0, 0, where);
+  // The oldest of a full ring is looked up, and the new arc takes its place.
+  const std::size_t at = (deferred_next_ + deferred_size_) % deferred_count;
+  if (deferred_size_ == deferred_count) {
+    resolve(deferred_[deferred_next_]);
+    deferred_next_ = (deferred_next_ + 1) % deferred_count;
+  } else {
+    ++deferred_size_;
   }
+  Deferred &d = deferred_[at];
+  d.arc = static_cast<std::size_t>(graph_.arc_count() - 1);
+  d.tail.assign(tail);
+  d.head.assign(head);
+  d.tail_ahead = nodes_.fetch(tail);
+  d.head_ahead = nodes_.fetch(head);
+  d.where = where;
 }
 
 void Builder::arc_value(std::string_view name, const Value &value) {
-  if (name == name_attribute) {
-    if (value.kind == Value::Kind::text) {
-      name_.assign(value.text);
-    } else if (value.kind == Value::Kind::real) {
-      name_ = gfcli::exact_real(value.real);
-    } else {
-      name_ = std::to_string(value.integer);
-    }
-    has_name_ = true;
-    return;
-  }
+  if (took_name(name, value)) return;
   set(Domain::arc, static_cast<std::size_t>(graph_.arc_count() - 1), slot(Domain::arc, name), name, value);
 }
 
@@ -382,22 +492,20 @@ std::string Builder::checked_node_name(std::string name) {
   if (fault != NameFault::none) {
     if (!options_.rename) refuse(where_, name_fault_message("node", name, fault));
     std::string changed = fitted_name(name);
-    renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(changed) + "\"");
-    ++renames_;
+    renamed(name, changed);
     name = std::move(changed);
   }
   const int number = graph_.node_count();
-  if (const auto [at, added] = names_.emplace(name, number); !added) {
+  if (!names_.insert(name, number)) {
     if (!options_.rename) {
       refuse(where_, format(_("the node name \"%s\" is given to two nodes (the first is node %d); --rename numbers "
                               "the second"),
-                            excerpt(name).c_str(), at->second));
+                            excerpt(name).c_str(), names_.find(name)));
     }
     for (long long k = 2;; ++k) {
       std::string candidate = numbered_name(name, k);
-      if (names_.emplace(candidate, number).second) {
-        renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(candidate) + "\"");
-        ++renames_;
+      if (names_.insert(candidate, number)) {
+        renamed(name, candidate);
         return candidate;
       }
     }
@@ -410,12 +518,12 @@ std::string Builder::checked_arc_name(std::string name) {
   if (fault == NameFault::none) return name;
   if (!options_.rename) refuse(where_, name_fault_message("arc", name, fault));
   std::string changed = fitted_name(name);
-  renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + gfcli::printable(changed) + "\"");
-  ++renames_;
+  renamed(name, changed);
   return changed;
 }
 
 Imported Builder::finish() {
+  resolve_deferred();
   for (const auto &p : pending_) {
     for (auto [key, known, end] :
          {std::tuple{&p->tail, p->tail_known, &graph_.tail}, std::tuple{&p->head, p->head_known, &graph_.head}}) {
@@ -449,16 +557,23 @@ Imported Builder::finish() {
   for (std::size_t k = 0; k < node_given_.size(); ++k) positioned[k] = (node_given_[k] & 0b110) != 0;
   Imported result;
   if (const int unplaced = place_on_circle(graph_, positioned)) {
-    result.notes.push_back(format(_("%d nodes had no position and were placed on a circle"), unplaced));
+    result.notes.push_back(format(_("%d nodes had no position and were placed on a circle; 'graphfile draw "
+                                    "--layout neato' (or sfdp) lays them out"),
+                                  unplaced));
   }
   if (rounded_) result.notes.push_back(_("positions that were not whole numbers were rounded"));
+  if (rounded_reals_ > 0) {
+    result.notes.push_back(format(_("%lld reals were rounded to 7 significant digits"), rounded_reals_));
+  }
   if (fill_mapped_) {
     result.notes.push_back(_("fill colours outside the 16-colour palette were given the nearest palette colour"));
   }
   if (renames_ > 0) {
     std::string list;
-    for (std::size_t i = 0; i < renamed_.size() && i < 5; ++i) list += (i == 0 ? "" : ", ") + renamed_[i];
-    if (renames_ > 5) list += format(_(" and %lld more"), renames_ - 5);
+    for (std::size_t i = 0; i < renamed_.size(); ++i) list += (i == 0 ? "" : ", ") + renamed_[i];
+    if (renames_ > static_cast<long long>(shown_renames)) {
+      list += format(_(" and %lld more"), renames_ - static_cast<long long>(shown_renames));
+    }
     result.notes.push_back(format(_("%lld names were changed to fit a .graph file: %s"), renames_, list.c_str()));
   }
   if (!left_out_.empty()) {

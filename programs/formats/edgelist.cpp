@@ -59,13 +59,7 @@ class EdgeListReader {
   }
 
  private:
-  bool next_line(std::string &line) {
-    line.clear();
-    line_ = scanner_.line();
-    if (scanner_.peek() < 0) return false;
-    for (int c = scanner_.get(); c >= 0 && c != '\n'; c = scanner_.get()) line += static_cast<char>(c);
-    return true;
-  }
+  bool next_line(std::string &line) { return scanner_.next_line(line, line_); }
 
   // Where a comment ("#" outside quotes) begins.
   static std::size_t comment_start(std::string_view text) {
@@ -259,12 +253,7 @@ Exported edges(const Graph &g, bool dictionaries) {
     out += g.node_name[static_cast<std::size_t>(g.head[k] - 1)];
     if (!dictionaries) {
       out += ' ';
-      if (std::isfinite(g.weight[k])) {
-        put_real(out, g.weight[k]);
-      } else {
-        out += '0';
-        non_finite = true;
-      }
+      if (!put_finite_weight(out, g.weight[k])) non_finite = true;
       out += '\n';
       continue;
     }
@@ -286,8 +275,7 @@ Exported edges(const Graph &g, bool dictionaries) {
     // No fill: NetworkX's reader takes "#" as the start of a comment.
     out += "}\n";
   }
-  Exported exported;
-  exported.parts.push_back({"", std::move(out)});
+  Exported exported = one_file(std::move(out));
   exported.notes.push_back(dictionaries ? _("an edge list holds the arcs with every attribute; the nodes' attributes, "
                                             "nodes without arcs, whether the graph is directed and its defaults "
                                             "were left out")

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "client/client.h"
+#include "huge_pages.h"
 
 namespace gfformats {
 
@@ -91,9 +92,14 @@ class Input {
   // allocated after them (a parser may read past the end).  Refuses input
   // of more than `limit` bytes, naming the option that raises it.
   std::string rest(std::size_t limit, std::size_t padding = 0);
+  // The same bytes in memory that takes huge pages and is not zeroed
+  // before the read fills it: for the largest inputs, parsed whole.
+  Bytes rest_bytes(std::size_t limit, std::size_t padding = 0);
 
  private:
   Input(int fd, std::string_view text, std::string source, std::string path);
+  template <class Buffer>
+  Buffer read_rest(std::size_t limit, std::size_t padding);
   int fd_;
   std::string_view text_;
   std::string source_, path_;

@@ -281,6 +281,36 @@ void put_declaration(std::string &out, std::string_view id, const char *type, co
   out += "</default></attribute>\n";
 }
 
+// The fields of a domain as attvalues: an arc's weight is the edge's own.
+bool is_attvalue(Domain domain, const Attribute &a) {
+  return !(domain == Domain::arc && a.name == "weight");
+}
+
+// The attributes of a domain: the name, the fields and the fill.
+void put_declarations(std::string &out, const Graph &g, Domain domain) {
+  put_declaration(out, name_attribute, "string", nullptr);
+  for (const Attribute &a : fields(domain)) {
+    if (!is_attvalue(domain, a)) continue;
+    put_declaration(out, a.name, a.kind == Kind::integer ? "integer" : "double",
+                    a.fallback == nullptr ? nullptr : &(g.*a.fallback));
+  }
+  put_declaration(out, fill_attribute, "string", nullptr);
+}
+
+// The attvalues of node or arc `k`.
+void put_attvalues(std::string &out, const Graph &g, Domain domain, std::size_t k) {
+  const bool node = domain == Domain::node;
+  out += "        <attvalues>\n";
+  put_attvalue(out, name_attribute, (node ? g.node_name : g.arc_name)[k]);
+  for (const Attribute &a : fields(domain)) {
+    if (!is_attvalue(domain, a)) continue;
+    put_attvalue(out, a.name,
+                 a.kind == Kind::integer ? std::to_string((g.*a.ints)[k]) : gfcli::exact_real((g.*a.reals)[k]));
+  }
+  put_attvalue(out, fill_attribute, fill_of((node ? g.node_color : g.arc_color)[k]));
+  out += "        </attvalues>\n";
+}
+
 void put_viz_color(std::string &out, int color) {
   const std::string_view hex = fill_of(color);
   out += "        <viz:color";
@@ -313,34 +343,18 @@ Exported write_gexf(const Graph &g, const WriteOptions &) {
     out += '"';
   }
   out += ">\n    <attributes class=\"node\" mode=\"static\">\n";
-  put_declaration(out, name_attribute, "string", nullptr);
-  for (const Attribute &a : node_fields) {
-    put_declaration(out, a.name, a.kind == Kind::integer ? "integer" : "double",
-                    a.fallback == nullptr ? nullptr : &(g.*a.fallback));
-  }
-  put_declaration(out, fill_attribute, "string", nullptr);
+  put_declarations(out, g, Domain::node);
   out += "    </attributes>\n    <attributes class=\"edge\" mode=\"static\">\n";
-  put_declaration(out, name_attribute, "string", nullptr);
-  for (const Attribute &a : arc_fields) {
-    if (a.name == "weight") continue;  // the edge's own weight
-    put_declaration(out, a.name, a.kind == Kind::integer ? "integer" : "double",
-                    a.fallback == nullptr ? nullptr : &(g.*a.fallback));
-  }
-  put_declaration(out, fill_attribute, "string", nullptr);
+  put_declarations(out, g, Domain::arc);
   out += "    </attributes>\n    <nodes>\n";
   for (std::size_t k = 0; k < g.node_name.size(); ++k) {
     out += "      <node id=\"";
     put_escaped(out, g.node_name[k]);
     out += "\" label=\"";
     put_escaped(out, g.node_name[k]);
-    out += "\">\n        <attvalues>\n";
-    put_attvalue(out, name_attribute, g.node_name[k]);
-    for (const Attribute &a : node_fields) {
-      put_attvalue(out, a.name,
-                   a.kind == Kind::integer ? std::to_string((g.*a.ints)[k]) : gfcli::exact_real((g.*a.reals)[k]));
-    }
-    put_attvalue(out, fill_attribute, fill_of(g.node_color[k]));
-    out += "        </attvalues>\n        <viz:size value=\"";
+    out += "\">\n";
+    put_attvalues(out, g, Domain::node, k);
+    out += "        <viz:size value=\"";
     put_int(out, g.node_diameter[k]);
     out += "\"/>\n        <viz:position x=\"";
     put_int(out, g.node_x[k]);
@@ -362,24 +376,16 @@ Exported write_gexf(const Graph &g, const WriteOptions &) {
     put_escaped(out, g.arc_name[k]);
     out += "\" weight=\"";
     put_xml_real(out, g.weight[k]);
-    out += "\">\n        <attvalues>\n";
-    put_attvalue(out, name_attribute, g.arc_name[k]);
-    for (const Attribute &a : arc_fields) {
-      if (a.name == "weight") continue;
-      put_attvalue(out, a.name,
-                   a.kind == Kind::integer ? std::to_string((g.*a.ints)[k]) : gfcli::exact_real((g.*a.reals)[k]));
-    }
-    put_attvalue(out, fill_attribute, fill_of(g.arc_color[k]));
-    out += "        </attvalues>\n        <viz:thickness value=\"";
+    out += "\">\n";
+    put_attvalues(out, g, Domain::arc, k);
+    out += "        <viz:thickness value=\"";
     put_int(out, g.arc_width[k]);
     out += "\"/>\n";
     put_viz_color(out, g.arc_color[k]);
     out += "      </edge>\n";
   }
   out += "    </edges>\n  </graph>\n</gexf>\n";
-  Exported exported;
-  exported.parts.push_back({"", std::move(out)});
-  return exported;
+  return one_file(std::move(out));
 }
 
 Imported read_gexf(Input &input, const ReadOptions &options) {

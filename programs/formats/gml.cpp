@@ -261,14 +261,7 @@ class GmlReader {
     if (t_.kind == Token::Kind::end) builder_.refuse(where(t_.line), _("the file ends after a key"));
     if (t_.kind == Token::Kind::close) builder_.refuse(where(t_.line), _("a key has no value"));
     if (t_.kind != Token::Kind::open) return true;
-    int depth = 1;
-    const long long line = t_.line;
-    while (depth > 0) {
-      tokens_.next(t_);
-      if (t_.kind == Token::Kind::end) builder_.refuse(where(line), _("a list is not closed"));
-      if (t_.kind == Token::Kind::open) ++depth;
-      if (t_.kind == Token::Kind::close) --depth;
-    }
+    skip_list();
     return false;
   }
 
@@ -310,6 +303,7 @@ class GmlReader {
     }
   }
 
+  // Skips the rest of a list whose "[" was read last.
   void skip_list() {
     int depth = 1;
     const long long line = t_.line;
@@ -502,6 +496,23 @@ void put_key(std::string &out, const char *indent, std::string_view key) {
   out += ' ';
 }
 
+// The fields of node or arc `k`, a line each, its fill, and the end of its
+// list.
+void put_fields(std::string &out, const Graph &g, Domain domain, std::size_t k) {
+  for (const Attribute &a : fields(domain)) {
+    put_key(out, "    ", a.name);
+    if (a.kind == Kind::integer) {
+      put_int(out, (g.*a.ints)[k]);
+    } else {
+      put_gml_real(out, (g.*a.reals)[k]);
+    }
+    out += '\n';
+  }
+  out += "    fill \"";
+  out += fill_of((domain == Domain::node ? g.node_color : g.arc_color)[k]);
+  out += "\"\n  ]\n";
+}
+
 }  // namespace
 
 Exported write_gml(const Graph &g, const WriteOptions &) {
@@ -524,18 +535,7 @@ Exported write_gml(const Graph &g, const WriteOptions &) {
     out += "\n    name ";
     put_string(out, g.node_name[k]);
     out += '\n';
-    for (const Attribute &a : node_fields) {
-      put_key(out, "    ", a.name);
-      if (a.kind == Kind::integer) {
-        put_int(out, (g.*a.ints)[k]);
-      } else {
-        put_gml_real(out, (g.*a.reals)[k]);
-      }
-      out += '\n';
-    }
-    out += "    fill \"";
-    out += fill_of(g.node_color[k]);
-    out += "\"\n  ]\n";
+    put_fields(out, g, Domain::node, k);
   }
   for (std::size_t k = 0; k < g.arc_name.size(); ++k) {
     out += "  edge [\n    source ";
@@ -545,23 +545,10 @@ Exported write_gml(const Graph &g, const WriteOptions &) {
     out += "\n    name ";
     put_string(out, g.arc_name[k]);
     out += '\n';
-    for (const Attribute &a : arc_fields) {
-      put_key(out, "    ", a.name);
-      if (a.kind == Kind::integer) {
-        put_int(out, (g.*a.ints)[k]);
-      } else {
-        put_gml_real(out, (g.*a.reals)[k]);
-      }
-      out += '\n';
-    }
-    out += "    fill \"";
-    out += fill_of(g.arc_color[k]);
-    out += "\"\n  ]\n";
+    put_fields(out, g, Domain::arc, k);
   }
   out += "]\n";
-  Exported exported;
-  exported.parts.push_back({"", std::move(out)});
-  return exported;
+  return one_file(std::move(out));
 }
 
 Imported read_gml(Input &input, const ReadOptions &options) {

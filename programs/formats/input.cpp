@@ -2,9 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "client/printf.h"
 #include "format.h"
@@ -23,6 +27,60 @@ std::string error_text(int error) {
 
 [[noreturn]] void cannot_read(const std::string &source, int error) {
   throw Error(format(_("cannot read \"%s\": %s"), gfcli::excerpt(source).c_str(), error_text(error).c_str()));
+}
+
+// A regular file of this many bytes or more is read by several threads at
+// once, each its own part: the kernel's copy, and the first touch of each
+// fresh page of the buffer, then go on several processors.
+constexpr std::size_t parallel_read_bytes = std::size_t{32} << 20;
+constexpr unsigned max_read_threads = 8;
+
+// Reads `size` bytes at `offset` of `fd` into `into`: 0 when all were read,
+// -1 when the file ended first, else the error number.
+int read_part(int fd, char *into, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, into, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return -1;
+    into += got;
+    size -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+  return 0;
+}
+
+// Reads `size` bytes at `offset` of `fd` into `into` in parts on up to
+// max_read_threads threads (fewer when no more can be started): as
+// read_part.
+int read_parts(int fd, char *into, std::size_t size, off_t offset) {
+  const unsigned parts = std::clamp(std::thread::hardware_concurrency(), 1u, max_read_threads);
+  const std::size_t part = (size + parts - 1) / parts;
+  std::vector<int> results(parts, 0);
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < parts; ++i) {
+    const std::size_t from = std::min(size, i * part), count = std::min(size - from, part);
+    const auto work = [=, &results] {
+      results[i] = read_part(fd, into + from, count, offset + static_cast<off_t>(from));
+    };
+    if (i + 1 == parts) {
+      work();
+      break;
+    }
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error &) {
+      work();
+    }
+  }
+  for (std::thread &t : threads) t.join();
+  for (const int result : results) {
+    if (result > 0) return result;
+  }
+  for (const int result : results) {
+    if (result < 0) return result;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -88,12 +146,29 @@ std::size_t Input::read(char *into, std::size_t size) {
   }
 }
 
-std::string Input::rest(std::size_t limit, std::size_t padding) {
-  std::string data;
+// The bytes left, read into a Buffer (std::string or Bytes) whose capacity
+// leaves room for `padding` more.
+template <class Buffer>
+Buffer Input::read_rest(std::size_t limit, std::size_t padding) {
+  Buffer data;
   struct stat status {};
   if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
     const auto size = static_cast<std::size_t>(status.st_size);
     if (size <= limit) data.reserve(size + padding + (std::size_t{1} << 20));
+    // A large file from where it is read now up to its size, in parts; the
+    // reads below then take what it has grown by.  A file that shrank while
+    // it was read is read again from there, as a stream.
+    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
+    if (size <= limit && start >= 0 && size >= parallel_read_bytes + static_cast<std::size_t>(start)) {
+      const std::size_t count = size - static_cast<std::size_t>(start);
+      data.resize(count);
+      const int result = read_parts(fd_, data.data(), count, start);
+      if (result > 0) cannot_read(source_, result);
+      if (result != 0 || ::lseek(fd_, start + static_cast<off_t>(count), SEEK_SET) < 0) {
+        data.clear();
+        if (::lseek(fd_, start, SEEK_SET) < 0) cannot_read(source_, errno);
+      }
+    }
   } else if (fd_ < 0 && text_.size() <= limit) {
     data.reserve(text_.size() + padding + (std::size_t{1} << 20));
   }
@@ -114,6 +189,14 @@ std::string Input::rest(std::size_t limit, std::size_t padding) {
   }
   if (data.capacity() < data.size() + padding) data.reserve(data.size() + padding);
   return data;
+}
+
+std::string Input::rest(std::size_t limit, std::size_t padding) {
+  return read_rest<std::string>(limit, padding);
+}
+
+Bytes Input::rest_bytes(std::size_t limit, std::size_t padding) {
+  return read_rest<Bytes>(limit, padding);
 }
 
 }  // namespace gfformats

@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <optional>
 
 #include "formats.h"
 #include "messages.h"
@@ -41,7 +42,7 @@ class JsonReader {
   JsonReader(Input &input, const ReadOptions &options) : input_(input), options_(options), builder_(input, options) {}
 
   Imported read() {
-    data_ = input_.rest(options_.max_whole_bytes, simdjson::SIMDJSON_PADDING);
+    data_ = input_.rest_bytes(options_.max_whole_bytes, simdjson::SIMDJSON_PADDING);
     try {
       od::document doc = parser_.iterate(data_.data(), data_.size(), data_.capacity());
       od::object root = doc.get_object();
@@ -82,11 +83,33 @@ class JsonReader {
     return at == nullptr ? 0 : static_cast<long long>(at - data_.data());
   }
 
+  // A string's text without escapes, taken where it stands in the document,
+  // or nothing when it holds an escape (it is then unescaped by simdjson,
+  // into its own buffer).  `open` is the string's opening quote; the
+  // document is valid UTF-8 and its strings closed, as simdjson's first pass
+  // found.
+  static std::optional<std::string_view> plain(const char *open) {
+    const char *at = open + 1;
+    while (*at != '"' && *at != '\\') ++at;
+    if (*at == '\\') return std::nullopt;
+    return std::string_view(open + 1, static_cast<std::size_t>(at - open - 1));
+  }
+
+  // A field's key, as plain() takes it where it can.
+  static std::string_view key_of(od::field &field) {
+    if (const auto text = plain(reinterpret_cast<const char *>(field.key().raw()) - 1)) return *text;
+    return field.unescaped_key();
+  }
+
   // A value that an attribute can take; false for objects, arrays and null.
   bool scalar(od::value &v, Field &f) {
     switch (v.type()) {
       case od::json_type::string:
-        f.value = Value::of_text(v.get_string());
+        if (const auto text = plain(v.raw_json_token().data())) {
+          f.value = Value::of_text(*text);
+        } else {
+          f.value = Value::of_text(v.get_string());
+        }
         return true;
       case od::json_type::boolean:
         f.value = Value::of_truth(v.get_bool());
@@ -121,22 +144,31 @@ class JsonReader {
   }
 
   // The fields of one node or link, kept until its end: its id may come
-  // last, as NetworkX writes it.
+  // last, as NetworkX writes it.  The first field of each of the keys that
+  // name a node or a link's ends ("id", "source", "target") is marked as it
+  // is met.
   std::size_t fields(od::value v, Domain domain) {
     std::size_t count = 0;
+    id_ = source_ = target_ = 0;
     for (od::field field : v.get_object()) {
       if (fields_.size() <= count) fields_.emplace_back();
       Field &f = fields_[count];
-      f.key = field.unescaped_key();
+      f.key = key_of(field);
       od::value value = field.value();
       if (!scalar(value, f)) {
         if (value.type() != od::json_type::null) builder_.left_out(domain, f.key);
         continue;
       }
       ++count;
+      if (id_ == 0 && same_key(f.key, "id")) id_ = count;
+      if (source_ == 0 && same_key(f.key, "source")) source_ = count;
+      if (target_ == 0 && same_key(f.key, "target")) target_ = count;
     }
     return count;
   }
+
+  // The field marked `mark`, or null.
+  Field *marked(std::size_t mark) { return mark == 0 ? nullptr : &fields_[mark - 1]; }
 
   // An id as the key of a node: text as it is, a number as its decimal
   // form, so that the links' ends find it whichever way they give it.
@@ -156,21 +188,23 @@ class JsonReader {
     builder_.refuse(where, _("an id is neither a string nor a number"));
   }
 
+  // Keys are short: compared here, without a call of the C library.
+  static bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
   int slot_at(std::vector<Cached> &cache, std::size_t i, Domain domain) {
     if (cache.size() <= i) cache.resize(i + 1);
     Cached &c = cache[i];
-    if (c.key != fields_[i].key) {
+    if (!same_key(c.key, fields_[i].key)) {
       c.key.assign(fields_[i].key);
       c.slot = Builder::slot(domain, c.key);
     }
     return c.slot;
-  }
-
-  Field *find(std::size_t count, std::string_view key) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (fields_[i].key == key) return &fields_[i];
-    }
-    return nullptr;
   }
 
   void nodes(od::value v) {
@@ -179,7 +213,7 @@ class JsonReader {
       const Where where{N_("node %lld"), ++number};
       if (node.type() != od::json_type::object) builder_.refuse(where, _("a node is not an object"));
       const std::size_t count = fields(node, Domain::node);
-      Field *id = find(count, "id");
+      Field *id = marked(id_);
       if (id == nullptr) builder_.refuse(where, _("the node has no \"id\""));
       builder_.begin_node(key_of(*id, where), where);
       for (std::size_t i = 0; i < count; ++i) {
@@ -196,8 +230,7 @@ class JsonReader {
       const Where where{N_("link %lld"), ++number};
       if (link.type() != od::json_type::object) builder_.refuse(where, _("a link is not an object"));
       const std::size_t count = fields(link, Domain::arc);
-      Field *source = find(count, "source");
-      Field *target = find(count, "target");
+      Field *source = marked(source_), *target = marked(target_);
       if (source == nullptr) builder_.refuse(where, _("the link has no \"source\""));
       if (target == nullptr) builder_.refuse(where, _("the link has no \"target\""));
       builder_.begin_arc(key_of(*source, where), key_of(*target, where), where);
@@ -205,7 +238,7 @@ class JsonReader {
         Field &f = fields_[i];
         // NetworkX's keys of a multigraph's edges tell them apart, and the
         // arcs' own names do that here.
-        if (&f == source || &f == target || f.key == "key") continue;
+        if (&f == source || &f == target || same_key(f.key, "key")) continue;
         builder_.arc_slot_value(slot_at(arc_slots_, i, Domain::arc), f.key, f.value);
       }
       builder_.end_arc();
@@ -215,9 +248,10 @@ class JsonReader {
   Input &input_;
   const ReadOptions &options_;
   Builder builder_;
-  std::string data_;
+  Bytes data_;
   od::parser parser_;
   std::vector<Field> fields_;
+  std::size_t id_ = 0, source_ = 0, target_ = 0;  // among the fields of the last element, from 1; 0: none
   std::vector<Cached> node_slots_, arc_slots_;
 };
 
@@ -262,6 +296,21 @@ void put_member(std::string &out, std::string_view key) {
   out += "\": ";
 }
 
+// The fields of node or arc `k`, its fill, and the end of its object.
+void put_fields(std::string &out, const Graph &g, Domain domain, std::size_t k) {
+  for (const Attribute &a : fields(domain)) {
+    put_member(out, a.name);
+    if (a.kind == Kind::integer) {
+      put_int(out, (g.*a.ints)[k]);
+    } else {
+      put_json_real(out, (g.*a.reals)[k]);
+    }
+  }
+  put_member(out, fill_attribute);
+  put_string(out, fill_of((domain == Domain::node ? g.node_color : g.arc_color)[k]));
+  out += '}';
+}
+
 }  // namespace
 
 Exported write_json(const Graph &g, const WriteOptions &) {
@@ -284,17 +333,7 @@ Exported write_json(const Graph &g, const WriteOptions &) {
     put_string(out, g.node_name[k]);
     out += ", \"name\": ";
     put_string(out, g.node_name[k]);
-    for (const Attribute &a : node_fields) {
-      put_member(out, a.name);
-      if (a.kind == Kind::integer) {
-        put_int(out, (g.*a.ints)[k]);
-      } else {
-        put_json_real(out, (g.*a.reals)[k]);
-      }
-    }
-    put_member(out, fill_attribute);
-    put_string(out, fill_of(g.node_color[k]));
-    out += '}';
+    put_fields(out, g, Domain::node, k);
   }
   out += "],\n\"links\": [";
   for (std::size_t k = 0; k < g.arc_name.size(); ++k) {
@@ -304,21 +343,10 @@ Exported write_json(const Graph &g, const WriteOptions &) {
     put_string(out, g.node_name[static_cast<std::size_t>(g.head[k] - 1)]);
     out += ", \"name\": ";
     put_string(out, g.arc_name[k]);
-    for (const Attribute &a : arc_fields) {
-      put_member(out, a.name);
-      if (a.kind == Kind::integer) {
-        put_int(out, (g.*a.ints)[k]);
-      } else {
-        put_json_real(out, (g.*a.reals)[k]);
-      }
-    }
-    put_member(out, fill_attribute);
-    put_string(out, fill_of(g.arc_color[k]));
-    out += '}';
+    put_fields(out, g, Domain::arc, k);
   }
   out += "]}\n";
-  Exported exported;
-  exported.parts.push_back({"", std::move(out)});
+  Exported exported = one_file(std::move(out));
   if (has_non_finite_reals(g)) {
     exported.notes.push_back(
         _("reals that are not finite were written as the strings \"NaN\", \"Infinity\" and "

@@ -12,8 +12,18 @@ namespace gfformats {
 
 NameFault name_fault(std::string_view name) {
   if (name.empty()) return NameFault::empty;
-  if (gfcli::has_white_space(name)) return NameFault::white_space;
-  if (name.find('\0') != std::string_view::npos) return NameFault::nul;
+  // One pass over the name, which every node and arc of a file is checked
+  // by: white space and the byte 0 are both below '!'.
+  bool nul = false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) > ' ') continue;
+    if (c == '\0') {
+      nul = true;
+    } else if (gfcli::has_white_space(std::string_view(&c, 1))) {
+      return NameFault::white_space;
+    }
+  }
+  if (nul) return NameFault::nul;
   if (name.size() > max_name_bytes) return NameFault::too_long;
   return NameFault::none;
 }

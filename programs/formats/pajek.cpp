@@ -155,13 +155,7 @@ class PajekReader {
   }
 
  private:
-  bool next_line(std::string &line) {
-    line.clear();
-    line_ = scanner_.line();
-    if (scanner_.peek() < 0) return false;
-    for (int c = scanner_.get(); c >= 0 && c != '\n'; c = scanner_.get()) line += static_cast<char>(c);
-    return true;
-  }
+  bool next_line(std::string &line) { return scanner_.next_line(line, line_); }
 
   // Vertices that the section does not list have their number as name.
   void fill_vertices(long long vertices, long long &listed) {
@@ -277,20 +271,14 @@ Exported write_pajek(const Graph &g, const WriteOptions &) {
     out += ' ';
     put_int(out, g.head[k]);
     out += ' ';
-    if (std::isfinite(g.weight[k])) {
-      put_real(out, g.weight[k]);
-    } else {
-      out += '0';
-      non_finite = true;
-    }
+    if (!put_finite_weight(out, g.weight[k])) non_finite = true;
     out += " l ";
     put_quoted(out, g.arc_name[k]);
     out += " w ";
     put_int(out, g.arc_width[k]);
     out += "\r\n";
   }
-  Exported exported;
-  exported.parts.push_back({"", std::move(out)});
+  Exported exported = one_file(std::move(out));
   exported.notes.push_back(
       _("a Pajek file holds the names, positions, the arcs' weights and widths and whether the "
         "graph is directed; the nodes' types, colours, sizes and demands, the arcs' colours, "

@@ -5,6 +5,7 @@
 #ifndef GRAPHFILE_PROGRAMS_FORMATS_READING_H
 #define GRAPHFILE_PROGRAMS_FORMATS_READING_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "client/printf.h"
 #include "format.h"
+#include "huge_pages.h"
 #include "vocabulary.h"
 
 namespace gfformats {
@@ -33,6 +35,11 @@ struct Value {
   static Value of_text(std::string_view v) { return {Kind::text, 0, 0, v}; }
 };
 
+// Whether a .graph file keeps `value` as it is: the seven significant
+// digits it writes ("%e") read back as the same double.  Every value that
+// is not finite is kept.
+bool kept_by_graph_file(double value);
+
 // Where something is in a file, for messages: a printf form with one %lld
 // (marked N_, e.g. "line %lld", "node %lld") and its number.
 struct Where {
@@ -41,6 +48,10 @@ struct Where {
   // When not empty, `number` is a byte offset into this text, shown as
   // its line: worked out only for a message.
   std::string_view lines_of{};
+  // When not empty, the place as it is shown, whole (form and number are
+  // then unused): for readers that name an element by its id.  It must
+  // outlive the element's values.
+  std::string_view shown{};
   std::string text() const;
 };
 
@@ -61,6 +72,9 @@ class Scanner {
     return c;
   }
   long long line() const { return line_; }
+  // The next line, without its "\n", into `text`, and its number into
+  // `number`; false at the end of the input.
+  bool next_line(std::string &text, long long &number);
   Input &input() { return input_; }
 
  private:
@@ -89,6 +103,13 @@ class KeyIndex {
   KeyIndex();
   // The number of the node with this key, or 0.
   int find(std::string_view key) const;
+  // A key's hash, worked out ahead with its slot fetched into the cache, so
+  // that a find() some time later does not wait for memory.
+  struct Ahead {
+    std::uint64_t prefix = 0, hash = 0;
+  };
+  Ahead fetch(std::string_view key) const;
+  int find(std::string_view key, const Ahead &ahead) const;
   // Adds `key` as node `number` (the next one); false when it is there.
   bool insert(std::string_view key, int number);
 
@@ -99,10 +120,10 @@ class KeyIndex {
     std::uint32_t tag = 0;     // the hash's high bits and the key's length
   };
   std::uint64_t hash(std::string_view key, std::uint64_t prefix) const;
-  void grow();
+  void grow(std::size_t slots);
   std::uint64_t seed_;
   std::vector<std::string> keys_;  // by number - 1
-  std::vector<Slot> slots_;
+  std::vector<Slot, HugePageAllocator<Slot>> slots_;
 };
 
 // Builds the graph of a reader.  Nodes are begun with the key that the
@@ -133,10 +154,12 @@ class Builder {
   void set_directed(bool directed, const Where &where);
   bool directed() const { return graph_.directed != 0; }
 
-  // An attribute of the graph, by name: "graph_type" (or "directed") and
-  // the five defaults;
-  // any other name is noted as left out.
+  // An attribute of the graph, by name: "graph_type" (or "directed"), whose
+  // number the graph keeps as its type, and the five defaults; any other
+  // name is noted as left out.
   void graph_value(std::string_view name, const Value &value, const Where &where);
+  // The graph's type: 0 undirected, otherwise directed.
+  int graph_type() const { return graph_.directed; }
 
   // A node: its key, unique in the file.
   void begin_node(std::string_view key, const Where &where);
@@ -146,7 +169,7 @@ class Builder {
   void node_label(std::string_view label);
   void end_node();
   // The number (from 1) of the node with this key, or 0.
-  int node_number(std::string_view key) const;
+  int node_number(std::string_view key);
   // The node with this key, added with nothing but its key when it is new
   // (for formats whose nodes are their arcs' ends).
   int node_of(std::string_view key, const Where &where);
@@ -170,14 +193,36 @@ class Builder {
 
   // Adds a note of the reader's own.
   void note(std::string text);
-  // Notes an attribute that the graph cannot hold (once per name).
-  void left_out(Domain domain, std::string_view name);
+  // Notes an attribute that the graph cannot hold (once per name), named
+  // "node", "arc" or "graph" by its domain unless `kind` names it as the
+  // format does ("edge").
+  void left_out(Domain domain, std::string_view name, const char *kind = nullptr);
+  // Notes a name that was changed to fit a .graph file, for a reader that
+  // checks names its own way first.
+  void renamed(std::string_view from, std::string_view to);
 
   Imported finish();
 
  private:
   struct Pending;
+  // The last arcs begun with their ends' keys, whose nodes are looked up
+  // only some arcs later, when their slots have come into the cache: a
+  // table of many nodes is read at random, and each lookup would wait for
+  // memory.  All are looked up before a node is added or looked up, and at
+  // the end, so that the numbers are those of an immediate lookup.
+  struct Deferred {
+    std::size_t arc = 0;
+    std::string tail, head;
+    KeyIndex::Ahead tail_ahead, head_ahead;
+    Where where{};
+  };
+  static constexpr std::size_t deferred_count = 16;
+  void resolve(Deferred &arc);
+  void resolve_deferred();
   static constexpr int fill_slot = 100, name_slot = 101;
+  // True when `name` is the attribute "name": its value is then the name
+  // of the node or arc begun last.
+  bool took_name(std::string_view name, const Value &value);
   void set(Domain domain, std::size_t index, int slot, std::string_view name, const Value &value);
   int whole(const Value &value, std::string_view name, bool round);
   double real(const Value &value, std::string_view name);
@@ -188,7 +233,7 @@ class Builder {
   const ReadOptions options_;
   Graph graph_;
   KeyIndex nodes_;
-  std::unordered_map<std::string, int> names_;         // node names given, for duplicates
+  KeyIndex names_;                                     // node names given, for duplicates
   std::vector<std::uint16_t> node_given_, arc_given_;  // per field: given by the file
   std::vector<bool> graph_given_;
   bool directed_given_ = false;
@@ -196,10 +241,14 @@ class Builder {
   std::string label_, name_;
   bool has_label_ = false, has_name_ = false;
   std::vector<std::unique_ptr<Pending>> pending_;  // arcs whose ends were not yet known
+  std::array<Deferred, deferred_count> deferred_;  // a ring, oldest at deferred_next_
+  std::size_t deferred_next_ = 0, deferred_size_ = 0;
   std::vector<std::string> left_out_;
   std::vector<std::string> notes_;
+  static constexpr std::size_t shown_renames = 5;  // the renames a note lists; it counts the others
   std::vector<std::string> renamed_;
   long long renames_ = 0;
+  long long rounded_reals_ = 0;  // reals a .graph file cannot keep as they are
   bool rounded_ = false, fill_mapped_ = false;
 };
 

@@ -57,4 +57,19 @@ bool has_non_finite_reals(const Graph &g) {
          any(g.q_origin) || any(g.weight);
 }
 
+Exported one_file(std::string text) {
+  Exported exported;
+  exported.parts.push_back({"", std::move(text)});
+  return exported;
+}
+
+bool put_finite_weight(std::string &out, double weight) {
+  if (!std::isfinite(weight)) {
+    out += '0';
+    return false;
+  }
+  put_real(out, weight);
+  return true;
+}
+
 }  // namespace gfformats

@@ -15,6 +15,13 @@ namespace gfformats {
 void put_real(std::string &out, double value);
 void put_int(std::string &out, long long value);
 
+// Appends a weight for the formats whose numbers are finite: the weight,
+// or 0 for one that is not finite (false then, for the writer's note).
+bool put_finite_weight(std::string &out, double weight);
+
+// What a writer of a format of one file gives: the file's text alone.
+Exported one_file(std::string text);
+
 // True when two arcs join the same ends (in either order when the graph is
 // undirected).
 bool has_parallel_arcs(const Graph &graph);

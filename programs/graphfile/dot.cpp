@@ -106,6 +106,32 @@ bool dot_quotable(std::string_view text) {
   return run % 2 == 0;
 }
 
+namespace {
+
+// The attributes of node or arc `i` under the exchange names, for a DOT
+// file that other tools read back.
+void put_exchanged(std::string &out, const gfprog::Graph &g, Domain domain, int i) {
+  const auto k = static_cast<std::size_t>(i);
+  for (const Attribute &at : attributes(domain)) {
+    if (at.texts != nullptr) {
+      // A name that no quoted DOT string holds exactly is in the label only.
+      const std::string &name = (g.*at.texts)[k];
+      if (dot_quotable(name)) {
+        out += ", name=";
+        put_id(out, name);
+      }
+    } else if (at.kind == Kind::real) {
+      put_real(out, at.dot_name(), (g.*at.reals)[k]);
+    } else if (at.derived) {
+      put_text(out, at.dot_name(), attribute_text(g, at, i));
+    } else {
+      put_int(out, at.dot_name(), (g.*at.ints)[k]);
+    }
+  }
+}
+
+}  // namespace
+
 NodeLook node_look(const gfprog::Graph &g, int i) {
   const auto k = static_cast<std::size_t>(i);
   return {size_or_default(g.node_diameter[k], g.default_node_diameter, fixed_node_diameter, 1, max_size),
@@ -204,23 +230,7 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
       put_real(out, "fontsize", shape.font_size * look);
       put_text(out, "xlabel", label_text(g.node_name[k]));
     }
-    if (exchange) {
-      for (const Attribute &at : attributes(Domain::node)) {
-        if (at.texts != nullptr) {
-          // A name that no quoted DOT string holds exactly is in the label only.
-          if (dot_quotable(g.node_name[k])) {
-            out += ", name=";
-            put_id(out, g.node_name[k]);
-          }
-        } else if (at.kind == Kind::real) {
-          put_real(out, at.dot_name(), (g.*at.reals)[k]);
-        } else if (at.derived) {
-          put_text(out, at.dot_name(), attribute_text(g, at, i));
-        } else {
-          put_int(out, at.dot_name(), (g.*at.ints)[k]);
-        }
-      }
-    }
+    if (exchange) put_exchanged(out, g, Domain::node, i);
     out += "];\n";
   }
 
@@ -244,23 +254,7 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
     out += "\", color=\"";
     out += colour(g.arc_color[k]).rgb;
     out += '"';
-    if (exchange) {
-      for (const Attribute &at : attributes(Domain::arc)) {
-        if (at.texts != nullptr) {
-          // A name that no quoted DOT string holds exactly is in the label only.
-          if (dot_quotable(g.arc_name[k])) {
-            out += ", name=";
-            put_id(out, g.arc_name[k]);
-          }
-        } else if (at.kind == Kind::real) {
-          put_real(out, at.dot_name(), (g.*at.reals)[k]);
-        } else if (at.derived) {
-          put_text(out, at.dot_name(), attribute_text(g, at, i));
-        } else {
-          put_int(out, at.dot_name(), (g.*at.ints)[k]);
-        }
-      }
-    }
+    if (exchange) put_exchanged(out, g, Domain::arc, i);
     out += "];\n";
   }
   out += "}\n";

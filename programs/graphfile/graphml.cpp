@@ -2,19 +2,15 @@
 
 #include <pugixml.hpp>
 
-#include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
-#include <limits>
 #include <map>
-#include <numbers>
 #include <optional>
-#include <set>
 #include <unordered_map>
 
 #include "cli.h"
 #include "names.h"
+#include "reading.h"
 #include "text.h"
 #include "vocabulary.h"
 #include "xml.h"
@@ -137,39 +133,45 @@ bool applies(const Key &key, KeyFor domain) {
 // key's <default>.
 using Values = std::map<std::string, std::string, std::less<>>;
 
+// Reads the document's structure, its keys and its data, and hands the
+// graph's, the nodes' and the edges' values to the formats' Builder, which
+// checks them and builds the graph; what only GraphML has (its keys, its
+// kinds of edges, its names by id and by attribute, fill beside color) is
+// checked here.
 class Reader {
  public:
-  Reader(const std::string &source, const ImportOptions &options) : source_(source), options_(options) {}
+  Reader(const gfformats::Input &input, const ImportOptions &options)
+      : options_(options), builder_(input, read_options(options)) {}
   Imported read(std::string text);
 
  private:
-  [[noreturn]] void refuse(const std::string &why) const { throw Failure(source_ + ": " + why); }
+  static gfformats::ReadOptions read_options(const ImportOptions &options) {
+    gfformats::ReadOptions read;
+    read.rename = options.rename;
+    return read;
+  }
+  [[noreturn]] void refuse(const std::string &why) const { builder_.refuse(why); }
 
   void read_keys(const pugi::xml_node &root);
   Values values(const pugi::xml_node &element, KeyFor domain, const std::string &what);
-  // Reports attributes under names we do not know.
+  // Notes the attributes under names we do not know.
   void note_unknown(const Values &values, Domain scope);
-
-  int whole_number(const Values &values, std::string_view attribute, int fallback, const std::string &what,
-                   bool round = false);
-  double real_number(const Values &values, std::string_view attribute, const std::string &what);
-  // Sets the colour number of element `index` from `color`, else from `fill`.
-  void read_colour(const Values &values, std::vector<int> &numbers, const std::string &what);
-  // Reads every integer and real attribute of `scope` that the table holds
-  // per element, into the element just added.
-  void read_values(gfprog::Graph &g, const Values &values, Domain scope, const std::string &what);
+  // Hands the values of the table's attributes of `scope` to the builder,
+  // in the table's order, for the element begun last.
+  void give_values(const Values &values, Domain scope, const std::string &what);
+  // The colour number from `color`, else from `fill`.
+  void give_colour(const Values &values, Domain scope, const std::string &what);
+  void give(Domain scope, std::string_view name, const gfformats::Value &value);
   // The name as the file gives it, or as --rename makes it fit; refuses
   // it without --rename.
   std::string checked_name(std::string name, const char *kind, const std::string &what);
   static std::string node_label(const pugi::xml_node &node);
+  static gfformats::Where where(const std::string &what) { return gfformats::Where{nullptr, 0, {}, what}; }
 
-  const std::string &source_;
   const ImportOptions &options_;
-  std::vector<std::string> renamed_;
+  gfformats::Builder builder_;
   std::unordered_map<std::string, Key> keys_;
-  std::set<std::string> unknown_;
-  bool rounded_ = false;
-  long long rounded_reals_ = 0, nearest_colours_ = 0, dropped_fills_ = 0;
+  long long nearest_colours_ = 0, dropped_fills_ = 0;
 };
 
 void Reader::read_keys(const pugi::xml_node &root) {
@@ -226,59 +228,56 @@ void Reader::note_unknown(const Values &values, Domain scope) {
     }
     if (scope == Domain::node && name == "id") continue;         // where igraph keeps the ids it read
     if (scope == Domain::graph && name == "directed") continue;  // the graph's kind, as older exports wrote it
-    unknown_.insert(std::string(kind) + " \"" + excerpt(name) + "\"");
+    builder_.left_out(scope, name, kind);
   }
 }
 
-int Reader::whole_number(const Values &values, std::string_view attribute, int fallback, const std::string &what,
-                         bool round) {
-  const auto found = values.find(attribute);
-  if (found == values.end()) return fallback;
-  const std::string &text = found->second;
-  if (const auto integer = parse_integer(text)) {
-    if (*integer < INT_MIN || *integer > INT_MAX) {
-      refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), std::string(attribute).c_str(),
-                    excerpt(text).c_str()));
-    }
-    return static_cast<int>(*integer);
+void Reader::give(Domain scope, std::string_view name, const gfformats::Value &value) {
+  if (scope == Domain::node) {
+    builder_.node_value(name, value);
+  } else {
+    builder_.arc_value(name, value);
   }
-  const auto real = parse_real(text);
-  if (!real || !std::isfinite(*real)) {
-    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), std::string(attribute).c_str(),
-                  excerpt(trim(text)).c_str()));
-  }
-  const double whole = std::nearbyint(*real);
-  if (whole < INT_MIN || whole > INT_MAX) {
-    refuse(format(_("%s: the %s \"%s\" does not fit in 32 bits"), what.c_str(), std::string(attribute).c_str(),
-                  excerpt(text).c_str()));
-  }
-  if (whole != *real) {
-    if (!round) {
-      refuse(format(_("%s: the %s \"%s\" is not a whole number"), what.c_str(), std::string(attribute).c_str(),
-                    excerpt(trim(text)).c_str()));
-    }
-    rounded_ = true;
-  }
-  return static_cast<int>(whole);
 }
 
-double Reader::real_number(const Values &values, std::string_view attribute, const std::string &what) {
-  const auto found = values.find(attribute);
-  if (found == values.end()) return 0;
-  const auto real = parse_real(found->second);
-  if (!real) {
-    refuse(format(_("%s: the %s \"%s\" is not a number"), what.c_str(), std::string(attribute).c_str(),
-                  excerpt(trim(found->second)).c_str()));
+void Reader::give_colour(const Values &values, Domain scope, const std::string &what) {
+  const auto color = values.find("color");
+  const auto fill = values.find("fill");
+  if (color != values.end()) {
+    give(scope, "color", gfformats::Value::of_text(color->second));
+    if (fill != values.end()) {
+      // The number as the builder took it: a whole number that fits.
+      const auto integer = parse_integer(color->second);
+      const long long number = integer ? *integer : std::llround(*parse_real(color->second));
+      const auto match = palette_number(fill->second);
+      if (!match || !match->exact || match->number != ((number % 16) + 16) % 16) ++dropped_fills_;
+    }
+    return;
   }
-  // A ".graph" file holds reals to seven significant digits.
-  if (std::isfinite(*real) && std::strtod(format("%e", *real).c_str(), nullptr) != *real) ++rounded_reals_;
-  return *real;
+  if (fill == values.end()) return;
+  const auto match = palette_number(fill->second);
+  if (!match) {
+    refuse(format(_("%s: the fill \"%s\" is not a colour of the form #rrggbb"), what.c_str(),
+                  excerpt(trim(fill->second)).c_str()));
+  }
+  if (!match->exact) ++nearest_colours_;
+  give(scope, "color", gfformats::Value::of_integer(match->number));
+}
+
+void Reader::give_values(const Values &values, Domain scope, const std::string &what) {
+  for (const Attribute &a : gfformats::fields(scope)) {
+    if (a.name == "color") {
+      give_colour(values, scope, what);
+    } else if (const auto found = values.find(a.name); found != values.end()) {
+      give(scope, a.name, gfformats::Value::of_text(found->second));
+    }
+  }
 }
 
 std::string Reader::checked_name(std::string name, const char *kind, const std::string &what) {
   if (options_.rename && gfformats::name_fault(name) != gfformats::NameFault::none) {
     std::string fitted = gfformats::fitted_name(name);
-    renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + printable(fitted) + "\"");
+    builder_.renamed(name, fitted);
     return fitted;
   }
   if (name.empty()) refuse(format(_("%s has an empty %s name"), what.c_str(), kind));
@@ -291,39 +290,6 @@ std::string Reader::checked_name(std::string name, const char *kind, const std::
                   static_cast<int>(max_name_bytes)));
   }
   return name;
-}
-
-void Reader::read_colour(const Values &values, std::vector<int> &numbers, const std::string &what) {
-  const auto fill = values.find("fill");
-  if (values.find("color") != values.end() || fill == values.end()) {
-    const int number = whole_number(values, "color", 0, what);
-    numbers.push_back(number);
-    if (fill != values.end()) {
-      const auto match = palette_number(fill->second);
-      if (!match || !match->exact || match->number != ((number % 16) + 16) % 16) ++dropped_fills_;
-    }
-    return;
-  }
-  const auto match = palette_number(fill->second);
-  if (!match) {
-    refuse(format(_("%s: the fill \"%s\" is not a colour of the form #rrggbb"), what.c_str(),
-                  excerpt(trim(fill->second)).c_str()));
-  }
-  if (!match->exact) ++nearest_colours_;
-  numbers.push_back(match->number);
-}
-
-void Reader::read_values(gfprog::Graph &g, const Values &v, Domain scope, const std::string &what) {
-  for (const Attribute &a : attributes(scope)) {
-    if (a.name == "color") {
-      read_colour(v, g.*a.ints, what);
-    } else if (a.ints != nullptr) {
-      (g.*a.ints).push_back(
-          whole_number(v, a.name, a.fallback != nullptr ? g.*a.fallback : 0, what, a.name == "x" || a.name == "y"));
-    } else if (a.reals != nullptr) {
-      (g.*a.reals).push_back(real_number(v, a.name, what));
-    }
-  }
 }
 
 std::string Reader::node_label(const pugi::xml_node &node) {
@@ -349,9 +315,6 @@ Imported Reader::read(std::string text) {
   if (graphs == 0) refuse(_("the document holds no <graph>"));
   if (graphs > 1) refuse(format(_("the document holds %d graphs, and a .graph file holds one"), graphs));
 
-  Imported result;
-  gfprog::Graph &g = result.graph;
-
   // The kind of the graph: its edgedefault, and our own exact value of it
   // (graph_type, or directed as older exports wrote it).
   const std::string_view edgedefault = graph_element.attribute("edgedefault").value();
@@ -362,21 +325,24 @@ Imported Reader::read(std::string text) {
     refuse(format(_("the graph's edgedefault is \"%s\", neither \"directed\" nor \"undirected\""),
                   excerpt(edgedefault).c_str()));
   }
-  const Values graph_values = values(graph_element, KeyFor::graph, _("the graph"));
+  const std::string the_graph = _("the graph");
+  const Values graph_values = values(graph_element, KeyFor::graph, the_graph);
   note_unknown(graph_values, Domain::graph);
   // The five defaults; the graph's kind follows.
   for (const Attribute &a : gfformats::graph_fields) {
-    if (a.graph_field != &gfprog::Graph::directed)
-      g.*a.graph_field = whole_number(graph_values, a.name, a.graph_fallback, _("the graph"));
+    const auto found = graph_values.find(a.name);
+    if (a.graph_field != &gfprog::Graph::directed && found != graph_values.end()) {
+      builder_.graph_value(a.name, gfformats::Value::of_text(found->second), where(the_graph));
+    }
   }
   const char *kind_name = graph_values.count("graph_type") != 0 ? "graph_type" : "directed";
-  if (graph_values.count(kind_name) == 0) {
-    g.directed = directed ? 1 : 0;
+  if (const auto kind = graph_values.find(kind_name); kind == graph_values.end()) {
+    builder_.set_directed(directed, where(the_graph));
   } else {
-    g.directed = whole_number(graph_values, kind_name, 1, _("the graph"));
-    if ((g.directed != 0) != directed) {
-      refuse(format(_("the graph's attribute %s is %d, but its edgedefault is \"%s\""), kind_name, g.directed,
-                    directed ? "directed" : "undirected"));
+    builder_.graph_value(kind_name, gfformats::Value::of_text(kind->second), where(the_graph));
+    if (builder_.directed() != directed) {
+      refuse(format(_("the graph's attribute %s is %d, but its edgedefault is \"%s\""), kind_name,
+                    builder_.graph_type(), directed ? "directed" : "undirected"));
     }
   }
 
@@ -398,10 +364,7 @@ Imported Reader::read(std::string text) {
     refuse(_("the graph is too large for a .graph file"));
   }
 
-  std::unordered_map<std::string, int> node_by_id;  // GraphML id -> node number
   std::unordered_map<std::string, std::string> id_by_name;
-  node_by_id.reserve(node_elements.size());
-  std::vector<bool> positioned;
   const std::string &name_attribute = options_.name_attribute;
   for (const pugi::xml_node &node : node_elements) {
     const std::string id = node.attribute("id").value();
@@ -424,14 +387,12 @@ Imported Reader::read(std::string text) {
       name = found_id->second;
     }
     name = checked_name(std::move(name), "node", what);
-    if (!node_by_id.emplace(id, g.node_count() + 1).second) {
-      refuse(format(_("two nodes have the id \"%s\""), excerpt(id).c_str()));
-    }
+    if (builder_.node_number(id) != 0) refuse(format(_("two nodes have the id \"%s\""), excerpt(id).c_str()));
     if (const auto [at, added] = id_by_name.emplace(name, id); !added && options_.rename) {
       for (long long k = 2;; ++k) {
         std::string numbered = gfformats::numbered_name(name, k);
         if (id_by_name.emplace(numbered, id).second) {
-          renamed_.push_back("\"" + excerpt(name) + "\" -> \"" + printable(numbered) + "\"");
+          builder_.renamed(name, numbered);
           name = std::move(numbered);
           break;
         }
@@ -440,9 +401,10 @@ Imported Reader::read(std::string text) {
       refuse(format(_("the node name \"%s\" is given to two nodes (ids \"%s\" and \"%s\")"), excerpt(name).c_str(),
                     excerpt(at->second).c_str(), excerpt(id).c_str()));
     }
-    positioned.push_back(v.find("x") != v.end() || v.find("y") != v.end());
-    g.node_name.push_back(std::move(name));
-    read_values(g, v, Domain::node, what);
+    builder_.begin_node(id, where(what));
+    builder_.node_label(name);
+    give_values(v, Domain::node, what);
+    builder_.end_node();
   }
 
   // An edge without a name takes its GraphML id, unless some id is given
@@ -491,60 +453,37 @@ Imported Reader::read(std::string text) {
     for (int e = 0; e < 2; ++e) {
       const pugi::xml_attribute end = edge.attribute(end_attributes[e]);
       if (end.empty()) refuse(format(_("%s has no %s"), what.c_str(), end_attributes[e]));
-      const auto found = node_by_id.find(end.value());
-      if (found == node_by_id.end()) {
+      ends[e] = builder_.node_number(end.value());
+      if (ends[e] == 0) {
         refuse(format(_("%s refers to the node \"%s\", which the graph does not hold"), what.c_str(),
                       excerpt(end.value()).c_str()));
       }
-      ends[e] = found->second;
     }
     const Values v = values(edge, KeyFor::edge, what);
     note_unknown(v, Domain::arc);
-    std::string name;
+    std::optional<std::string> name;
     if (const auto found = v.find(name_attribute); found != v.end()) {
       name = found->second;
     } else if (ids_name_edges && !edge.attribute("id").empty()) {
       name = edge.attribute("id").value();
-    } else {
-      name = "a" + std::to_string(arc_number);
     }
-    name = checked_name(std::move(name), "edge", what);
-    g.arc_name.push_back(std::move(name));
-    g.tail.push_back(ends[0]);
-    g.head.push_back(ends[1]);
-    read_values(g, v, Domain::arc, what);
+    // Without either, the builder names the arc a1, a2, ... by position.
+    if (name) name = checked_name(std::move(*name), "edge", what);
+    builder_.begin_arc(ends[0], ends[1], where(what));
+    if (name) builder_.arc_value(gfformats::name_attribute, gfformats::Value::of_text(*name));
+    give_values(v, Domain::arc, what);
+    builder_.end_arc();
   }
 
-  // Nodes without a position go on a circle.
-  if (const int unplaced = gfformats::place_on_circle(g, positioned)) {
-    result.notes.push_back(format(_("%d nodes had no position and were placed on a circle; 'graphfile draw "
-                                    "--layout neato' (or sfdp) lays them out"),
-                                  unplaced));
-  }
-  if (rounded_) result.notes.push_back(_("positions that were not whole numbers were rounded"));
-  if (rounded_reals_ > 0) {
-    result.notes.push_back(format(_("%lld reals were rounded to 7 significant digits"), rounded_reals_));
-  }
+  gfformats::Imported built = builder_.finish();
   if (nearest_colours_ > 0) {
-    result.notes.push_back(
+    built.notes.push_back(
         format(_("%lld fill colours are not in the palette and took the nearest of its colours"), nearest_colours_));
   }
   if (dropped_fills_ > 0) {
-    result.notes.push_back(format(_("%lld fill values differ from their color and were left out"), dropped_fills_));
+    built.notes.push_back(format(_("%lld fill values differ from their color and were left out"), dropped_fills_));
   }
-  if (!renamed_.empty()) {
-    std::string list;
-    for (std::size_t i = 0; i < renamed_.size() && i < 5; ++i) list += (i == 0 ? "" : ", ") + renamed_[i];
-    if (renamed_.size() > 5) list += format(_(" and %lld more"), static_cast<long long>(renamed_.size() - 5));
-    result.notes.push_back(format(_("%lld names were changed to fit a .graph file: %s"),
-                                  static_cast<long long>(renamed_.size()), list.c_str()));
-  }
-  if (!unknown_.empty()) {
-    std::string list;
-    for (const std::string &name : unknown_) list += (list.empty() ? "" : ", ") + name;
-    result.notes.push_back(format(_("attributes that a .graph file cannot hold were left out: %s"), list.c_str()));
-  }
-  return result;
+  return Imported{std::move(built.graph), std::move(built.notes)};
 }
 
 }  // namespace
@@ -608,7 +547,12 @@ std::string to_graphml(const gfprog::Graph &g, std::vector<std::string> &notes) 
 }
 
 Imported from_graphml(std::string text, const std::string &source, const ImportOptions &options) {
-  return Reader(source, options).read(std::move(text));
+  try {
+    const gfformats::Input input = gfformats::Input::of_text({}, source);
+    return Reader(input, options).read(std::move(text));
+  } catch (const gfformats::Error &error) {
+    throw Failure(error.what());
+  }
 }
 
 }  // namespace gfcli

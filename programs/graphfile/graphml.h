@@ -29,11 +29,12 @@ struct Imported {
   std::vector<std::string> notes;  // what was ignored or changed on the way
 };
 
-// Reads GraphML text (from `source`, named in messages) into a graph.
-// Attributes the file leaves out take their defaults; nodes without a
-// position are placed on a circle; every loss is noted.  Throws Failure, with a message that
-// says why, for a document that is not GraphML or holds what a ".graph"
-// file cannot: several graphs, nested graphs, hyperedges, ports, a mix of
+// Reads GraphML text (from `source`, named in messages) into a graph, built
+// by the formats' Builder as every other format's is.  Attributes the file
+// leaves out take their defaults; nodes without a position are placed on a
+// circle; every loss is noted.  Throws Failure, with a message that says
+// why, for a document that is not GraphML or holds what a ".graph" file
+// cannot: several graphs, nested graphs, hyperedges, ports, a mix of
 // directed and undirected edges, node names that are empty, hold white
 // space, are longer than 79 bytes or are given twice, and values that are
 // not numbers of the attribute's kind.  `text` is parsed in place.

@@ -94,8 +94,8 @@ const std::vector<Command> &commands() {
        N_("export [-t|--to FORMAT] [--neo4j] [-q|--quiet] IN OUT"),
        N_("write a graph in another tool's format"),
        N_("The format follows OUT's extension (.dot or .gv: DOT; .graphml: GraphML; .gml, .gexf, .json, .csv,\n"
-          ".net, .edgelist, .ncol: see the exchange formats below), or --to, which is needed when OUT is \"-\"\n"
-          "(standard output) and must agree with the extension when both are given.\n"
+          ".net or .pajek, .edgelist or .edges, .ncol: see the exchange formats below), or --to, which is\n"
+          "needed when OUT is \"-\" (standard output) and must agree with the extension when both are given.\n"
           "The formats name the attributes alike (see the program's README): the graph's name, graph_type\n"
           "and the five default_*; a node's name, type, x, y, color (its colour number), fill (the colour\n"
           "as #rrggbb), diameter, border, font_size and demand; an arc's name, color, fill, width, hiwidth,\n"
@@ -129,9 +129,9 @@ const std::vector<Command> &commands() {
           "begins with \"warning:\" (attributes left out, positions and reals rounded, as a .graph file\n"
           "holds reals to 7 significant digits); -q silences them.  IN \"-\" reads standard input and OUT \"-\"\n"
           "writes standard output.\n"
-          "-f, --from graphml, gml, gexf, json, csv, pajek, dot, edgelist: the format, else IN's extension says\n"
-          "  it (GraphML when it says none).  The other formats are read with the same names and rules;\n"
-          "  --name-attr is GraphML's only.\n"
+          "-f, --from graphml, gml, gexf, json, csv, pajek, dot, edgelist, ncol: the format, else IN's\n"
+          "  extension says it (GraphML when it says none).  The other formats are read with the same names\n"
+          "  and rules; --name-attr is GraphML's only.\n"
           "--rename: names a .graph file cannot hold are changed instead of refused: white space becomes \"_\",\n"
           "  a name longer than 79 bytes is cut, an empty one is \"_\", and a node name given before is\n"
           "  numbered (\"name_2\"); a warning lists the changes.\n"

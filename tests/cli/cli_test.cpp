@@ -655,6 +655,19 @@ TEST_F(Cli, ImportReadsOnlyRegularFilesWithinItsLimitAndQuotesNamesInPart) {
   EXPECT_EQ(load(path("renamed.graph")).node_name[2], std::string(79, 'x'));
 }
 
+// A document type's entities are neither expanded (no billion laughs) nor
+// fetched (no external file): a reference stays the text it is, as in GEXF.
+TEST_F(Cli, ImportExpandsNoXmlEntity) {
+  const std::string document =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE graphml [<!ENTITY x \"aaaaaaaa\"><!ENTITY y \"&x;&x;&x;&x;\">"
+      "<!ENTITY z SYSTEM \"/etc/passwd\">]>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">"
+      "<graph edgedefault=\"directed\"><node id=\"&y;\"/><node id=\"&z;\"/></graph></graphml>\n";
+  const std::string out = path("entities.graph");
+  const Result r = run({"import", "-q", write("entities.graphml", document), out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(load(out).node_name, (std::vector<std::string>{"&y;", "&z;"}));
+}
+
 TEST_F(Cli, ImportFillsAbsentAttributesWithTheDefaults) {
   const std::string document = std::string(graphml_head) +
                                "<key id=\"gd\" for=\"graph\" attr.name=\"default_node_diameter\" attr.type=\"int\"/>\n"

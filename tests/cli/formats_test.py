@@ -206,6 +206,19 @@ with gt.workdir() as work:
             json.dump(nx.node_link_data(g), f)
         same_graph(f"NetworkX JSON {name}", import_back(at(f"nx-{name}.json"), at("back.graph")), want)
 
+    # NetworkX writes DOT through pydot (Debian's python3-pydot), with the
+    # attributes as they are and without the graph's defaults.
+    try:
+        import pydot  # noqa: F401
+    except ImportError:
+        print("formats: pydot is not installed: NetworkX's DOT is not checked", file=sys.stderr)
+    else:
+        for name in ["generated", "undirected"]:
+            want = graphs[name]
+            nx.nx_pydot.write_dot(networkx_graph(want), at(f"nx-{name}.dot"))
+            same_graph(f"NetworkX DOT {name}", import_back(at(f"nx-{name}.dot"), at("back.graph")), want,
+                       defaults=False)
+
     g = networkx_graph(generated)
     nx.write_edgelist(g, at("nx.edgelist"), data=True)
     same_graph("NetworkX edge list", import_back(at("nx.edgelist"), at("back.graph")), generated, node_attrs=None,

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -334,10 +337,59 @@ TEST(FormatReaders, NotesSayWhatWasLeftOutOrPlaced) {
   EXPECT_EQ(in.graph.node_x[0], 2);
   EXPECT_EQ(in.graph.node_color[0], 4);  // the nearest palette colour, red
   EXPECT_EQ(in.notes, (std::vector<std::string>{
-                          "1 nodes had no position and were placed on a circle",
+                          "1 nodes had no position and were placed on a circle; 'graphfile draw --layout neato' (or "
+                          "sfdp) lays them out",
                           "positions that were not whole numbers were rounded",
                           "fill colours outside the 16-colour palette were given the nearest palette colour",
                           "attributes that a .graph file cannot hold were left out: node \"colour\""}));
+}
+
+// A .graph file keeps reals to seven significant digits: every reader says
+// how many it had to round, in one line, and says nothing of reals that
+// the file keeps as they are (0.5, 1234567, 1e-300, 6.02214e23).
+TEST(FormatReaders, RealsRoundedToTheFilesDigitsAreCounted) {
+  struct Case {
+    std::string format, text;
+    long long rounded;
+  };
+  const std::string gexf_demand =
+      "<gexf><graph><attributes class=\"node\"><attribute id=\"0\" title=\"demand\" type=\"double\"/>"
+      "</attributes><nodes>";
+  const auto gexf = [&](const std::string &a, const std::string &b) {
+    return gexf_demand + "<node id=\"a\"><attvalues><attvalue for=\"0\" value=\"" + a +
+           "\"/></attvalues></node><node id=\"b\"><attvalues><attvalue for=\"0\" value=\"" + b +
+           "\"/></attvalues></node></nodes></graph></gexf>";
+  };
+  const std::vector<Case> cases = {
+      {"gml", "graph [\nnode [ id 1 demand 0.1234567891 ]\nnode [ id 2 demand 3.14159265 ]\n]", 2},
+      {"gml", "graph [\nnode [ id 1 demand 0.5 ]\nnode [ id 2 demand 1234567 ]\n]", 0},
+      {"gml", "graph [\nnode [ id 1 demand 123456789 ]\n]", 1},  // an integer past seven digits
+      {"gexf", gexf("0.1234567891", "1e-300"), 1},
+      {"gexf", gexf("6.02214e23", "-2.5"), 0},
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"demand\": 0.1234567891}, {\"id\": \"b\", \"demand\": \"2.000000001\"}]}",
+       2},
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"demand\": 0.25}]}", 0},
+      {"csv", "source,target,cost,weight\na,b,0.1234567891,1\nb,a,7,1.00000001\n", 2},
+      {"csv", "source,target,cost\na,b,1.5\n", 0},
+      {"pajek", "*Vertices 2\n*Arcs\n1 2 0.1234567891\n", 1},
+      {"pajek", "*Vertices 2\n*Arcs\n1 2 0.125\n", 0},
+      {"dot", "digraph { a -> b [cost=0.1234567891] }", 1},
+      {"dot", "digraph { a -> b [cost=8] }", 0},
+      {"edgelist", "a b {'cost': 0.1234567891, 'length': 2.718281828}\n", 2},
+      {"edgelist", "a b 0.75\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.format + ": " + c.text);
+    const std::vector<std::string> notes = read(c.format, c.text).notes;
+    const std::string line = std::to_string(c.rounded) + " reals were rounded to 7 significant digits";
+    const auto said = std::count_if(notes.begin(), notes.end(), [](const std::string &note) {
+      return note.find("reals were rounded") != std::string::npos;
+    });
+    EXPECT_EQ(said, c.rounded > 0 ? 1 : 0);
+    if (c.rounded > 0) {
+      EXPECT_NE(std::find(notes.begin(), notes.end(), line), notes.end()) << line;
+    }
+  }
 }
 
 TEST(FormatInputs, OnlyRegularFilesAreOpened) {
@@ -353,6 +405,42 @@ TEST(FormatInputs, OnlyRegularFilesAreOpened) {
     }
   }
   EXPECT_THROW(gfformats::Input::open((dir / "missing").string()), gfformats::Error);
+}
+
+// A large file is read in parts on several threads: every byte comes in
+// its place, from where the file was read up to, for both kinds of buffer,
+// and the limit holds for it as for a stream.
+TEST(FormatInputs, LargeFilesComeWholeFromWhereTheyWereReadUpTo) {
+  const fixture::TempDir dir;
+  const std::string path = (dir / "large.json").string();
+  std::string text((std::size_t{33} << 20) + 12345, '\0');
+  std::uint32_t state = 7;
+  for (char &c : text) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::fclose(file);
+  }
+  for (const std::size_t skipped : {std::size_t{0}, std::size_t{1000003}}) {
+    SCOPED_TRACE(skipped);
+    const std::string_view want = std::string_view(text).substr(skipped);
+    gfformats::Input as_text = gfformats::Input::open(path);
+    std::string head(skipped, ' ');
+    std::size_t got = 0;
+    while (got < skipped) got += as_text.read(head.data() + got, skipped - got);
+    EXPECT_TRUE(as_text.rest(std::size_t{1} << 30) == want);
+    gfformats::Input as_bytes = gfformats::Input::open(path);
+    for (got = 0; got < skipped;) got += as_bytes.read(head.data() + got, skipped - got);
+    const gfformats::Bytes bytes = as_bytes.rest_bytes(std::size_t{1} << 30, 64);
+    EXPECT_TRUE(std::string_view(bytes.data(), bytes.size()) == want);
+    EXPECT_GE(bytes.capacity(), bytes.size() + 64);
+  }
+  gfformats::Input limited = gfformats::Input::open(path);
+  EXPECT_THROW(limited.rest(std::size_t{32} << 20), gfformats::Error);
 }
 
 TEST(FormatInputs, WholeDocumentsHaveALimit) {
