@@ -8,7 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "cli.h"
+#include "messages.h"
 #include "names.h"
 #include "reading.h"
 #include "text.h"
@@ -17,6 +17,8 @@
 
 namespace gfcli {
 namespace {
+
+using gfclient::format;
 
 using gfformats::Attribute;
 using gfformats::attribute_text;
@@ -79,8 +81,9 @@ void put_data(std::string &out, std::string_view indent, std::string_view prefix
 
 void check_xml(std::string_view what, std::string_view name) {
   if (!xml_safe(name)) {
-    throw Failure(format(_("an XML file cannot hold the %s name \"%s\": it is not UTF-8 or holds a control character"),
-                         std::string(what).c_str(), excerpt(name).c_str()));
+    throw gfformats::Error(
+        format(_("an XML file cannot hold the %s name \"%s\": it is not UTF-8 or holds a control character"),
+               std::string(what).c_str(), excerpt(name).c_str()));
   }
 }
 
@@ -331,7 +334,7 @@ Imported Reader::read(std::string text) {
   // The five defaults; the graph's kind follows.
   for (const Attribute &a : gfformats::graph_fields) {
     const auto found = graph_values.find(a.name);
-    if (a.graph_field != &gfprog::Graph::directed && found != graph_values.end()) {
+    if (a.graph_field != &gfformats::Graph::directed && found != graph_values.end()) {
       builder_.graph_value(a.name, gfformats::Value::of_text(found->second), where(the_graph));
     }
   }
@@ -488,7 +491,7 @@ Imported Reader::read(std::string text) {
 
 }  // namespace
 
-std::string to_graphml(const gfprog::Graph &g, std::vector<std::string> &notes) {
+std::string to_graphml(const gfformats::Graph &g, std::vector<std::string> &notes) {
   for (const std::string &name : g.node_name) check_xml("node", name);
   for (const std::string &name : g.arc_name) check_xml("arc", name);
   const int n = g.node_count();
@@ -547,12 +550,8 @@ std::string to_graphml(const gfprog::Graph &g, std::vector<std::string> &notes) 
 }
 
 Imported from_graphml(std::string text, const std::string &source, const ImportOptions &options) {
-  try {
-    const gfformats::Input input = gfformats::Input::of_text({}, source);
-    return Reader(input, options).read(std::move(text));
-  } catch (const gfformats::Error &error) {
-    throw Failure(error.what());
-  }
+  const gfformats::Input input = gfformats::Input::of_text({}, source);
+  return Reader(input, options).read(std::move(text));
 }
 
 }  // namespace gfcli
