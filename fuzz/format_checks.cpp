@@ -13,6 +13,7 @@
 #include "format.h"
 #include "formats.h"
 #include "fuzz/workspace.h"
+#include "graphml.h"
 #include "minihost.h"
 #include "names.h"
 
@@ -32,38 +33,52 @@ const Workspace &workspace() {
 }
 
 // The reader of a format, over the input's bytes.
-gfformats::Imported read(std::string_view format, std::string_view text) {
+Graph read(std::string_view format, std::string_view text) {
+  if (format == "graphml") return gfcli::from_graphml(std::string(text), source, {}).graph;
   const gfformats::ReadOptions options;
   if (format == "csv") {
     const std::size_t divide = text.find("\n\f\n");
     if (divide != std::string_view::npos) {
       gfformats::Input nodes = gfformats::Input::of_text(text.substr(0, divide + 1), source);
       gfformats::Input arcs = gfformats::Input::of_text(text.substr(divide + 3), source);
-      return gfformats::read_csv_tables(nullptr, &nodes, arcs, options);
+      return gfformats::read_csv_tables(nullptr, &nodes, arcs, options).graph;
     }
   }
   gfformats::Input input = gfformats::Input::of_text(text, source);
-  return gfformats::find_format(format)->read(input, options);
+  return gfformats::find_format(format)->read(input, options).graph;
+}
+
+// The text of `g` written in a format, one part a file (the CSV tables are
+// three); throws gfformats::Error when the writer refuses it.
+std::vector<std::string> written(std::string_view format, const Graph &g) {
+  std::vector<std::string> parts;
+  if (format == "graphml") {
+    std::vector<std::string> notes;
+    parts.push_back(gfcli::to_graphml(g, notes));
+    return parts;
+  }
+  for (gfformats::Part &part : gfformats::find_format(format)->write(g, {}).parts)
+    parts.push_back(std::move(part.text));
+  return parts;
 }
 
 // The graph written in a format and read again; nothing when the writer
 // refuses it (a name the format cannot hold).
 std::optional<Graph> written_and_read(std::string_view format, const Graph &g) {
-  gfformats::Exported exported;
+  std::vector<std::string> parts;
   try {
-    exported = gfformats::find_format(format)->write(g, {});
+    parts = written(format, g);
   } catch (const gfformats::Error &) {
     return std::nullopt;
   }
-  const gfformats::ReadOptions options;
   if (format == "csv") {
-    gfformats::Input nodes = gfformats::Input::of_text(exported.parts[0].text, source);
-    gfformats::Input arcs = gfformats::Input::of_text(exported.parts[1].text, source);
-    gfformats::Input graph = gfformats::Input::of_text(exported.parts[2].text, source);
+    const gfformats::ReadOptions options;
+    gfformats::Input nodes = gfformats::Input::of_text(parts[0], source);
+    gfformats::Input arcs = gfformats::Input::of_text(parts[1], source);
+    gfformats::Input graph = gfformats::Input::of_text(parts[2], source);
     return gfformats::read_csv_tables(&graph, &nodes, arcs, options).graph;
   }
-  gfformats::Input input = gfformats::Input::of_text(exported.parts[0].text, source);
-  return gfformats::find_format(format)->read(input, options).graph;
+  return read(format, parts[0]);
 }
 
 bool same_real(double a, double b) {
@@ -145,7 +160,7 @@ Findings check_format(std::string_view format, const std::uint8_t *data, std::si
   const std::string_view text(reinterpret_cast<const char *>(data), size);
   Graph g;
   try {
-    g = read(format, text).graph;
+    g = read(format, text);
   } catch (const gfformats::Error &error) {
     if (std::strncmp(error.what(), source, std::strlen(source)) != 0) {
       out.push_back(std::string("a refusal that does not name the input: ") + error.what());
@@ -157,7 +172,7 @@ Findings check_format(std::string_view format, const std::uint8_t *data, std::si
   }
   check_holdable(g, out);
   if (!out.empty()) return out;
-  if (format == "gml" || format == "gexf" || format == "json" || format == "csv") {
+  if (format == "gml" || format == "gexf" || format == "json" || format == "csv" || format == "graphml") {
     try {
       if (const std::optional<Graph> again = written_and_read(format, g)) compare(g, *again, out);
     } catch (const std::exception &error) {
@@ -168,7 +183,7 @@ Findings check_format(std::string_view format, const std::uint8_t *data, std::si
 }
 
 const std::vector<std::string> &format_target_names() {
-  static const std::vector<std::string> names = {"gml", "gexf", "json", "csv", "pajek", "dot", "edgelist"};
+  static const std::vector<std::string> names = {"gml", "gexf", "json", "csv", "pajek", "dot", "edgelist", "graphml"};
   return names;
 }
 

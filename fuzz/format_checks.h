@@ -6,8 +6,8 @@
 // a graph that a ".graph" file can hold: names non-empty, without white
 // space, at most 79 bytes, node names unique, every arc's ends among the
 // nodes; saveg_ must take it without a report.  For the formats that hold
-// every attribute (GML, GEXF, JSON, CSV) the graph written back in the
-// format and read again must be the same graph, field for field.
+// every attribute (GML, GEXF, JSON, CSV, GraphML) the graph written back in
+// the format and read again must be the same graph, field for field.
 #ifndef GRAPHFILE_FUZZ_FORMAT_CHECKS_H
 #define GRAPHFILE_FUZZ_FORMAT_CHECKS_H
 
@@ -22,8 +22,8 @@ namespace formatcheck {
 using Findings = std::vector<std::string>;
 
 // The check of the reader of `format` ("gml", "gexf", "json", "csv",
-// "pajek", "dot", "edgelist").  For "csv", a line holding only a form feed
-// divides the nodes' table (before) from the arcs' table (after).
+// "pajek", "dot", "edgelist", "graphml").  For "csv", a line holding only a
+// form feed divides the nodes' table (before) from the arcs' table (after).
 Findings check_format(std::string_view format, const std::uint8_t *data, std::size_t size);
 
 // The formats that have a fuzz target.
