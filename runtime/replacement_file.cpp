@@ -86,16 +86,8 @@ bool ReplacementFile::open(const std::string &target) {
 }
 
 bool ReplacementFile::write(const char *data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    written_ += static_cast<std::uint64_t>(n);
-  }
+  if (!write_all(fd_, data, size)) return false;
+  written_ += static_cast<std::uint64_t>(size);
   if (written_ - started_ >= writeback_step) start_writeback();
   return true;
 }
@@ -112,13 +104,7 @@ void ReplacementFile::start_writeback() noexcept {
 }
 
 bool ReplacementFile::commit() {
-  if (::fsync(fd_) != 0) return false;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return false;
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
-  temporary_.clear();
-  return sync_directory();
+  return replace_with_temporary(fd_, temporary_, target_) && sync_directory();
 }
 
 bool ReplacementFile::sync_directory() noexcept {

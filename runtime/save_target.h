@@ -129,6 +129,35 @@ inline std::string temporary_prefix(const std::string &target) {
   return prefix;
 }
 
+// Writes all `size` bytes at `data` to `fd`, again after an interrupted
+// or short write.  False, with errno, when a write fails.
+inline bool write_all(int fd, const char *data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Puts the temporary written through `fd` in the target's place: flushed
+// to disk, closed (`fd` set to -1 first, so it is never closed twice) and
+// renamed over `target`; `temporary` is cleared once it is the target.
+// False, with errno, at the first step that fails.
+inline bool replace_with_temporary(int &fd, std::string &temporary, const std::string &target) {
+  if (::fsync(fd) != 0) return false;
+  const int closing = fd;
+  fd = -1;
+  if (::close(closing) != 0) return false;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
+  temporary.clear();
+  return true;
+}
+
 }  // namespace graphfile::rt
 
 #endif  // GRAPHFILE_RUNTIME_SAVE_TARGET_H

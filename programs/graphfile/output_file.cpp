@@ -58,25 +58,11 @@ bool OutputFile::open(const std::string &target) {
 }
 
 bool OutputFile::write(std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd_, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return graphfile::rt::write_all(fd_, data.data(), data.size());
 }
 
 bool OutputFile::commit() {
-  if (::fsync(fd_) != 0) return false;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return false;
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
-  temporary_.clear();
-  return true;
+  return graphfile::rt::replace_with_temporary(fd_, temporary_, target_);
 }
 
 void OutputFile::discard() noexcept {
