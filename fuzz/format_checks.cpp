@@ -10,12 +10,12 @@
 #include <unordered_set>
 
 #include "client/client.h"
-#include "format.h"
-#include "formats.h"
+#include "formats/format.h"
+#include "formats/formats.h"
 #include "fuzz/workspace.h"
-#include "graphml.h"
+#include "formats/graphml.h"
 #include "minihost.h"
-#include "names.h"
+#include "formats/names.h"
 
 namespace formatcheck {
 namespace {

@@ -10,7 +10,7 @@
 #     anything but its creation date (the test cli.pot_current).
 file(GLOB program_sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/programs/graphfile/*.cpp ${SOURCE_DIR}/programs/graphfile/*.h
-  ${SOURCE_DIR}/programs/formats/*.cpp ${SOURCE_DIR}/programs/formats/*.h)
+  ${SOURCE_DIR}/formats/*.cpp ${SOURCE_DIR}/formats/*.h)
 list(SORT program_sources)
 set(sources messages/messages.h ${program_sources})
 set(committed ${SOURCE_DIR}/po/graphfile.pot)

@@ -15,9 +15,9 @@
 #include <system_error>
 #include <vector>
 
-#include "format.h"
+#include "formats/format.h"
 #include "output_file.h"
-#include "text.h"
+#include "formats/text.h"
 
 namespace gfcli {
 namespace {

@@ -11,10 +11,10 @@
 #include "cli.h"
 #include "dot.h"
 #include "draw.h"
-#include "format.h"
-#include "graphml.h"
-#include "text.h"
-#include "vocabulary.h"
+#include "formats/format.h"
+#include "formats/graphml.h"
+#include "formats/text.h"
+#include "formats/vocabulary.h"
 
 namespace gfcli {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "cli.h"
-#include "palette.h"
-#include "text.h"
-#include "vocabulary.h"
+#include "formats/palette.h"
+#include "formats/text.h"
+#include "formats/vocabulary.h"
 
 namespace gfcli {
 namespace {

@@ -18,9 +18,9 @@
 
 #include "cli.h"
 #include "dot.h"
-#include "palette.h"
+#include "formats/palette.h"
 #include "raster.h"
-#include "text.h"
+#include "formats/text.h"
 
 namespace gfcli {
 namespace {

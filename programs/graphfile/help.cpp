@@ -1,8 +1,8 @@
 #include "help.h"
 
 #include "cli.h"
-#include "format.h"
-#include "palette.h"
+#include "formats/format.h"
+#include "formats/palette.h"
 
 namespace gfcli {
 namespace {

@@ -20,7 +20,7 @@
 #include "graphfile.h"
 #include "help.h"
 #include "minihost.h"
-#include "text.h"
+#include "formats/text.h"
 
 #ifndef GRAPHFILE_LOCALE_DIR
 #define GRAPHFILE_LOCALE_DIR "/usr/share/locale"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "format.h"
-#include "formats.h"
+#include "formats/format.h"
+#include "formats/formats.h"
 #include "graph_fixture.h"
-#include "text.h"
+#include "formats/text.h"
 
 namespace {
 

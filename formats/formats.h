@@ -1,0 +1,40 @@
+// The readers and writers of each format, for the table of format.cpp
+// (and the fuzz targets, which call a reader directly).
+#ifndef GRAPHFILE_FORMATS_FORMATS_H
+#define GRAPHFILE_FORMATS_FORMATS_H
+
+#include <vector>
+
+#include "formats/format.h"
+
+namespace gfformats {
+
+Imported read_gml(Input &input, const ReadOptions &options);
+Exported write_gml(const Graph &graph, const WriteOptions &options);
+
+Imported read_gexf(Input &input, const ReadOptions &options);
+Exported write_gexf(const Graph &graph, const WriteOptions &options);
+
+Imported read_json(Input &input, const ReadOptions &options);
+Exported write_json(const Graph &graph, const WriteOptions &options);
+
+// The CSV reader takes the tables beside the input's path (or the arcs
+// table alone from standard input or text).
+Imported read_csv(Input &input, const ReadOptions &options);
+Exported write_csv(const Graph &graph, const WriteOptions &options);
+// The tables themselves, each from its own Input (`nodes` and `graph` may
+// be null): what read_csv does once it has found them.
+Imported read_csv_tables(Input *graph, Input *nodes, Input &arcs, const ReadOptions &options);
+
+Imported read_pajek(Input &input, const ReadOptions &options);
+Exported write_pajek(const Graph &graph, const WriteOptions &options);
+
+Imported read_dot(Input &input, const ReadOptions &options);
+
+Imported read_edgelist(Input &input, const ReadOptions &options);
+Exported write_edgelist(const Graph &graph, const WriteOptions &options);
+Exported write_ncol(const Graph &graph, const WriteOptions &options);
+
+}  // namespace gfformats
+
+#endif  // GRAPHFILE_FORMATS_FORMATS_H

@@ -1,0 +1,82 @@
+#include "formats/xml.h"
+
+#include <algorithm>
+
+#include "client/printf.h"
+#include "formats/messages.h"
+
+namespace gfformats {
+namespace {
+
+// True when `text` holds a character reference to U+0000 ("&#0;", "&#x00;").
+bool refers_to_nul(std::string_view text) {
+  for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+    std::size_t i = at + 2;
+    if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] == '0') ++i;
+    if (i > digits && i < text.size() && text[i] == ';') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string load_xml(pugi::xml_document &document, std::string &text) {
+  if (refers_to_nul(text)) return _("not a well-formed XML document: it refers to the character U+0000");
+  const pugi::xml_parse_result parsed =
+      document.load_buffer_inplace(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+  if (!parsed) {
+    return gfclient::format(_("not a well-formed XML document: %s at byte %lld"), parsed.description(),
+                            static_cast<long long>(parsed.offset));
+  }
+  return {};
+}
+
+std::string_view local_name(const char *name) {
+  const std::string_view whole(name);
+  const std::size_t colon = whole.rfind(':');
+  return colon == std::string_view::npos ? whole : whole.substr(colon + 1);
+}
+
+bool is_element(const pugi::xml_node &node, std::string_view name) {
+  return node.type() == pugi::node_element && local_name(node.name()) == name;
+}
+
+void put_xml_escaped(std::string &out, std::string_view text, XmlEscapes escapes) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      case '\'':
+        if (escapes.apostrophe) {
+          out += "&apos;";
+          continue;
+        }
+        break;
+      case '\t':
+      case '\n':
+      case '\r':
+        if (escapes.white_space) {
+          out += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    out += c;
+  }
+}
+
+}  // namespace gfformats
