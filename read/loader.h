@@ -243,6 +243,14 @@ class Loader {
   bool read_quick_node(const char *p, NodeRecord &node) const;
   bool read_quick_node_fields(const char *p, NodeRecord &node) const;
   bool read_quick_arc(const char *p, ArcRecord &arc) const;
+  // A record read ahead whose index slots have arrived: the copies of
+  // longer names they point to are fetched (nodes are entered, not looked
+  // up, so theirs need nothing).
+  void fetch_names(const NodeRecord &) const {}
+  void fetch_names(const ArcRecord &arc) const {
+    node_index_->prefetch_name(arc.head);
+    node_index_->prefetch_name(arc.tail);
+  }
   NodeArrays node_arrays() const;
   ArcArrays arc_arrays() const;
   // Records `first` to `end` - 1 read the quick way from `p`, whole records

@@ -1,6 +1,7 @@
 #include "read/node_index.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "read/siphash.h"
@@ -136,8 +137,8 @@ NodeIndex::Key NodeIndex::key(std::string_view name) const {
     key.hash = long_hash(name);
     // A packed name's first byte is never 0 (names are not empty and hold
     // no NUL), so this form cannot meet one.
-    key.low = (key.hash & 0xFFFFFFFFu) << 32;
-    key.high = static_cast<std::uint32_t>(key.hash >> 32);
+    key.low = (key.hash & 0xFFFF) << 48;
+    key.high = static_cast<std::uint32_t>(key.hash >> 16);
   }
   return key;
 }
@@ -173,8 +174,22 @@ bool NodeIndex::all_distinct(int count, const char *const *names) {
   return true;
 }
 
-bool NodeIndex::matches_long(const Slot &slot, const Key &key) const {
-  return same_name(names_[slot.number - 1], key);
+std::uint64_t NodeIndex::keep_long_name(std::string_view name) {
+  const std::uint64_t offset = long_names_.size();
+  if (offset + name.size() > longest_offset) throw std::bad_alloc();
+  if (long_names_.capacity() - offset < name.size() + 1) {
+    // Room for the nodes left at this name's size, as most files name
+    // their nodes alike, but never more at once than a bound, as one long
+    // name among short ones says nothing of the rest; past that, the
+    // block doubles.
+    constexpr std::size_t most_at_once = std::size_t{1} << 26;
+    const std::size_t left = count_ > long_entries_ ? count_ - long_entries_ : 1;
+    const std::size_t guess = std::min(left, most_at_once / (name.size() + 1) + 1) * (name.size() + 1);
+    long_names_.reserve(offset + std::max<std::size_t>(offset, guess));
+  }
+  long_names_.insert(long_names_.end(), name.begin(), name.end());
+  long_names_.push_back('\0');
+  return offset;
 }
 
 bool NodeIndex::insert(const Key &key, std::uint32_t number) {
@@ -217,7 +232,8 @@ NodeIndex::Entered NodeIndex::insert_long(const Key &key, std::uint32_t number) 
     if (step > tuning_.longest_probe) return Entered::too_far;
     Slot &slot = slots_[i];
     if (slot.number == 0) {
-      slot = {key.low, key.high, number};
+      const std::uint64_t low = key.name.size() <= inline_name ? key.low : key.low | keep_long_name(key.name) << 8;
+      slot = {low, key.high, number};
       ++long_entries_;
       long_probe_ = std::max(long_probe_, step);
       return Entered::added;
@@ -265,6 +281,7 @@ void NodeIndex::go_ordered() {
   mask_ = first_long_slots - 1;
   long_entries_ = 0;
   long_probe_ = 0;
+  long_names_ = {};
   ordered_ = true;
 }
 

@@ -12,9 +12,14 @@
 // start and the hash's remaining bits together are the name itself, and a
 // word holds them with the node number and the distance from that start.
 // Longer names go to a table of 16-byte slots: a name of up to 12 bytes is
-// kept packed in its slot, a longer one keeps its hash there and is
-// compared with the node's name block.  The class of the first name
-// entered gets its table at full size at once; the other grows as needed.
+// kept packed in its slot, a longer one keeps 48 bits of its hash there and
+// where the index's own copy of the name begins.  That copy, in one block
+// of long names in the order they were entered, is what a lookup compares:
+// the node's name block would be two dependent misses away (the names
+// array, then the block), the copy is one, and the loader fetches it ahead
+// with prefetch_name() once the slot has arrived.  The class of the first
+// name entered gets its table at full size at once; the other grows as
+// needed.
 //
 // A file is written by whoever sends it, who could pick names that all
 // start their searches in one place and make every insert and lookup walk
@@ -34,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "runtime/runtime.h"
 
@@ -53,8 +59,9 @@ class NodeIndex {
   struct Key {
     std::string_view name;
     std::uint64_t hash;  // up to 7 bytes: below 2^56, one-to-one with `low`
-    std::uint64_t low;   // bytes 0 to 7 of a name of up to 12, byte i in bits 8i
-    std::uint32_t high;  // bytes 8 to 11; a longer name: 0 in byte 0, its hash in bytes 4 to 11
+    std::uint64_t low;   // bytes 0 to 7 of a name of up to 12, byte i in bits 8i; a
+                         // longer name: 0, but its hash's bits 0 to 15 in bits 48 to 63
+    std::uint32_t high;  // bytes 8 to 11; a longer name: its hash's bits 16 to 47
   };
 
   // What keys the hashes.  Any bytes will do: the index makes the
@@ -120,6 +127,18 @@ class NodeIndex {
     // With the two tables to choose from, GCC left the hint out of the
     // loader; an empty asm that takes the address keeps it in.
     asm volatile("" : : "r"(slot));
+  }
+
+  // Starts loading the index's copy of the name that `key`'s first slot
+  // holds, when that is a longer name of the same hash: called once the
+  // slot has had time to arrive after prefetch(), so that the compare of a
+  // lookup does not wait on the copy.
+  void prefetch_name(const Key &key) const {
+    if (key.name.size() <= inline_name) return;
+    const Slot &slot = slots_[key.hash & mask_];
+    if (slot.high == key.high && (slot.low & ~offset_bits) == key.low) {
+      __builtin_prefetch(long_names_.data() + long_offset(slot));
+    }
   }
 
   // True when the `count` names are distinct: every one entered into an
@@ -222,11 +241,20 @@ class NodeIndex {
   // True when the NUL-terminated `stored` is `key`'s name.
   static bool same_name(const char *stored, const Key &key);
 
+  // A longer name's slot: byte 0 is 0 (a packed name's never is, as names
+  // hold no NUL), bits 8 to 47 of `low` where its copy begins in
+  // `long_names_`, the rest its hash's bits 0 to 47.
+  static constexpr std::uint64_t offset_bits = ((std::uint64_t{1} << 40) - 1) << 8;
+  static constexpr std::uint64_t longest_offset = (std::uint64_t{1} << 40) - 1;
+  static std::uint64_t long_offset(const Slot &slot) { return (slot.low & offset_bits) >> 8; }
+
   bool matches(const Slot &slot, const Key &key) const {
-    if (slot.low != key.low || slot.high != key.high) return false;
-    return key.name.size() <= inline_name || matches_long(slot, key);
+    if (key.name.size() <= inline_name) return slot.low == key.low && slot.high == key.high;
+    if (slot.high != key.high || (slot.low & ~offset_bits) != key.low) return false;
+    return same_name(long_names_.data() + long_offset(slot), key);
   }
-  bool matches_long(const Slot &slot, const Key &key) const;
+  // Keeps a copy of the longer name `name` and gives where it begins.
+  std::uint64_t keep_long_name(std::string_view name);
   std::uint32_t find_long(const Key &key) const {
     for (std::size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
       const Slot &slot = slots_[i];
@@ -280,8 +308,10 @@ class NodeIndex {
   std::uint64_t long_hash(std::string_view name) const;
 
   // The hash a slot of the long table was entered under.
+  // (for a longer name, the 48 bits the slot keeps: more than any table's
+  // size needs).
   std::uint64_t slot_hash(const Slot &slot) const {
-    if ((slot.low & 0xFF) == 0) return (slot.low >> 32) | (std::uint64_t{slot.high} << 32);
+    if ((slot.low & 0xFF) == 0) return (slot.low >> 48) | (std::uint64_t{slot.high} << 16);
     return inline_hash(slot.low, slot.high);
   }
 
@@ -298,6 +328,9 @@ class NodeIndex {
   std::size_t long_entries_ = 0;
   std::size_t long_probe_ = 0;   // the long table's longest insert search
   std::size_t table_probe_ = 0;  // the longest of both before they were emptied for the tree
+  // The longer names of the long table, each followed by a NUL, in the
+  // order they were entered.
+  std::vector<char> long_names_;
   std::map<std::string_view, std::uint32_t, std::less<>> tree_;
 };
 

@@ -41,6 +41,9 @@ bool Loader::read_ahead(int first, int end, const Read &read, const Store &store
       next = later.next;
       ++queued;
     }
+    // Halfway along the queue the slots have arrived: what they point to
+    // is fetched next.
+    if (queued > ahead / 2) fetch_names(queue[(i + ahead / 2) % ahead]);
     const Record &current = queue[i % ahead];
     --queued;
     switch (store(i, current)) {
@@ -184,6 +187,7 @@ BlockStop Loader::quick_arcs(const char *p, int first, int end, const ArcArrays 
       ++queued;
     }
     if (queued == 0) return {i, p};
+    if (queued > ahead / 2) fetch_names(queue[(i + ahead / 2) % ahead]);
     const ArcRecord &arc = queue[i % ahead];
     const Ends ends{node_index_->find(arc.head), node_index_->find(arc.tail)};
     if (ends.head == 0 || ends.tail == 0) return {i, p};

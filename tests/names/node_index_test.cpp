@@ -149,6 +149,7 @@ TEST(NodeIndex, FindsWhatWasEnteredAndNothingElse) {
       {"mixed, short first", 20000, 1, 20, false, whole},
       {"mixed, long first: the short table grows", 20000, 1, 20, true, whole},
       {"one long name, then short ones", 50000, 7, 7, true, whole},
+      {"names past 12 bytes, longer than the first: their copies grow", 20000, 13, 300, true, whole},
       {"every short word confirmed by name", 5000, 1, 12, false, 0},
       {"distances above 1 confirmed by name", 5000, 1, 12, true, 1},
       {"a handful of nodes", 5, 1, 20, false, whole},
@@ -171,6 +172,7 @@ TEST(NodeIndex, TheOrderedTreeAnswersAsTheTablesDo) {
       {"mixed, short first, searches of up to 2", 20000, 1, 20, false, whole, 2},
       {"mixed, long first, searches of up to 3", 20000, 1, 20, true, whole, 3},
       {"one long name, then short ones, searches of up to 5", 50000, 7, 7, true, whole, 5},
+      {"names past 12 bytes growing their copies, searches of up to 2", 20000, 13, 300, true, whole, 2},
       {"short words confirmed by name, searches of up to 1", 5000, 1, 12, false, 0, 1},
       {"a handful of nodes, no search past the start", 5, 1, 20, false, whole, 0},
   };
