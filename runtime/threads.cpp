@@ -160,6 +160,12 @@ bool Team::run(int count, int window, FunctionRef<void(int, int)> produce, Funct
         if (next_ == item) {
           wake(1);
           produce_one(lock, next_++, 0);
+        } else if (may_begin()) {
+          // Another thread makes the item needed: rather than sleep until
+          // it is done, and be woken for each item, the caller's thread
+          // makes the next one meanwhile.  On two cores this is what keeps
+          // both busy.
+          produce_one(lock, next_++, 0);
         } else {
           wait_for(lock, item);
         }

@@ -5,9 +5,10 @@
 // it, and is joined before the call returns: no thread of the library
 // outlives a call, and there is no pool and nothing kept between calls.
 // The caller's thread is one of the team.  It consumes the items' results
-// in item order, and when the next item has not been taken by anyone it
-// produces it itself, so a team whose threads could not all be started
-// still finishes, with fewer.
+// in item order, and while the next one is not ready it produces the next
+// item that no one has taken, so a team whose threads could not all be
+// started still finishes, with fewer, and the caller never sleeps while
+// there is work it could do.
 #ifndef GRAPHFILE_RUNTIME_THREADS_H
 #define GRAPHFILE_RUNTIME_THREADS_H
 
@@ -34,11 +35,12 @@ inline constexpr int max_threads = 256;
 
 // Below this many bytes of a file's text a call stays on one thread: the
 // team would cost more than it saves.  So does a call that would have
-// fewer than min_auto_threads: with one thread beside the caller's, the
-// caller's part (the host's heap, the file's writes) waits on the other's.
+// fewer than min_auto_threads.  A team of two pays: the caller's thread
+// does its part (the host's heap, the file's writes) and makes chunks
+// whenever it would otherwise wait for the other's.
 inline constexpr std::uint64_t parallel_bytes = std::uint64_t{4} << 20;
 inline constexpr std::uint64_t bytes_per_thread = std::uint64_t{1} << 20;
-inline constexpr int min_auto_threads = 3;
+inline constexpr int min_auto_threads = 2;
 inline constexpr int max_auto_threads = 8;
 
 // The threads for a call that goes through `bytes` of a file's text:
