@@ -20,12 +20,14 @@ int LoadThreads::threads_for(std::uint64_t bytes) const {
 
 std::size_t LoadThreads::chunk_bytes_for(std::uint64_t bytes, int thread_count) const {
   if (chunk_bytes > 0) return chunk_bytes;
-  // As many chunks as fill the blocks' share of the file, but none smaller
-  // than 16 KiB, or a sixteenth of a thread's share of a small file.
+  // Chunks of the largest size, or a sixteenth of a thread's share of a
+  // smaller file.  Smaller chunks put the records of several threads in
+  // each page of the integer arrays: at 10^6 arcs, chunks of 21 KB took
+  // eight threads 62,800 page faults (one thread: 33,600; a fault the
+  // page's other writers wait on is taken again by each), those of 128 KiB
+  // 35,000, and a team of two on two cores loaded in 95 ms instead of 121.
   const std::uint64_t share = bytes / static_cast<std::uint64_t>(thread_count) / 16;
-  const std::uint64_t least = std::max<std::uint64_t>(64, std::min<std::uint64_t>(share, std::uint64_t{16} << 10));
-  return static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(bytes / block_share / window_blocks, least, max_chunk_bytes));
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 64, max_chunk_bytes));
 }
 
 Loader::~Loader() = default;

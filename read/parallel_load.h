@@ -54,16 +54,13 @@ struct LoadThreads {
 
   // The threads for `bytes` of records: rt::choose_threads.
   int threads_for(std::uint64_t bytes) const;
-  // The bytes of a chunk: those set, else those that make window_blocks
-  // of them take a block_share of the file, within [16 KiB,
-  // max_chunk_bytes] (or less for a small file on a team set by hand).
+  // The bytes of a chunk: those set, else a sixteenth of a thread's share
+  // of the file, within [64, max_chunk_bytes].
   std::size_t chunk_bytes_for(std::uint64_t bytes, int threads) const;
 
   // The blocks read ahead of the caller's thread take at most a hundredth
-  // of the file (beyond the two per thread any team has), and there are
-  // enough of them that a chunk that takes long to read holds no thread up.
+  // of the file (beyond the two per thread any team has).
   static constexpr std::uint64_t block_share = 100;
-  static constexpr std::uint64_t window_blocks = 64;
   static constexpr std::size_t max_chunk_bytes = std::size_t{128} << 10;
 };
 
