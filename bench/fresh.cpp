@@ -249,6 +249,40 @@ ThreadResult run_threads(int rounds, const std::vector<int> &threads, const Fres
   return t;
 }
 
+NameLengthResult run_name_lengths(int rounds, std::vector<NameLengthRow> rows) {
+  NameLengthResult n;
+  n.allowed = allowed_cores();
+  n.rows = std::move(rows);
+  for (const NameLengthRow &row : n.rows) warm_page_cache(row.files);
+  n.load_before = load_average();
+  const Env one = {{"GRAPHFILE_THREADS", "1"}};
+  const Env team = {};
+  in_rounds(rounds, [&](int) {
+    std::vector<std::function<void()>> steps;
+    for (NameLengthRow &row : n.rows) {
+      steps.push_back([&] {
+        for (const bool alone : {true, false}) {
+          const Env &env = alone ? one : team;
+          (alone ? row.load_one : row.load_team)
+              .add(run_child({"--fresh-load", row.files.input}, env, row.files).process.time);
+          std::filesystem::remove(row.files.saved);
+          const ChildRun save = run_child({"--fresh-save", row.files.input, row.files.saved}, env, row.files);
+          (alone ? row.save_one : row.save_team).add(call_to_end(save));
+        }
+      });
+    }
+    return steps;
+  });
+  n.load_after = load_average();
+  for (const NameLengthRow &row : n.rows) {
+    std::filesystem::remove(row.files.saved);
+    std::fprintf(stderr, "   names of %d bytes: load %s (team %s), save %s (team %s)\n", row.bytes,
+                 with_spread(row.load_one).c_str(), with_spread(row.load_team).c_str(),
+                 with_spread(row.save_one).c_str(), with_spread(row.save_team).c_str());
+  }
+  return n;
+}
+
 // --- tables ------------------------------------------------------------------
 
 namespace {
@@ -382,6 +416,39 @@ void print_threads(const ThreadResult &t) {
     std::printf("\nNo call used more than one core's worth of CPU time: CPU ÷ wall is at most 1.05 in every row.\n");
   }
   std::printf("\n");
+}
+
+void print_name_lengths(const NameLengthResult &n) {
+  if (n.rows.empty()) return;
+  const NameLengthRow &first = n.rows.front();
+  std::printf("### Node names of several lengths: fresh processes, %lld arcs\n\n", first.files.arcs);
+  std::printf(
+      "The generated graph with every node name made %d bytes or longer, whole processes as in the first table "
+      "(saves from the call to the process's end), medians of %zu rounds with the spread, on one thread "
+      "(GRAPHFILE_THREADS=1) and on the team the library chooses on the %d cores this process may run on. "
+      "\"per byte\": the time per byte of file against the first row's. Load average %s before, %s after.\n\n",
+      first.bytes, first.load_one.wall.size(), n.allowed, n.load_before.c_str(), n.load_after.c_str());
+  std::printf(
+      "| node names | file | load, 1 thread | per byte | load, team | per byte | save, 1 thread | per byte "
+      "| save, team | per byte |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  const auto per_byte = [&first](const NameLengthRow &row, const Series NameLengthRow::*series) {
+    return times((row.*series).med() / row.file_bytes / ((first.*series).med() / first.file_bytes), 2);
+  };
+  double worst = 0;
+  for (const NameLengthRow &row : n.rows) {
+    std::printf("| %d bytes | %.1f MB | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.bytes, row.file_bytes / 1e6,
+                with_spread(row.load_one).c_str(), per_byte(row, &NameLengthRow::load_one).c_str(),
+                with_spread(row.load_team).c_str(), per_byte(row, &NameLengthRow::load_team).c_str(),
+                with_spread(row.save_one).c_str(), per_byte(row, &NameLengthRow::save_one).c_str(),
+                with_spread(row.save_team).c_str(), per_byte(row, &NameLengthRow::save_team).c_str());
+    for (const Series NameLengthRow::*series :
+         {&NameLengthRow::load_one, &NameLengthRow::load_team, &NameLengthRow::save_one, &NameLengthRow::save_team}) {
+      worst = std::max(worst, (row.*series).med() / row.file_bytes / ((first.*series).med() / first.file_bytes));
+    }
+  }
+  std::printf("\nTarget: every row within 1.15x of the first per byte of file: %s (worst %s).\n\n",
+              worst <= 1.15 ? "met" : "not met", times(worst, 2).c_str());
 }
 
 }  // namespace bench

@@ -90,10 +90,31 @@ struct ThreadResult {
 // rows in turn and in reverse order every other round.
 ThreadResult run_threads(int rounds, const std::vector<int> &threads, const FreshFiles &files);
 
+// One row of the name-length table: a graph whose node names are all
+// `bytes` long, loaded and saved on one thread and on the team the
+// library chooses.
+struct NameLengthRow {
+  int bytes = 0;
+  FreshFiles files;
+  double file_bytes = 0;
+  Series load_one, load_team, save_one, save_team;  // whole processes; saves from the call to the end
+};
+
+struct NameLengthResult {
+  int allowed = 0;  // the cores this process may run on
+  std::vector<NameLengthRow> rows;
+  std::string load_before, load_after;
+};
+
+// Runs `rounds` rounds of fresh loads and saves of each row's file, the
+// rows in turn and in reverse order every other round.
+NameLengthResult run_name_lengths(int rounds, std::vector<NameLengthRow> rows);
+
 // The fresh-process tables, Markdown on standard output.
 // `plan` is that of the sizes below 10^7 arcs, `big` that of 10^7 and more.
 void print_fresh(const std::vector<FreshResult> &results, const FreshPlan &plan, const FreshPlan &big);
 void print_threads(const ThreadResult &t);
+void print_name_lengths(const NameLengthResult &n);
 
 }  // namespace bench
 

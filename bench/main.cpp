@@ -71,8 +71,11 @@ struct Options {
   int check_big_runs = 3;           // of the fresh rounds at 10^7 arcs and more, those that time graphfile check
   int thread_runs = 5;              // rounds of the thread table at the largest size; 0: none
   std::vector<int> threads = {1, 2, 4, 8};
-  std::string cli = GRAPHFILE_BENCH_CLI;  // the graphfile program, for its check command
-  bool warm = true;                       // the warm rounds
+  int name_runs = 5;                                     // rounds of the name-length table; 0: none
+  std::vector<int> name_lengths = {12, 13, 20, 40, 80};  // its node names' bytes, the first the reference
+  long long name_arcs = 1'000'000;                       // its graphs' arcs (at most --max)
+  std::string cli = GRAPHFILE_BENCH_CLI;                 // the graphfile program, for its check command
+  bool warm = true;                                      // the warm rounds
   bool memory = true;
   bool profile = false;   // one saveg_ and one loadg_ at --max arcs, nothing else
   bool keep = false;      // leave the files in place
@@ -97,13 +100,13 @@ int parse_rounds(const char *flag, const char *text) {
   return static_cast<int>(v);
 }
 
-// A comma-separated list of thread counts, each 1 or more.
-std::vector<int> parse_threads(const char *text) {
+// A comma-separated list of counts, each 1 or more.
+std::vector<int> parse_list(const char *flag, const char *text) {
   std::vector<int> out;
   std::istringstream in(text);
   std::string item;
-  while (std::getline(in, item, ',')) out.push_back(static_cast<int>(parse_count("--threads", item.c_str())));
-  if (out.empty()) fail("bad value for --threads");
+  while (std::getline(in, item, ',')) out.push_back(static_cast<int>(parse_count(flag, item.c_str())));
+  if (out.empty()) fail(std::string("bad value for ") + flag);
   return out;
 }
 
@@ -112,6 +115,7 @@ void usage() {
       "usage: graphfile_bench [--min ARCS] [--max ARCS] [--runs N] [--big-runs N]\n"
       "                       [--baseline-big-runs N] [--fresh-runs N] [--fresh-baseline-big-runs N]\n"
       "                       [--check-big-runs N] [--thread-runs N] [--threads LIST]\n"
+      "                       [--name-runs N] [--name-lengths LIST] [--name-arcs ARCS]\n"
       "                       [--cli PATH] [--no-warm] [--dir DIR] [--no-memory] [--profile] [--keep]\n"
       "       graphfile_bench --load FILE [--runs N]\n"
       "       graphfile_bench --save FILE [--runs N]\n"
@@ -126,6 +130,9 @@ void usage() {
       "  --thread-runs N       rounds of the thread table at the largest size (5; 0: none)\n"
       "  --threads LIST        the thread table's GRAPHFILE_THREADS values (1,2,4,8), capped at the cores\n"
       "                        this process may run on\n"
+      "  --name-runs N         rounds of the table of node-name lengths (5; 0: none)\n"
+      "  --name-lengths LIST   its node names' bytes, the first the reference (12,13,20,40,80)\n"
+      "  --name-arcs ARCS      its graphs' arcs (1e6, at most --max)\n"
       "  --cli PATH            the graphfile program whose check command is timed (the one built beside;\n"
       "                        an empty PATH: none)\n"
       "  --no-warm             skip the warm rounds and their tables\n"
@@ -165,7 +172,13 @@ Options parse_options(int argc, char **argv) {
     } else if (arg == "--thread-runs") {
       o.thread_runs = parse_rounds("--thread-runs", value());
     } else if (arg == "--threads") {
-      o.threads = parse_threads(value());
+      o.threads = parse_list("--threads", value());
+    } else if (arg == "--name-runs") {
+      o.name_runs = parse_rounds("--name-runs", value());
+    } else if (arg == "--name-lengths") {
+      o.name_lengths = parse_list("--name-lengths", value());
+    } else if (arg == "--name-arcs") {
+      o.name_arcs = parse_count("--name-arcs", value());
     } else if (arg == "--cli") {
       o.cli = value();
     } else if (arg == "--no-warm") {
@@ -622,6 +635,41 @@ Result run_size(const Options &o, const std::string &dir, long long arcs) {
   return r;
 }
 
+// The name-length table: the generated graph of `o.name_arcs` arcs (at most
+// --max) with every node name padded at its front to each length.
+NameLengthResult name_lengths(const Options &o, const std::string &dir) {
+  const long long arcs = std::min(o.name_arcs, o.max_arcs);
+  std::vector<NameLengthRow> rows;
+  for (const int bytes : o.name_lengths) {
+    std::fprintf(stderr, "== %lld arcs, node names of %d bytes\n", arcs, bytes);
+    gfclient::Graph graph = generated(arcs);
+    for (std::string &name : graph.node_name) {
+      if (name.size() < static_cast<std::size_t>(bytes))
+        name.insert(0, static_cast<std::size_t>(bytes) - name.size(), 'x');
+    }
+    const gfclient::GraphArrays arrays(graph);
+    const std::string stem = dir + "/names" + std::to_string(bytes);
+    NameLengthRow &row = rows.emplace_back();
+    row.bytes = bytes;
+    row.files = {stem + ".graph",
+                 stem + "-fresh.graph",
+                 stem + "-copied.graph",
+                 graph.node_count(),
+                 graph.arc_count(),
+                 17 + 2 * static_cast<long long>(graph.arc_count()) + 3 * static_cast<long long>(graph.node_count())};
+    if (const auto reports = library_save(arrays.view(), row.files.input); !reports.empty()) {
+      fail("saveg_: " + reports.front());
+    }
+    settle(row.files.input);
+    row.file_bytes = static_cast<double>(std::filesystem::file_size(row.files.input));
+  }
+  NameLengthResult result = run_name_lengths(o.name_runs, std::move(rows));
+  if (!o.keep) {
+    for (const NameLengthRow &row : result.rows) std::filesystem::remove(row.files.input);
+  }
+  return result;
+}
+
 // One saveg_ and one loadg_, for a profiler to look at.
 int profile_once(const Options &o, const std::string &dir) {
   const Source source(o.max_arcs);
@@ -944,6 +992,9 @@ int main(int argc, char **argv) {
   for (long long arcs = 1; arcs <= options.max_arcs; arcs *= 10) {
     if (arcs >= options.min_arcs) results.push_back(bench::run_size(options, dir.path(), arcs));
   }
+  std::optional<bench::NameLengthResult> names;
+  if (options.name_runs > 0) names = bench::name_lengths(options, dir.path());
   bench::print_report(options, results, load_at_start, bench::load_average());
+  if (names) bench::print_name_lengths(*names);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "read/node_index.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -176,19 +177,22 @@ bool NodeIndex::all_distinct(int count, const char *const *names) {
 
 std::uint64_t NodeIndex::keep_long_name(std::string_view name) {
   const std::uint64_t offset = long_names_.size();
-  if (offset + name.size() > longest_offset) throw std::bad_alloc();
-  if (long_names_.capacity() - offset < name.size() + 1) {
+  const std::size_t entry = sizeof(std::uint32_t) + name.size();
+  if (name.size() > UINT32_MAX || offset + entry > longest_offset) throw std::bad_alloc();
+  if (long_names_.capacity() - offset < entry) {
     // Room for the nodes left at this name's size, as most files name
     // their nodes alike, but never more at once than a bound, as one long
     // name among short ones says nothing of the rest; past that, the
     // block doubles.
     constexpr std::size_t most_at_once = std::size_t{1} << 26;
     const std::size_t left = count_ > long_entries_ ? count_ - long_entries_ : 1;
-    const std::size_t guess = std::min(left, most_at_once / (name.size() + 1) + 1) * (name.size() + 1);
+    const std::size_t guess = std::min(left, most_at_once / entry + 1) * entry;
     long_names_.reserve(offset + std::max<std::size_t>(offset, guess));
   }
+  const auto size = static_cast<std::uint32_t>(name.size());
+  const auto *size_bytes = reinterpret_cast<const char *>(&size);
+  long_names_.insert(long_names_.end(), size_bytes, size_bytes + sizeof size);
   long_names_.insert(long_names_.end(), name.begin(), name.end());
-  long_names_.push_back('\0');
   return offset;
 }
 

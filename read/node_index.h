@@ -13,8 +13,9 @@
 // word holds them with the node number and the distance from that start.
 // Longer names go to a table of 16-byte slots: a name of up to 12 bytes is
 // kept packed in its slot, a longer one keeps 48 bits of its hash there and
-// where the index's own copy of the name begins.  That copy, in one block
-// of long names in the order they were entered, is what a lookup compares:
+// where the index's own copy of the name begins.  That copy (its length,
+// then its bytes), in one block of long names in the order they were
+// entered, is what a lookup compares:
 // the node's name block would be two dependent misses away (the names
 // array, then the block), the copy is one, and the loader fetches it ahead
 // with prefetch_name() once the slot has arrived.  The class of the first
@@ -251,7 +252,27 @@ class NodeIndex {
   bool matches(const Slot &slot, const Key &key) const {
     if (key.name.size() <= inline_name) return slot.low == key.low && slot.high == key.high;
     if (slot.high != key.high || (slot.low & ~offset_bits) != key.low) return false;
-    return same_name(long_names_.data() + long_offset(slot), key);
+    return same_long_name(long_names_.data() + long_offset(slot), key);
+  }
+  // Whether the copy at `stored` (its length in 4 bytes, then its bytes)
+  // is `key`'s name, a name of more than 8 bytes: compared a word at a
+  // time, the last word overlapping the one before, without a call.
+  static bool same_long_name(const char *stored, const Key &key) {
+    const char *name = key.name.data();
+    const std::size_t size = key.name.size();
+    std::uint32_t stored_size;
+    std::memcpy(&stored_size, stored, sizeof stored_size);
+    if (stored_size != size) return false;
+    stored += sizeof stored_size;
+    std::uint64_t a, b, differ = 0;
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      std::memcpy(&a, stored + i, 8);
+      std::memcpy(&b, name + i, 8);
+      differ |= a ^ b;
+    }
+    std::memcpy(&a, stored + size - 8, 8);
+    std::memcpy(&b, name + size - 8, 8);
+    return (differ | (a ^ b)) == 0;
   }
   // Keeps a copy of the longer name `name` and gives where it begins.
   std::uint64_t keep_long_name(std::string_view name);
@@ -328,8 +349,8 @@ class NodeIndex {
   std::size_t long_entries_ = 0;
   std::size_t long_probe_ = 0;   // the long table's longest insert search
   std::size_t table_probe_ = 0;  // the longest of both before they were emptied for the tree
-  // The longer names of the long table, each followed by a NUL, in the
-  // order they were entered.
+  // The longer names of the long table, each after its length in 4 bytes,
+  // in the order they were entered.
   std::vector<char> long_names_;
   std::map<std::string_view, std::uint32_t, std::less<>> tree_;
 };
