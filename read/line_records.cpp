@@ -149,8 +149,8 @@ void Loader::report_missing(long long line_number) const {
   }
 }
 
-Stored Loader::not_found(const NodeIndex::Key &end, const char *arc_name, int i) {
-  host::report(msg::node_not_found, std::string(end.name).c_str(), arc_name, format::arc_line(i));
+Stored Loader::not_found(const NodeIndex::Key &end, const char *arc_name) {
+  host::report(msg::node_not_found, std::string(end.name).c_str(), arc_name);
   return Stored::failed;
 }
 

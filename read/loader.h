@@ -263,9 +263,9 @@ class Loader {
     report(stop.fault);
     return Stored::failed;
   }
-  // Reports that arc `i`, named `arc_name`, names a node, `end`, that the
+  // Reports that the arc named `arc_name` names a node, `end`, that the
   // index lacks.
-  static Stored not_found(const NodeIndex::Key &end, const char *arc_name, int i);
+  static Stored not_found(const NodeIndex::Key &end, const char *arc_name);
   // A record's fields but its name and, for an arc, its ends.
   static void put_display(int i, const NodeRecord &node, const NodeArrays &a);
   static void put_display(int i, const ArcRecord &arc, const ArcArrays &a);
@@ -316,9 +316,9 @@ class Loader {
   if (stop.before == Step::arc_name) return stopped(stop);
   if (!store_arc_name(a.name[i], arc.name)) return Stored::failed;
   // The head is resolved first, so an arc missing both ends names its head.
-  if (ends.head == 0) return not_found(arc.head, a.name[i], i);
+  if (ends.head == 0) return not_found(arc.head, a.name[i]);
   a.head[i] = static_cast<int>(ends.head);
-  if (ends.tail == 0) return not_found(arc.tail, a.name[i], i);
+  if (ends.tail == 0) return not_found(arc.tail, a.name[i]);
   a.tail[i] = static_cast<int>(ends.tail);
   if (stop.before == Step::arc_values) return stopped(stop);
   put_values(i, arc, a);

@@ -238,8 +238,9 @@ TEST_F(Cli, ABadFileIsReportedWithTheLibrarysMessageAndStatus1) {
   const std::vector<std::string> bad = {write("duplicate.graph", text), path("missing.graph")};
   for (const std::string &file : bad) {
     // The system's reason follows the library's message when the file
-    // cannot be opened.
-    const std::string reason = file == path("missing.graph") ? ": No such file or directory" : "";
+    // cannot be opened; the line of the second A follows the library's
+    // report of names, which holds none.
+    const std::string reason = file == path("missing.graph") ? ": No such file or directory" : " (line 23)";
     const std::string expected = "graphfile: " + file + ": " + library_report(file) + reason + "\n";
     const std::vector<std::vector<std::string>> commands = {
         {"info", file},
@@ -256,6 +257,10 @@ TEST_F(Cli, ABadFileIsReportedWithTheLibrarysMessageAndStatus1) {
       EXPECT_EQ(r.err, expected);
     }
   }
+  // Read from the standard input through a private copy: the copy's line.
+  const Result piped = run({"info", "-"}, text);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "graphfile: standard input: Bad graph file. Node \"A\" is duplicated (line 23)\n");
   EXPECT_EQ(fixture::entries(dir.path()), std::vector<std::string>{"duplicate.graph"});
 }
 
@@ -375,8 +380,11 @@ TEST_F(Cli, CheckPrintsOkOrTheLibrarysReportPerFile) {
   std::string expected = good + ": ok\n";
   for (const std::string &file : bad) {
     args.push_back(file);
-    expected +=
-        file + ": " + library_report(file) + (file == path("absent.graph") ? ": No such file or directory" : "") + "\n";
+    // The program adds the line to the library's two reports of names.
+    const std::map<std::string, std::string> added = {{path("absent.graph"), ": No such file or directory"},
+                                                      {path("duplicate.graph"), " (line 23)"},
+                                                      {path("unknown.graph"), " (line 12)"}};
+    expected += file + ": " + library_report(file) + (added.contains(file) ? added.at(file) : "") + "\n";
   }
   const fs::path scratch = dir / "tmp";
   fs::create_directory(scratch);
