@@ -1133,6 +1133,25 @@ TEST_F(Faults, OutputsFollowNoOtherUsersLinkInASharedDirectory) {
   EXPECT_EQ(run({"export", in, link.string()}).status, 0);
   EXPECT_TRUE(contains(fixture::read_file(path("mine.dot")), "digraph"));
   EXPECT_TRUE(fs::is_symlink(link));
+
+  // The rule holds for a link the path goes through as a directory, for
+  // every command that writes a file.
+  fs::create_directory(dir / "real");
+  const fs::path through = dir / "shared" / "evildir";
+  fs::create_symlink("../real", through);
+  ASSERT_EQ(::lchown(through.c_str(), nobody, nobody), 0);
+  std::vector<std::vector<std::string>> writers = {{"export", in, (through / "v.dot").string()},
+                                                   {"convert", in, (through / "v.graph").string()}};
+#ifdef GRAPHFILE_DRAWS
+  writers.push_back({"draw", in, (through / "v.svg").string()});
+#endif
+  for (const std::vector<std::string> &args : writers) {
+    SCOPED_TRACE(args[0]);
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(through.string()), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "real")) << "a file was written through the planted link";
 }
 
 TEST_F(Faults, GenerateSpreadsLargeGraphsOverALargerCanvas) {
