@@ -17,12 +17,15 @@
 //  - GraphView: a graph as saveg_ takes it, any odd value allowed, and save()
 //    over it or over a Graph;
 //  - Text: a string argument in a buffer whose bytes the call may write,
-//    given back as the call left them.
+//    given back as the call left them;
+//  - report_line: the line of the file that a failed load's name report is
+//    about.
 #ifndef GRAPHFILE_CLIENT_CLIENT_H
 #define GRAPHFILE_CLIENT_CLIENT_H
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -201,6 +204,25 @@ class Loaded : public LoadOutputs {
 
 // Loads the file `path` names: Loaded(path, options) and call().
 Loaded load(Text path, LoadOptions options = {});
+
+// Two of a load's reports are about names and hold no line, so that a
+// host's message catalogue knows them by their texts: "Bad graph file. Node
+// "%s" is duplicated" and "Bad graph file. Node "%s" referenced by arc "%s"
+// not found".  After such a failure these find the line, from 1, in one
+// pass over `file` (the file the library opened: with ".graph"), or nothing
+// when the file does not hold it (it changed since).
+
+// The line of the second node entry named `node`.
+std::optional<long long> duplicate_node_line(const std::string &file, std::string_view node);
+
+// The line of the first arc named `arc` with `node` at one of its ends.
+std::optional<long long> missing_node_line(const std::string &file, std::string_view arc, std::string_view node);
+
+// The line that `report`, one report of a failed load of `file`, is about
+// when it is one of the two name reports, in English or as the process's
+// message catalogue translated it; nothing for every other report (those of
+// a line say "Line N:" themselves).
+std::optional<long long> report_line(const std::string &file, std::string_view report);
 
 // ---------------------------------------------------------------------------
 // Saving

@@ -28,10 +28,19 @@ double round_to_integer(double x) {
 // decimals within half a unit in the last place (2^-53 of it) read back as
 // it.  Returns nullptr when the value is not such a reading, or its
 // exponent is beyond the range the check is exact in.
+//
+// From 1e-15 up to 1e28 the exponents it scales by are all exact, and the
+// answer is exact both ways: the estimate of the exponent below is never
+// high, and a low one is mended, so a value that is such a reading is
+// always found to be one.
+bool decided_by_short_decimal(double value) {
+  return value >= 1e-15 && value < 1e28;
+}
+
 char *short_decimal(char *out, double value) {
   // The exponent e with 10^e <= value < 10^(e+1), from the binary exponent
-  // (log10 of 2 is 78913 / 2^18 to this precision) and one comparison; an
-  // estimate off by one only sends the value the general way below.
+  // (floor(b * 78913 / 2^18) is floor(b * log10 2) for every exponent b
+  // here, which is e or e - 1) and one comparison.
   if (!(value >= 1e-16 && value < 1e29)) return nullptr;
   std::uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
@@ -90,6 +99,19 @@ char *put_real(char *out, double value) {
   if (std::signbit(value)) *out++ = '-';
   if (char *end = short_decimal(out, std::fabs(value))) return end;
   return std::to_chars(start, start + max_real_chars, value, std::chars_format::scientific, 6).ptr;
+}
+
+bool kept_by_text(double value) {
+  if (value == 0 || !std::isfinite(value)) return true;
+  char text[max_real_chars];
+  // In the range where the check is exact, a value is kept exactly when it
+  // is a 7-digit reading; beyond it, its text is read back.
+  const double magnitude = std::fabs(value);
+  if (decided_by_short_decimal(magnitude)) return short_decimal(text, magnitude) != nullptr;
+  const char *end = put_real(text, value);
+  double read = 0;
+  const auto [stop, error] = std::from_chars(text, end, read);
+  return error == std::errc() && stop == end && read == value;
 }
 
 }  // namespace graphfile::format

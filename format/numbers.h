@@ -19,6 +19,11 @@ char *put_int(char *out, int value);
 // "-nan" for values that are not finite); returns the end of the text.
 char *put_real(char *out, double value);
 
+// True when the text put_real writes for `value` reads back as `value`: a
+// ".graph" file keeps it as it is (every value that is not finite counts as
+// kept, its text being read back as the same kind).
+bool kept_by_text(double value);
+
 }  // namespace graphfile::format
 
 #endif  // GRAPHFILE_FORMAT_NUMBERS_H

@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <tuple>
 
 #include "client/printf.h"
+#include "format/numbers.h"
 #include "formats/messages.h"
 #include "formats/names.h"
 #include "formats/reading.h"
@@ -147,44 +146,8 @@ void KeyIndex::grow(std::size_t slots) {
 // Reals as a .graph file keeps them
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The powers of ten that a double holds exactly.
-constexpr std::array<double, 23> exact_powers_of_ten = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-}  // namespace
-
 bool kept_by_graph_file(double value) {
-  if (value == 0 || !std::isfinite(value)) return true;
-  const double magnitude = std::fabs(value);
-  // The seven digits as a whole number r and their scale 10^k: magnitude
-  // is the double nearest r * 10^k when it is read back the same.  With
-  // both r and 10^k exact, one multiplication or division rounds r * 10^k
-  // as reading its text does.
-  // The binary exponent e of the magnitude, and from it the decimal one,
-  // floor(e * log10(2)), exact for |e| < 1650, less the six digits after
-  // the point.
-  const int binary = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
-  int k = ((binary * 78913) >> 18) - 6;
-  for (int tries = 0; tries < 3; ++tries) {
-    if (k < -22 || k > 22) break;
-    const double power = exact_powers_of_ten[static_cast<std::size_t>(std::abs(k))];
-    const double scaled = k >= 0 ? magnitude / power : magnitude * power;
-    if (scaled >= 1e7) {
-      ++k;
-      continue;
-    }
-    if (scaled < 1e6) {
-      --k;
-      continue;
-    }
-    const double digits = std::nearbyint(scaled);
-    return (k >= 0 ? digits * power : digits / power) == magnitude;
-  }
-  // Far from 1: the text itself, as the file writes it.
-  return std::strtod(format("%e", value).c_str(), nullptr) == value;
+  return graphfile::format::kept_by_text(value);
 }
 
 // ---------------------------------------------------------------------------

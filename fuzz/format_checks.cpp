@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +13,10 @@
 #include "client/client.h"
 #include "formats/format.h"
 #include "formats/formats.h"
-#include "fuzz/workspace.h"
 #include "formats/graphml.h"
-#include "minihost.h"
 #include "formats/names.h"
+#include "fuzz/workspace.h"
+#include "minihost.h"
 
 namespace formatcheck {
 namespace {
@@ -183,7 +184,18 @@ Findings check_format(std::string_view format, const std::uint8_t *data, std::si
 }
 
 const std::vector<std::string> &format_target_names() {
-  static const std::vector<std::string> names = {"gml", "gexf", "json", "csv", "pajek", "dot", "edgelist", "graphml"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    std::vector<gfformats::Reader> readers;
+    for (const gfformats::Format &f : gfformats::formats()) {
+      if (f.read == nullptr || std::find(readers.begin(), readers.end(), f.read) != readers.end()) continue;
+      readers.push_back(f.read);
+      out.emplace_back(f.name);
+    }
+    // GraphML is read by its own reader where the table does not hold it.
+    if (std::find(out.begin(), out.end(), "graphml") == out.end()) out.emplace_back("graphml");
+    return out;
+  }();
   return names;
 }
 

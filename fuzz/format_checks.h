@@ -26,7 +26,9 @@ using Findings = std::vector<std::string>;
 // form feed divides the nodes' table (before) from the arcs' table (after).
 Findings check_format(std::string_view format, const std::uint8_t *data, std::size_t size);
 
-// The formats that have a fuzz target.
+// The formats that have a fuzz target: one for each reader the program
+// registers, under the first name of the formats that share it, in the
+// formats' order.
 const std::vector<std::string> &format_target_names();
 
 }  // namespace formatcheck

@@ -12,11 +12,11 @@ inline constexpr const char *cwd_failed = N_("Could not get current working dire
 inline constexpr const char *open_failed = N_("Unable to open file \"%s/%s.graph\"");
 inline constexpr const char *write_open_failed = N_("Unable to write file in directory %s, check access");
 inline constexpr const char *duplicate_node = N_("Bad graph file. Node \"%s\" is duplicated");
-// The same faults found in a file: the line of the node's second entry, or
-// of the arc's first line.
-inline constexpr const char *duplicate_node_at_line = N_("Bad graph file. Node \"%s\" is duplicated (line %lld)");
-inline constexpr const char *node_not_found =
-    N_("Bad graph file. Node \"%s\" referenced by arc \"%s\" not found (line %lld)");
+// An arc of a file names a node the file does not have: the node's name as
+// the arc's line writes it, and the arc's name.  Neither name report holds
+// the line: a host's catalogue knows them by these texts, and the host, which
+// knows the file, finds the line itself (gfclient::report_line).
+inline constexpr const char *node_not_found = N_("Bad graph file. Node \"%s\" referenced by arc \"%s\" not found");
 
 // The writer refuses a graph that it could not read back.
 inline constexpr const char *negative_path_length = N_("Unable to save graph. The path length %d is negative");

@@ -13,8 +13,7 @@ int compare_node_names(const char *a, const char *b) {
   return (order > 0) - (order < 0);
 }
 
-bool check_node_names(int count, const char *const *names, const char *unit, DistinctTest distinct,
-                      std::optional<NodeLines> lines) {
+bool check_node_names(int count, const char *const *names, const char *unit, DistinctTest distinct) {
   if (count < 2) return true;
   // The block for the sorted copy is taken, and given back, also when the
   // names turn out distinct and it is never used: the host sees the same
@@ -36,14 +35,7 @@ bool check_node_names(int count, const char *const *names, const char *unit, Dis
   const auto duplicate =
       std::adjacent_find(first, last, [](const char *a, const char *b) { return std::strcmp(a, b) == 0; });
   if (duplicate != last) {
-    if (!lines) {
-      host::report(msg::duplicate_node, *duplicate);
-      return false;
-    }
-    // The first entry after the name's first is where the file repeats it.
-    const auto same = [name = *duplicate](const char *other) { return std::strcmp(other, name) == 0; };
-    const char *const *second = std::find_if(std::find_if(names, names + count, same) + 1, names + count, same);
-    host::report(msg::duplicate_node_at_line, *duplicate, lines->first + lines->step * (second - names));
+    host::report(msg::duplicate_node, *duplicate);
     return false;
   }
   return true;

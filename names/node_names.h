@@ -2,8 +2,6 @@
 #ifndef GRAPHFILE_NAMES_NODE_NAMES_H
 #define GRAPHFILE_NAMES_NODE_NAMES_H
 
-#include <optional>
-
 namespace graphfile::names {
 
 // Byte order of names, as unsigned values: the order of strcmp.  Returns
@@ -15,22 +13,15 @@ int compare_node_names(const char *a, const char *b);
 // check stays below the reader that owns the index.
 using DistinctTest = bool (*)(int count, const char *const *names);
 
-// Where the names stand in a file: name i on line first + step * i.
-struct NodeLines {
-  long long first;
-  long long step;
-};
-
 // True when the `count` names are distinct.  Otherwise reports, once, the
 // smallest duplicated name in byte order, or "Running out of memory" when
 // its sorted copy of the name pointers cannot be had from the host heap
 // (tagged `unit`), and returns false.  The names and the array are left as
 // they are.  The copy is taken before `distinct` runs, and `distinct`
 // decides whether it is sorted: a graph whose names `distinct` finds
-// distinct is not sorted at all.  With `lines`, the names come from a file,
-// and the report names the line of the name's second entry.
-bool check_node_names(int count, const char *const *names, const char *unit, DistinctTest distinct,
-                      std::optional<NodeLines> lines = std::nullopt);
+// distinct is not sorted at all.  The report is the same whether the names
+// come from a file or from a caller's arrays.
+bool check_node_names(int count, const char *const *names, const char *unit, DistinctTest distinct);
 
 }  // namespace graphfile::names
 

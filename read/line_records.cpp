@@ -112,6 +112,7 @@ std::optional<Fault> Loader::required_int(Fields &fields, const IntField &field,
 }
 
 void Loader::report(const Fault &fault) const {
+  if (fault.kind != Fault::Kind::unread && changed()) return;
   const long long number = fault.line_number;
   switch (fault.kind) {
     case Fault::Kind::unread:
@@ -144,13 +145,19 @@ void Loader::report(const Fault &fault) const {
 void Loader::report_missing(long long line_number) const {
   if (in_.error() != 0) {
     report_read_error();
-  } else {
+  } else if (!changed()) {
     host::report(msg::file_too_short, line_number, lines_needed());
   }
 }
 
-Stored Loader::not_found(const NodeIndex::Key &end, const char *arc_name, int i) {
-  host::report(msg::node_not_found, std::string(end.name).c_str(), arc_name, format::arc_line(i));
+bool Loader::changed() const {
+  if (rt::file_state(file_) == opened_) return false;
+  host::report(msg::file_changed, directory_.c_str(), *out_.graph_name);
+  return true;
+}
+
+Stored Loader::not_found(const NodeIndex::Key &end, const char *arc_name) const {
+  if (!changed()) host::report(msg::node_not_found, std::string(end.name).c_str(), arc_name);
   return Stored::failed;
 }
 
@@ -222,7 +229,7 @@ bool Loader::counts() {
       return false;
     }
     if (count.value < 0) {
-      host::report(count.negative, in_.line_number(), count.value);
+      if (!changed()) host::report(count.negative, in_.line_number(), count.value);
       return false;
     }
     if (&count.value == &arc_count_) {
@@ -260,7 +267,7 @@ bool Loader::check_length() {
   const long long bytes_needed =
       static_cast<long long>(arcs_offset_) + format::least_record_bytes(arc_count_, node_count_);
   if (bytes < bytes_needed) {
-    host::report(msg::file_too_small, lines + 1, bytes_needed);
+    if (!changed()) host::report(msg::file_too_small, lines + 1, bytes_needed);
     return false;
   }
   return true;

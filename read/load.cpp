@@ -77,11 +77,13 @@ void Loader::run() {
   // The index saw every name go in new, unless it met one again.
   constexpr names::DistinctTest seen_distinct = [](int, const char *const *) { return true; };
   const names::DistinctTest distinct = names_distinct_ ? seen_distinct : NodeIndex::all_distinct;
-  const names::NodeLines lines{format::node_line(arc_count_, 0), format::lines_per_node};
-  if (!names::check_node_names(node_count_, *out_.node_name, load_unit, distinct, lines) || !arcs()) return;
+  // A name met twice may be the mix of two versions of a file rewritten
+  // meanwhile.
+  if (!names_distinct_ && changed()) return;
+  if (!names::check_node_names(node_count_, *out_.node_name, load_unit, distinct) || !arcs()) return;
   // The file was read twice, at different times: a rewrite in place may
   // have given a mix of two versions, every line of it well formed.
-  if (rt::file_state(file_) != opened_) host::report(msg::file_changed, directory_.c_str(), *out_.graph_name);
+  (void)changed();
 }
 
 void load_graph(CallerString path, const LoadTargets &out, const LoadThreads &threads) {

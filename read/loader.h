@@ -226,8 +226,14 @@ class Loader {
   Stop read_arc_lines(ArcRecord &arc);
   // The reports: a fault, a line that is missing (a read error, or the end
   // of a file whose counts need more lines), a read error.
+  // Each report of a bad file first asks changed(): a file rewritten while
+  // it was read is reported as changed, not as the damage the mix of two
+  // versions shows.
   void report(const Fault &fault) const;
   void report_missing(long long line_number) const;
+  // True, after reporting it, when the file's size or time is no longer
+  // what they were when the load began.
+  bool changed() const;
   void report_read_error() const { host::report(msg::open_failed, directory_.c_str(), *out_.graph_name); }
 
   // quick_records.cpp: the node and the arc section, each record the quick
@@ -271,9 +277,9 @@ class Loader {
     report(stop.fault);
     return Stored::failed;
   }
-  // Reports that arc `i`, named `arc_name`, names a node, `end`, that the
+  // Reports that the arc named `arc_name` names a node, `end`, that the
   // index lacks.
-  static Stored not_found(const NodeIndex::Key &end, const char *arc_name, int i);
+  Stored not_found(const NodeIndex::Key &end, const char *arc_name) const;
   // A record's fields but its name and, for an arc, its ends.
   static void put_display(int i, const NodeRecord &node, const NodeArrays &a);
   static void put_display(int i, const ArcRecord &arc, const ArcArrays &a);
@@ -324,9 +330,9 @@ class Loader {
   if (stop.before == Step::arc_name) return stopped(stop);
   if (!store_arc_name(a.name[i], arc.name)) return Stored::failed;
   // The head is resolved first, so an arc missing both ends names its head.
-  if (ends.head == 0) return not_found(arc.head, a.name[i], i);
+  if (ends.head == 0) return not_found(arc.head, a.name[i]);
   a.head[i] = static_cast<int>(ends.head);
-  if (ends.tail == 0) return not_found(arc.tail, a.name[i], i);
+  if (ends.tail == 0) return not_found(arc.tail, a.name[i]);
   a.tail[i] = static_cast<int>(ends.tail);
   if (stop.before == Step::arc_values) return stopped(stop);
   put_values(i, arc, a);

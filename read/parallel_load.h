@@ -49,7 +49,8 @@ struct LoadThreads {
   int startable = INT_MAX;      // threads the system lets start, for tests
 
   // GRAPHFILE_THREADS, when it holds a number from 1 to rt::max_threads,
-  // sets the threads; else they are chosen.
+  // sets the threads, up to the processors the process may run on; else
+  // they are chosen.
   static LoadThreads from_environment() { return {rt::threads_from_environment()}; }
 
   // The threads for `bytes` of records: rt::choose_threads.

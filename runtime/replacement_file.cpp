@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "runtime/runtime.h"
@@ -27,6 +30,29 @@ std::string random_suffix() {
   std::string text;
   for (int shift = 60; shift >= 0; shift -= 4) text.push_back("0123456789abcdef"[(bits >> shift) & 0xF]);
   return text;
+}
+
+// The permission bits a plain create gives a new file: 0666 less the
+// process's umask, read without setting it (setting it to read it back
+// would change it for every thread of the host for a moment).  Where the
+// system does not tell it, the file stays private to its owner.
+mode_t plain_create_mode() {
+  constexpr mode_t private_mode = 0600;
+  std::FILE *status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return private_mode;
+  mode_t mode = private_mode;
+  char *line = nullptr;
+  std::size_t capacity = 0;
+  while (::getline(&line, &capacity, status) > 0) {
+    unsigned mask = 0;
+    if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+      mode = static_cast<mode_t>(0666 & ~mask);
+      break;
+    }
+  }
+  std::free(line);
+  std::fclose(status);
+  return mode;
 }
 
 }  // namespace
@@ -57,8 +83,9 @@ bool ReplacementFile::open(const std::string &target) {
     temporary_.clear();
     temporary_.reserve(prefix.size() + random.size() + suffix.size());
     temporary_.append(prefix).append(random).append(suffix);
-    // 0666 less the umask: the bits a plain create would give a new file.
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Private while it is written: the new text is for no one else until it
+    // takes the target's place, with the target's bits (commit).
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ >= 0) break;
     if (errno != EEXIST) {
       temporary_.clear();
@@ -69,18 +96,16 @@ bool ReplacementFile::open(const std::string &target) {
     temporary_.clear();
     return false;
   }
+  // What the file gets when its content is whole: a replaced file's owner
+  // and bits, a new file's those of a plain create.
   if (exists) {
-    // Best effort for the owner (only a privileged process may change it);
-    // the permission bits must carry over.
-    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
-      [[maybe_unused]] const int ignored = ::fchown(fd_, existing.st_uid, existing.st_gid);
-    }
-    if (::fchmod(fd_, existing.st_mode & 07777) != 0) {
-      const int saved = errno;
-      discard();
-      errno = saved;
-      return false;
-    }
+    mode_ = existing.st_mode & 07777;
+    owner_ = existing.st_uid;
+    group_ = existing.st_gid;
+  } else {
+    mode_ = plain_create_mode();
+    owner_ = ::geteuid();
+    group_ = ::getegid();
   }
   return true;
 }
@@ -104,6 +129,12 @@ void ReplacementFile::start_writeback() noexcept {
 }
 
 bool ReplacementFile::commit() {
+  // Best effort for the owner (only a privileged process may give a file
+  // away); the owner first, since a change of owner clears set-id bits.
+  if (owner_ != ::geteuid() || group_ != ::getegid()) {
+    [[maybe_unused]] const int ignored = ::fchown(fd_, owner_, group_);
+  }
+  if (::fchmod(fd_, mode_) != 0) return false;
   return replace_with_temporary(fd_, temporary_, target_) && sync_directory();
 }
 

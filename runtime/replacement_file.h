@@ -6,16 +6,24 @@
 // rename leaves the earlier file as it was.  A target that is a symbolic
 // link stays one: the file it leads to is the one replaced.  A link is
 // followed only where the kernel, guarding shared directories, would follow
-// it for this process: in a sticky directory that everyone may write, only
-// a link owned by the directory's owner or by the process's user.  A
-// replaced file keeps its permission bits; a new one gets those of a plain
-// create.
+// it for this process, at every component of the path: in a sticky
+// directory that everyone may write, only a link owned by the directory's
+// owner or by the process's user.  The temporary is private to its owner
+// while it is written; just before the rename it takes a replaced file's
+// owner (where the process may give it) and permission bits, or for a new
+// file those of a plain create.
+//
+// The library's saves and the command-line program's own outputs (DOT,
+// GraphML, pictures) both write through this class.
 #ifndef GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
 #define GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace graphfile::rt {
 
@@ -38,8 +46,10 @@ class ReplacementFile {
 
   // Writes all `size` bytes.  False with errno set on failure.
   bool write(const char *data, std::size_t size);
+  bool write(std::string_view data) { return write(data.data(), data.size()); }
 
-  // Flushes the content to disk, closes it, renames it over the target and
+  // Gives the temporary its owner and bits, flushes the content to disk,
+  // closes it, renames it over the target and
   // flushes the directory.  False with errno set on failure.  A failure
   // before the rename leaves the target untouched; a failed flush of the
   // directory, after it, leaves the new file in place but its name not safe
@@ -63,6 +73,9 @@ class ReplacementFile {
   std::string target_;
   std::string temporary_;
   std::string refused_link_;
+  mode_t mode_ = 0600;  // what the file gets at commit
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
 };
 
 }  // namespace graphfile::rt

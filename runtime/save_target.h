@@ -2,10 +2,9 @@
 // its symbolic links, each link followed only where the kernel would follow
 // it for this process, and the checks on the file found there.
 //
-// Header only, so that the command-line program, which writes its own
-// outputs (DOT, GraphML, pictures) as the library writes ".graph" files,
-// follows the same rules without linking the library's core.  It uses
-// nothing but the operating system.
+// Used by ReplacementFile alone, which the library's saves and the
+// command-line program's outputs share.  It uses nothing but the operating
+// system.
 #ifndef GRAPHFILE_RUNTIME_SAVE_TARGET_H
 #define GRAPHFILE_RUNTIME_SAVE_TARGET_H
 
@@ -60,39 +59,67 @@ inline bool may_follow(uid_t link_owner, const struct stat &dir, uid_t follower)
 
 }  // namespace save_target
 
-// Follows `path` through symbolic links to the name of the file they lead
-// to, which need not exist yet (a dangling link is written through too).
-// Each link on the way must pass the shared directories' rule; a link that
-// does not is left in `refused`, with errno EACCES.  False with errno set
-// when the walk fails.
+// Follows `path` through symbolic links, at every component of it, to a
+// name of the file they lead to that holds no link, which need not exist
+// yet (a dangling link is written through too).  Each link on the way, a
+// directory's as the file's, must pass the shared directories' rule, as the
+// kernel applies it at every link a path walk follows; a link that does not
+// is left in `refused`, with errno EACCES.  A component that does not exist
+// ends the walk: the rest is taken as it stands, and creating the file then
+// fails if a directory is missing.  False with errno set when the walk
+// fails.
 inline bool resolve_links(std::string &path, std::string &refused) {
   const uid_t follower = save_target::link_follower();
-  for (int hop = 0; hop < save_target::max_link_hops; ++hop) {
+  // `done` is walked and holds no link ("" for the current directory);
+  // `rest` is still to walk.
+  std::string done(path.starts_with('/') ? 1 : 0, '/');
+  std::string rest = path;
+  int hops = 0;
+  while (true) {
+    const std::size_t start = rest.find_first_not_of('/');
+    if (start == std::string::npos) break;
+    const std::size_t end = rest.find('/', start);
+    const std::string component = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    rest.erase(0, end == std::string::npos ? rest.size() : end);
+    std::string walked = done;
+    if (!walked.empty() && !walked.ends_with('/')) walked.push_back('/');
+    walked.append(component);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISLNK(st.st_mode)) return true;
+    if (::lstat(walked.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      path = walked + rest;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      done = std::move(walked);
+      continue;
+    }
+    if (++hops > save_target::max_link_hops) {
+      errno = ELOOP;
+      return false;
+    }
     struct stat dir {};
-    if (::stat(directory_of(path).c_str(), &dir) != 0) return false;
+    if (::stat(done.empty() ? "." : done.c_str(), &dir) != 0) return false;
     if (!save_target::may_follow(st.st_uid, dir, follower)) {
-      refused = path;
+      refused = walked;
       errno = EACCES;
       return false;
     }
     std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     ssize_t n = 0;
-    while ((n = ::readlink(path.c_str(), link.data(), link.size())) >= static_cast<ssize_t>(link.size())) {
+    while ((n = ::readlink(walked.c_str(), link.data(), link.size())) >= static_cast<ssize_t>(link.size())) {
       link.assign(link.size() * 2, '\0');
     }
     if (n < 0) return false;
     link.resize(static_cast<std::size_t>(n));
-    if (link.starts_with('/') || path.find('/') == std::string::npos) {
-      path = std::move(link);
-    } else {
-      path = directory_of(path).append("/").append(link);
-    }
+    // The link's text takes its place; an absolute one starts from the root.
+    if (link.starts_with('/')) done.assign(1, '/');
+    link.append(rest);
+    rest = std::move(link);
   }
-  errno = ELOOP;
-  return false;
+  if (done.empty()) done.push_back('.');
+  path = std::move(done);
+  return true;
 }
 
 // Whether the file `target` (its links followed) may be replaced: when it

@@ -33,7 +33,11 @@ int threads_from_environment() {
 }
 
 int choose_threads(std::uint64_t bytes, int setting) {
-  if (setting > 0) return std::min(setting, max_threads);
+  // A forced count is capped at the processors too: more threads than can
+  // run at once gain nothing, and each costs a stack and an arena, so that
+  // a count of hundreds could make a load run out of memory where a few
+  // threads would not.
+  if (setting > 0) return std::min({setting, max_threads, usable_processors()});
   if (bytes < parallel_bytes) return 1;
   const auto processors = static_cast<std::uint64_t>(usable_processors());
   const std::uint64_t chosen =

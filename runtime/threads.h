@@ -44,7 +44,8 @@ inline constexpr int min_auto_threads = 2;
 inline constexpr int max_auto_threads = 8;
 
 // The threads for a call that goes through `bytes` of a file's text:
-// `setting` when above 0, else one per bytes_per_thread from
+// `setting` when above 0, at most the processors the process may run on,
+// else one per bytes_per_thread from
 // parallel_bytes on, up to the processors the process may run on and at
 // most max_auto_threads, and one when that is fewer than min_auto_threads.
 int choose_threads(std::uint64_t bytes, int setting);

@@ -29,7 +29,8 @@ struct SaveThreads {
   int startable = INT_MAX;      // threads the system lets start, for tests
 
   // GRAPHFILE_THREADS, when it holds a number from 1 to rt::max_threads,
-  // sets the threads; else they are chosen.
+  // sets the threads, up to the processors the process may run on; else
+  // they are chosen.
   static SaveThreads from_environment() { return {rt::threads_from_environment()}; }
 };
 

@@ -15,9 +15,10 @@
 #include <system_error>
 #include <vector>
 
+#include "client/client.h"
 #include "formats/format.h"
-#include "output_file.h"
 #include "formats/text.h"
+#include "output_file.h"
 
 namespace gfcli {
 namespace {
@@ -109,6 +110,17 @@ std::string with_reason(const std::vector<std::string> &reports, const std::stri
   return text;
 }
 
+// The reports of a failed load of `file`, with the line added to a report of
+// names, which the library gives without one.
+std::vector<std::string> with_line(std::vector<std::string> reports, const std::string &file) {
+  for (std::string &report : reports) {
+    if (const auto line = gfclient::report_line(graph_file_of(file), report)) {
+      report += format(_(" (line %lld)"), *line);
+    }
+  }
+  return reports;
+}
+
 // A private copy of a graph that the library cannot open where it is (the
 // standard input): a file of mode 0600 in the temporary directory, removed
 // when the object goes.
@@ -189,11 +201,11 @@ bool load_file(const std::string &path, const Load &load) {
       throw Failure(failure.what());
     }
     const PrivateCopy copy(*input);
-    const std::vector<std::string> reports = load(copy.path());
+    const std::vector<std::string> reports = with_line(load(copy.path()), copy.path());
     if (!reports.empty()) throw Failure(shown_path(path) + ": " + joined(reports));
     return true;
   }
-  const std::vector<std::string> reports = load(path);
+  const std::vector<std::string> reports = with_line(load(path), path);
   if (!reports.empty()) throw Failure(path + ": " + with_reason(reports, read_reason(graph_file_of(path))));
   return false;
 }

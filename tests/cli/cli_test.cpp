@@ -238,8 +238,9 @@ TEST_F(Cli, ABadFileIsReportedWithTheLibrarysMessageAndStatus1) {
   const std::vector<std::string> bad = {write("duplicate.graph", text), path("missing.graph")};
   for (const std::string &file : bad) {
     // The system's reason follows the library's message when the file
-    // cannot be opened.
-    const std::string reason = file == path("missing.graph") ? ": No such file or directory" : "";
+    // cannot be opened; the line of the second A follows the library's
+    // report of names, which holds none.
+    const std::string reason = file == path("missing.graph") ? ": No such file or directory" : " (line 23)";
     const std::string expected = "graphfile: " + file + ": " + library_report(file) + reason + "\n";
     const std::vector<std::vector<std::string>> commands = {
         {"info", file},
@@ -256,6 +257,10 @@ TEST_F(Cli, ABadFileIsReportedWithTheLibrarysMessageAndStatus1) {
       EXPECT_EQ(r.err, expected);
     }
   }
+  // Read from the standard input through a private copy: the copy's line.
+  const Result piped = run({"info", "-"}, text);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "graphfile: standard input: Bad graph file. Node \"A\" is duplicated (line 23)\n");
   EXPECT_EQ(fixture::entries(dir.path()), std::vector<std::string>{"duplicate.graph"});
 }
 
@@ -375,8 +380,11 @@ TEST_F(Cli, CheckPrintsOkOrTheLibrarysReportPerFile) {
   std::string expected = good + ": ok\n";
   for (const std::string &file : bad) {
     args.push_back(file);
-    expected +=
-        file + ": " + library_report(file) + (file == path("absent.graph") ? ": No such file or directory" : "") + "\n";
+    // The program adds the line to the library's two reports of names.
+    const std::map<std::string, std::string> added = {{path("absent.graph"), ": No such file or directory"},
+                                                      {path("duplicate.graph"), " (line 23)"},
+                                                      {path("unknown.graph"), " (line 12)"}};
+    expected += file + ": " + library_report(file) + (added.contains(file) ? added.at(file) : "") + "\n";
   }
   const fs::path scratch = dir / "tmp";
   fs::create_directory(scratch);
@@ -1125,6 +1133,25 @@ TEST_F(Faults, OutputsFollowNoOtherUsersLinkInASharedDirectory) {
   EXPECT_EQ(run({"export", in, link.string()}).status, 0);
   EXPECT_TRUE(contains(fixture::read_file(path("mine.dot")), "digraph"));
   EXPECT_TRUE(fs::is_symlink(link));
+
+  // The rule holds for a link the path goes through as a directory, for
+  // every command that writes a file.
+  fs::create_directory(dir / "real");
+  const fs::path through = dir / "shared" / "evildir";
+  fs::create_symlink("../real", through);
+  ASSERT_EQ(::lchown(through.c_str(), nobody, nobody), 0);
+  std::vector<std::vector<std::string>> writers = {{"export", in, (through / "v.dot").string()},
+                                                   {"convert", in, (through / "v.graph").string()}};
+#ifdef GRAPHFILE_DRAWS
+  writers.push_back({"draw", in, (through / "v.svg").string()});
+#endif
+  for (const std::vector<std::string> &args : writers) {
+    SCOPED_TRACE(args[0]);
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(through.string()), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "real")) << "a file was written through the planted link";
 }
 
 TEST_F(Faults, GenerateSpreadsLargeGraphsOverALargerCanvas) {

@@ -4,8 +4,10 @@
 // is checked by the load tests; this is about the owner.)
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 
+#include "../load/load_support.h"
 #include "client/client.h"
 #include "graph_fixture.h"
 #include "graphfile_host.h"
@@ -91,6 +93,60 @@ TEST_F(ClientLoad, AMovedOwnerReleasesOnceAndReleaseLeavesNothingHeld) {
     EXPECT_EQ(third.graph_name, nullptr);
   }
   expect_heap_as_before();
+}
+
+// The line of a name report, found in the file after the load: a name that
+// is also an arc's name or end, an arc name given to several arcs, names
+// holding a quote or a percent sign, line ends of two bytes, and reports
+// that are not about names.
+TEST(ReportLine, FindsTheLineANameReportIsAbout) {
+  // Arcs on lines 12, 14 and 16 (the arc named B goes from B to C); nodes
+  // A, B, C and D on lines 24, 27, 30 and 33.
+  const gfclient::Graph g = fixture::graph_of(
+      {{.name = "A"}, {.name = "B"}, {.name = "C"}, {.name = "D"}},
+      {{.name = "x", .tail = 1, .head = 2}, {.name = "B", .tail = 2, .head = 3}, {.name = "x", .tail = 3, .head = 4}});
+  const std::string text = loadtest::saved_text(g);
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, std::string>> changes;  // lines replaced
+    std::string report;
+    std::optional<long long> line;
+  };
+  const Case cases[] = {
+      {"second entry of a node", {{33, "B"}}, "Bad graph file. Node \"B\" is duplicated", 33},
+      {"third entry is not the second", {{30, "A"}, {33, "A"}}, "Bad graph file. Node \"A\" is duplicated", 30},
+      {"head of the second arc of a name",
+       {{16, "x C Q 0 1 3 12"}},
+       "Bad graph file. Node \"Q\" referenced by arc \"x\" not found",
+       16},
+      {"tail", {{14, "B Q C 0 1 3 12"}}, "Bad graph file. Node \"Q\" referenced by arc \"B\" not found", 14},
+      {"quote and percent in the names",
+       {{14, "%s\"q\" \"%d C 0 1 3 12"}},
+       "Bad graph file. Node \"\"%d\" referenced by arc \"%s\"q\"\" not found",
+       14},
+      {"a line of the report's own", {{14, ""}}, "Bad graph file. Line 14: the arc name is missing", std::nullopt},
+      {"a name the file no longer repeats", {}, "Bad graph file. Node \"B\" is duplicated", std::nullopt},
+      {"an arc the file no longer has",
+       {},
+       "Bad graph file. Node \"Q\" referenced by arc \"x\" not found",
+       std::nullopt},
+      {"another report", {}, "Running out of memory", std::nullopt},
+  };
+  fixture::TempDir dir;
+  const std::string file = (dir / "g.graph").string();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string changed = text;
+    for (const auto &[line, replacement] : c.changes) changed = loadtest::with_line(changed, line, replacement);
+    for (const bool crlf : {false, true}) {
+      std::string written;
+      for (const char ch : changed) written += ch == '\n' && crlf ? std::string("\r\n") : std::string(1, ch);
+      fixture::write_file(file, written);
+      EXPECT_EQ(gfclient::report_line(file, c.report), c.line) << (crlf ? "CRLF" : "LF");
+    }
+  }
+  EXPECT_EQ(gfclient::report_line((dir / "none.graph").string(), "Bad graph file. Node \"B\" is duplicated"),
+            std::nullopt);
 }
 
 }  // namespace

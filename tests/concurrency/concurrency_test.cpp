@@ -84,12 +84,10 @@ BadFile bad_file(int t) {
   if (t % 2 == 0) {
     g.node_name[3] = "dup" + id;
     g.node_name[9] = "dup" + id;
-    // Node 10's first line: after 11 header lines, 20 arcs and 6 lines.
-    return {g,
-            "Bad graph file. Node \"dup" + id + "\" is duplicated (line " + std::to_string(11 + 40 + 6 + 27 + 1) + ")"};
+    return {g, "Bad graph file. Node \"dup" + id + "\" is duplicated"};
   }
   g.arc_name[5] = "arc" + id;
-  return {g, "Bad graph file. Node \"ghost" + id + "\" referenced by arc \"arc" + id + "\" not found (line 22)"};
+  return {g, "Bad graph file. Node \"ghost" + id + "\" referenced by arc \"arc" + id + "\" not found"};
 }
 
 // The text of a bad file: the graph saved, then one name changed in the
@@ -108,9 +106,9 @@ std::string bad_text(int t, const BadFile &bad, const fs::path &scratch) {
     const std::string line = arc.name + " " + g.node_name[static_cast<std::size_t>(arc.tail - 1)] + " " +
                              g.node_name[static_cast<std::size_t>(arc.head - 1)] + " ";
     const std::size_t at = text.find("\n" + line) + 1;
-    text.replace(at, line.size(),
-                 arc.name + " " + g.node_name[static_cast<std::size_t>(arc.tail - 1)] + " ghost" + std::to_string(t) +
-                     " ");
+    text.replace(
+        at, line.size(),
+        arc.name + " " + g.node_name[static_cast<std::size_t>(arc.tail - 1)] + " ghost" + std::to_string(t) + " ");
   }
   return text;
 }
@@ -180,9 +178,7 @@ std::string work(int t, const fs::path &root, const gfclient::Graph &shared, con
       // This thread's own failure: request 3 + t is one of the 23 arrays.
       minihost::Capture oom;
       minihost::fail_nth_alloc(3 + t);
-      {
-        const gfclient::Loaded loaded = fixture::load(open_name);
-      }
+      { const gfclient::Loaded loaded = fixture::load(open_name); }
       minihost::fail_nth_alloc(0);
       if (oom.texts() != std::vector<std::string>{"Running out of memory"}) {
         problems << at << "injected failure reported " << reports_of(oom) << "\n";
@@ -242,7 +238,8 @@ TEST(Concurrency, EightThreadsSaveAndLoadAtOnceAndTheCurrentDirectoryStays) {
   EXPECT_EQ(minihost::bad_frees(), bad_frees);
   for (int t = 0; t < thread_count; ++t) {
     const std::string sub = "t" + std::to_string(t);
-    EXPECT_EQ(fixture::entries(root / sub), (std::vector<std::string>{"bad.graph", "g" + std::to_string(t) + ".graph"}));
+    EXPECT_EQ(fixture::entries(root / sub),
+              (std::vector<std::string>{"bad.graph", "g" + std::to_string(t) + ".graph"}));
   }
 }
 

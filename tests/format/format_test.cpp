@@ -205,6 +205,37 @@ TEST_F(FormatTest, ValuesReadFromSevenDigitTextsMatchPrintf) {
   diff_.expect_none();
 }
 
+// Whether a file keeps a value, against printf's "%e" read back by strtod:
+// seven-digit readings and their neighbours at every exponent, and random
+// bit patterns.
+TEST(FormatKept, AValueIsKeptExactlyWhenPrintfsTextReadsBackAsIt) {
+  const auto printf_keeps = [](double v) {
+    if (!std::isfinite(v)) return true;
+    char text[40];
+    std::snprintf(text, sizeof text, "%e", v);
+    return std::strtod(text, nullptr) == v;
+  };
+  std::mt19937_64 rng(0x6b657074ULL);
+  long differ = 0, kept = 0;
+  const auto check = [&](double v) {
+    const bool ours = format::kept_by_text(v);
+    kept += ours;
+    if (ours != printf_keeps(v) && ++differ <= 5) ADD_FAILURE() << std::hexfloat << v;
+  };
+  for (int exponent = -330; exponent <= 310; ++exponent) {
+    for (int i = 0; i < 50; ++i) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%d.%06de%d", 1 + static_cast<int>(rng() % 9), static_cast<int>(rng() % 1000000),
+                    exponent);
+      const double v = std::strtod(text, nullptr);
+      for (const double near : {v, std::nextafter(v, 0.0), std::nextafter(v, HUGE_VAL), -v}) check(near);
+    }
+  }
+  for (int i = 0; i < 200000; ++i) check(std::bit_cast<double>(rng()));
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(kept, 0);
+}
+
 TEST_F(FormatTest, ExactTiesAtTheSixthDigitMatchPrintf) {
   // A tie is a double whose exact decimal value has eight significant digits,
   // the last a 5: printf rounds it half to even, and its two neighbours

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,23 @@ TEST_P(KeptFormatInput, KeepsEveryContract) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replay, KeptFormatInput, testing::ValuesIn(kept_inputs()), test_name);
+
+// The list the fuzz build and the hardening script make their targets from
+// names every reader the program registers, and nothing else.
+TEST(FormatFuzzCorpus, TheTargetListNamesEveryRegisteredReader) {
+  std::vector<std::string> listed;
+  std::istringstream lines(fixture::read_file(fs::path(GRAPHFILE_SOURCE_DIR) / "fuzz/format_targets.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line.starts_with('#')) continue;
+    std::istringstream fields(line);
+    std::string name;
+    long length = 0;
+    fields >> name >> length;
+    EXPECT_GT(length, 0) << line;
+    listed.push_back(name);
+  }
+  EXPECT_EQ(listed, formatcheck::format_target_names());
+}
 
 TEST(FormatFuzzCorpus, EveryTargetHasSeeds) {
   const std::vector<KeptInput> inputs = kept_inputs();

@@ -18,7 +18,9 @@ namespace {
 
 // The worked example's lines (from 1): 2 type and defaults, 4 arc count,
 // 6 node count, 12 and 13 arc AB, 20 to 22 node A, 23 to 25 node B.
-std::string example() { return fixture::worked_example_text(); }
+std::string example() {
+  return fixture::worked_example_text();
+}
 
 std::string arc_reals(int present) {
   const char *values[] = {"1.5", "0", "10", "2", "0", "0", "1"};
@@ -67,8 +69,7 @@ std::vector<BadFile> bad_file_rows() {
       {"arc count missing", with_line(example(), 4, ""), bad + "4: the number of arcs is missing", Stage::header},
       {"arc count not a number", with_line(example(), 4, "one"), bad + "4: the number of arcs is missing",
        Stage::header},
-      {"node count missing", with_line(example(), 6, "\r"), bad + "6: the number of nodes is missing",
-       Stage::header},
+      {"node count missing", with_line(example(), 6, "\r"), bad + "6: the number of nodes is missing", Stage::header},
       {"arc count negative", with_line(example(), 4, "-1"), bad + "4: the number of arcs -1 is negative",
        Stage::header},
       {"node count negative", with_line(example(), 6, "-2147483648"),
@@ -80,8 +81,7 @@ std::vector<BadFile> bad_file_rows() {
 
       // Nodes.
       {"first node without name", with_line(example(), 20, ""), bad + "20: the node name is missing", Stage::nodes},
-      {"second node without name", with_line(example(), 23, "\t "), bad + "23: the node name is missing",
-       Stage::nodes},
+      {"second node without name", with_line(example(), 23, "\t "), bad + "23: the node name is missing", Stage::nodes},
       {"node type too large", with_line(example(), 20, "A 4294967298"),
        bad + "20: the integer \"4294967298\" does not fit in 32 bits", Stage::nodes},
       {"node display integer too large", with_line(example(), 24, "300 200 0 20 2 12345678901"),
@@ -97,8 +97,7 @@ std::vector<BadFile> bad_file_rows() {
 
       // Arcs.
       {"arc without name", with_line(example(), 12, ""), bad + "12: the arc name is missing", Stage::arcs},
-      {"arc without tail name", with_line(example(), 12, "AB"), bad + "12: the tail node name is missing",
-       Stage::arcs},
+      {"arc without tail name", with_line(example(), 12, "AB"), bad + "12: the tail node name is missing", Stage::arcs},
       {"arc without head name", with_line(example(), 12, "AB A\r"), bad + "12: the head node name is missing",
        Stage::arcs},
       {"arc display integer too large", with_line(example(), 12, "AB A B 0 1 3 4294967296"),
@@ -121,9 +120,11 @@ std::vector<BadFile> bad_file_rows() {
        bad + "12: the line holds a NUL byte", Stage::arcs},
       {"NUL alone on an arc's second line", with_line(example(), 13, std::string(1, '\0')),
        bad + "13: the line holds a NUL byte", Stage::arcs},
-      {"an image file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0\x1f\x15\xc4\x89", 33),
+      {"an image file",
+       std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0\x1f\x15\xc4\x89", 33),
        bad + "2: the graph type is missing", Stage::header},
-      {"a compressed file", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xcbH\xcd\xc9\xc9\x07\0\x86\xa6\x10\x36\x05\0\0\0", 25),
+      {"a compressed file",
+       std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xcbH\xcd\xc9\xc9\x07\0\x86\xa6\x10\x36\x05\0\0\0", 25),
        bad + "2: the file ends, but its counts need 17 lines", Stage::header},
   };
   // A second arc (lines 14 and 15) after a whole first one.
@@ -134,8 +135,8 @@ std::vector<BadFile> bad_file_rows() {
     return loadtest::join_lines(lines);
   };
   const std::string reals = "1 2 3 4 5 6 7";
-  rows.push_back({"second arc without tail name", two_arcs("BA", reals), bad + "14: the tail node name is missing",
-                  Stage::arcs});
+  rows.push_back(
+      {"second arc without tail name", two_arcs("BA", reals), bad + "14: the tail node name is missing", Stage::arcs});
   rows.push_back({"second arc's real missing", two_arcs("BA B A", "1 2 3 4 5 6"),
                   bad + "15: the value of WEIGHT is missing or not a number", Stage::arcs});
   rows.push_back({"second arc's real too large", two_arcs("BA B A", "1 2 3 4 5 6 -0x1p2000"),
@@ -146,9 +147,9 @@ std::vector<BadFile> bad_file_rows() {
                   bad + "14: the line holds a NUL byte", Stage::arcs});
   // An arc's ends are resolved before its second line is read.
   rows.push_back({"missing head before a bad second line", two_arcs("BA B Q", "x"),
-                  "Bad graph file. Node \"Q\" referenced by arc \"BA\" not found (line 14)", Stage::arcs});
+                  "Bad graph file. Node \"Q\" referenced by arc \"BA\" not found", Stage::arcs});
   rows.push_back({"missing tail before a NUL", two_arcs("BA Q A", std::string("\0", 1)),
-                  "Bad graph file. Node \"Q\" referenced by arc \"BA\" not found (line 14)", Stage::arcs});
+                  "Bad graph file. Node \"Q\" referenced by arc \"BA\" not found", Stage::arcs});
 
   // Each of the seven reals of an arc's second line, missing in turn.
   const char *columns[] = {"COST", "MIN CAP", "MAX CAP", "LENGTH", "Q WEIGHT", "Q ORIGIN", "WEIGHT"};
@@ -260,11 +261,11 @@ std::vector<BadFile> bad_files() {
 namespace {
 
 using loadtest::BadFile;
+using loadtest::damaged_numbers;
+using loadtest::expect_bad_file;
 using loadtest::LoadCall;
 using loadtest::Stage;
 using loadtest::with_line;
-using loadtest::damaged_numbers;
-using loadtest::expect_bad_file;
 
 std::vector<BadFile> bad_files() {
   return loadtest::bad_files();

@@ -68,6 +68,9 @@ TEST(LoadChangedFile, ARewriteInPlaceIsReportedAndARenameOverTheFileIsNot) {
     ASSERT_TRUE(call.loaded()) << ::testing::PrintToString(call.texts());
     expected = call.graph();
   }
+  // The first version with a digit of its last real made a letter.
+  std::string damaged_text = first_text;
+  damaged_text[damaged_text.rfind("e+0") - 1] = 'x';
   const std::string changed = "Unable to load graph. The file \"" + dir.str() + "/g.graph\" changed while it was read";
 
   struct Case {
@@ -79,6 +82,10 @@ TEST(LoadChangedFile, ARewriteInPlaceIsReportedAndARenameOverTheFileIsNot) {
       {"rewritten in place, the same size", [&] { write_in_place(file, second_text); }, true},
       {"the same bytes written again", [&] { write_in_place(file, first_text); }, true},
       {"a line added after the last node", [&] { fixture::write_file(file, first_text + "more\n"); }, true},
+      // What the load then reads is damaged: the change is reported, not
+      // the damage.
+      {"cut short", [&] { fs::resize_file(file, first_text.size() / 2); }, true},
+      {"a real of the last node damaged in place", [&] { write_in_place(file, damaged_text); }, true},
       {"replaced by a rename",
        [&] {
          fixture::write_file(dir / "other.tmp", second_text);

@@ -67,14 +67,52 @@ void expect_all_arrays_stored(const LoadCall &call) {
 gfclient::Graph three_nodes_two_arcs() {
   gfclient::Graph g = fixture::graph_of(
       {{.name = "A", .type = 2, .x = 1, .y = 2, .color = 3, .diameter = 4, .border = 5, .font_size = 6, .demand = 1.5},
-       {.name = "B", .type = 1, .x = -7, .y = 8, .color = 9, .diameter = 10, .border = 11, .font_size = 12,
+       {.name = "B",
+        .type = 1,
+        .x = -7,
+        .y = 8,
+        .color = 9,
+        .diameter = 10,
+        .border = 11,
+        .font_size = 12,
         .demand = -2.25},
-       {.name = "C", .type = 0, .x = 13, .y = -14, .color = 15, .diameter = 16, .border = 17, .font_size = 18,
+       {.name = "C",
+        .type = 0,
+        .x = 13,
+        .y = -14,
+        .color = 15,
+        .diameter = 16,
+        .border = 17,
+        .font_size = 18,
         .demand = 0}},
-      {{.name = "a0", .tail = 1, .head = 2, .color = 1, .width = 2, .hiwidth = 3, .font_size = 4, .cost = 1.25,
-        .min_cap = 2, .max_cap = 30, .length = 4.5, .q_weight = 5, .q_origin = 6, .weight = 7},
-       {.name = "a1", .tail = 3, .head = 1, .color = 8, .width = 9, .hiwidth = 10, .font_size = 11, .cost = -1,
-        .min_cap = 0.5, .max_cap = 8, .length = 0.125, .q_weight = -3, .q_origin = 2, .weight = 1e10}});
+      {{.name = "a0",
+        .tail = 1,
+        .head = 2,
+        .color = 1,
+        .width = 2,
+        .hiwidth = 3,
+        .font_size = 4,
+        .cost = 1.25,
+        .min_cap = 2,
+        .max_cap = 30,
+        .length = 4.5,
+        .q_weight = 5,
+        .q_origin = 6,
+        .weight = 7},
+       {.name = "a1",
+        .tail = 3,
+        .head = 1,
+        .color = 8,
+        .width = 9,
+        .hiwidth = 10,
+        .font_size = 11,
+        .cost = -1,
+        .min_cap = 0.5,
+        .max_cap = 8,
+        .length = 0.125,
+        .q_weight = -3,
+        .q_origin = 2,
+        .weight = 1e10}});
   g.directed = 1;
   g.default_node_diameter = 21;
   g.default_node_border = 3;
@@ -85,8 +123,12 @@ gfclient::Graph three_nodes_two_arcs() {
 }
 
 // Line numbers of a graph's first arc line and first node line, from 1.
-int arc_line(int i) { return 12 + 2 * i; }
-int node_line(const gfclient::Graph &g, int i) { return 18 + 2 * g.arc_count() + 3 * i; }
+int arc_line(int i) {
+  return 12 + 2 * i;
+}
+int node_line(const gfclient::Graph &g, int i) {
+  return 18 + 2 * g.arc_count() + 3 * i;
+}
 
 class LoadFailures : public ::testing::Test {
  protected:
@@ -118,9 +160,11 @@ TEST_F(LoadFailures, DuplicateNodesReportTheSmallestAndKeepEverythingReadSoFar) 
   call.run();
   ASSERT_EQ(call.reports.size(), 1u);
   EXPECT_EQ(call.reports[0].via, minihost::Report::Via::cerro);
-  // B's second entry is node 5.
-  EXPECT_EQ(call.reports[0].text,
-            "Bad graph file. Node \"B\" is duplicated (line " + std::to_string(node_line(g, 4)) + ")");
+  // The report is the library's text alone; B's second entry, node 5, is
+  // the line the call layer finds for it.
+  EXPECT_EQ(call.reports[0].text, "Bad graph file. Node \"B\" is duplicated");
+  EXPECT_EQ(call.located(), std::vector<std::string>{"Bad graph file. Node \"B\" is duplicated (line " +
+                                                     std::to_string(node_line(g, 4)) + ")"});
   expect_header(call, g);
   expect_all_arrays_stored(call);
   for (int i = 0; i < 5; ++i) expect_node(call, i, fixture::node(g, static_cast<std::size_t>(i)));
@@ -159,7 +203,7 @@ TEST_F(LoadFailures, ADuplicateIsReportedAtTheLineOfItsSecondEntry) {
       }
       LoadCall call(write(spread));
       call.run();
-      EXPECT_EQ(call.texts(),
+      EXPECT_EQ(call.located(),
                 std::vector<std::string>{"Bad graph file. Node \"" + std::string(c.reported) +
                                          "\" is duplicated (line " + std::to_string(node_line(g, c.second)) + ")"});
     }
@@ -175,18 +219,14 @@ TEST_F(LoadFailures, AnArcNamingAMissingNodeEndsTheLoadAtThatArcAndNamesTheHeadF
     bool head_set;
   };
   const Case cases[] = {
-      {"head missing", "a1 C Z 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found (line 14)",
-       false},
-      {"tail missing", "a1 Z A 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found (line 14)",
-       true},
-      {"both missing", "a1 Y Z 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found (line 14)",
-       false},
+      {"head missing", "a1 C Z 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found", false},
+      {"tail missing", "a1 Z A 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found", true},
+      {"both missing", "a1 Y Z 8 9 10 11", "Bad graph file. Node \"Z\" referenced by arc \"a1\" not found", false},
       // Names match whole and byte for byte: a prefix or another case is
       // another name.
-      {"prefix of a name", "a1 C A\xC3 8 9 10 11",
-       "Bad graph file. Node \"A\xC3\" referenced by arc \"a1\" not found (line 14)", false},
-      {"other case", "a1 c A 8 9 10 11", "Bad graph file. Node \"c\" referenced by arc \"a1\" not found (line 14)",
-       true},
+      {"prefix of a name", "a1 C A\xC3 8 9 10 11", "Bad graph file. Node \"A\xC3\" referenced by arc \"a1\" not found",
+       false},
+      {"other case", "a1 c A 8 9 10 11", "Bad graph file. Node \"c\" referenced by arc \"a1\" not found", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,6 +234,7 @@ TEST_F(LoadFailures, AnArcNamingAMissingNodeEndsTheLoadAtThatArcAndNamesTheHeadF
     LoadCall call(write(text));
     call.run();
     EXPECT_EQ(call.texts(), std::vector<std::string>{c.report});
+    EXPECT_EQ(call.located(), std::vector<std::string>{c.report + std::string(" (line 14)")});
     expect_header(call, g);
     expect_all_arrays_stored(call);
     for (int i = 0; i < 3; ++i) expect_node(call, i, fixture::node(g, static_cast<std::size_t>(i)));
@@ -217,7 +258,7 @@ TEST_F(LoadFailures, AnArcInAGraphWithoutNodesNamesAMissingNode) {
   const std::string text = loadtest::first_lines(loadtest::with_line(fixture::worked_example_text(), 6, "0"), 19);
   LoadCall call(write(text));
   call.run();
-  EXPECT_EQ(call.texts(),
+  EXPECT_EQ(call.located(),
             std::vector<std::string>{"Bad graph file. Node \"B\" referenced by arc \"AB\" not found (line 12)"});
   EXPECT_EQ(call.node_count_copy, 0);
   EXPECT_EQ(call.arc_count, 1);

@@ -294,7 +294,7 @@ class LoadLateDamage : public ::testing::Test {
     const std::string report = damage.report(place);
     LoadCall call(write(file.text()));
     call.run();
-    EXPECT_EQ(call.texts(), std::vector<std::string>{report});
+    EXPECT_EQ(call.located(), std::vector<std::string>{report});
     if (damage.header) {
       EXPECT_TRUE(LoadCall::untouched(call.node_name));
       EXPECT_TRUE(LoadCall::untouched(call.arc_name));

@@ -64,13 +64,13 @@ TEST_F(LoadNames, ANameThatIsNoNodesNameIsNotFound) {
   const std::string text = loadtest::saved_text(g);
   const std::string a12(12, 'a');
   const std::string missing[] = {
-      std::string(41, 'a'),     // longer than every run
-      a12 + "c",                // a 13-byte name whose first 12 bytes are a node's
-      "c" + a12,                // differs in its first byte
+      std::string(41, 'a'),       // longer than every run
+      a12 + "c",                  // a 13-byte name whose first 12 bytes are a node's
+      "c" + a12,                  // differs in its first byte
       std::string(8, 'a') + "c",  // differs in byte 8
       std::string(7, 'a') + "c" + std::string(5, 'a'),
       std::string(11, '\xFF') + "\xFE",
-      "A",                      // another case
+      "A",  // another case
       std::string(40, 'a') + std::string(1000, 'a'),
   };
   for (const std::string &name : missing) {
@@ -79,9 +79,9 @@ TEST_F(LoadNames, ANameThatIsNoNodesNameIsNotFound) {
     const int last_arc_line = 12 + 2 * (g.arc_count() - 1);
     LoadCall call(write(loadtest::with_line(text, last_arc_line, "zz aa " + name + " 1 2 3 4")));
     call.run();
-    EXPECT_EQ(call.texts(), std::vector<std::string>{"Bad graph file. Node \"" + name +
-                                                     "\" referenced by arc \"zz\" not found (line " +
-                                                     std::to_string(last_arc_line) + ")"});
+    EXPECT_EQ(call.located(), std::vector<std::string>{"Bad graph file. Node \"" + name +
+                                                       "\" referenced by arc \"zz\" not found (line " +
+                                                       std::to_string(last_arc_line) + ")"});
   }
 }
 
@@ -99,7 +99,8 @@ TEST_F(LoadNames, ADuplicateOfAnyLengthIsFound) {
     text = loadtest::with_line(text, 17 + 3 * 4 + 1, name);
     LoadCall call(write(text));
     call.run();
-    EXPECT_EQ(call.texts(), std::vector<std::string>{"Bad graph file. Node \"" + name + "\" is duplicated (line 30)"});
+    EXPECT_EQ(call.located(),
+              std::vector<std::string>{"Bad graph file. Node \"" + name + "\" is duplicated (line 30)"});
   }
 }
 

@@ -12,6 +12,8 @@
 // names hold "Thread", so that the ThreadSanitizer run takes them.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <dirent.h>
 
 #include <chrono>
@@ -469,6 +471,31 @@ TEST(ThreadedLoad, GraphfileThreadsTakesOnlyANumberFromOneTo256) {
     EXPECT_EQ(graphfile::rt::threads_from_environment(), c.threads);
     EXPECT_EQ(graphfile::LoadThreads::from_environment().threads, c.threads);
   }
+}
+
+// A forced count above the processors the process may run on is cut to
+// them, so that a count of hundreds costs no more stacks and arenas than
+// the processors can use: loads and saves of one file then fail or pass
+// alike whatever the count.
+TEST(ThreadedLoad, AForcedCountIsCappedAtTheUsableProcessors) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  const int processors = CPU_COUNT(&all);
+  constexpr std::uint64_t large = std::uint64_t{1} << 30;
+  for (const int forced : {1, 2, 8, 256}) {
+    SCOPED_TRACE(forced);
+    EXPECT_EQ(graphfile::rt::choose_threads(large, forced), std::min(forced, processors));
+    EXPECT_EQ(graphfile::rt::choose_threads(0, forced), std::min(forced, processors));
+  }
+  // On one processor every forced count is one thread.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(::sched_getcpu() >= 0 ? ::sched_getcpu() : 0, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int on_one = graphfile::rt::choose_threads(large, 256);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(on_one, 1);
 }
 
 TEST(ThreadedLoad, TheExportsTakeTheSettingOfEachCall) {

@@ -12,7 +12,6 @@
 #include <map>
 #include <tuple>
 
-
 namespace loadtest {
 
 std::vector<char> LoadCall::guarded(const std::string &text, char at_nul) {
@@ -21,6 +20,7 @@ std::vector<char> LoadCall::guarded(const std::string &text, char at_nul) {
 
 LoadCall::LoadCall(const std::string &path_text, bool alone)
     : gfclient::Loaded(gfclient::Text(path_text, true), {.preset = gfclient::Preset::marked, .unit = "test"}),
+      file_(path_text.ends_with(".graph") ? path_text : path_text + ".graph"),
       alone_(alone) {}
 
 void LoadCall::run() {
@@ -49,7 +49,17 @@ std::vector<std::string> LoadCall::texts() const {
   return out;
 }
 
-std::array<void *, gfclient::array_count> LoadCall::arrays() const { return gfclient::arrays(*this); }
+std::vector<std::string> LoadCall::located() const {
+  std::vector<std::string> out = texts();
+  for (std::string &text : out) {
+    if (const auto line = gfclient::report_line(file_, text)) text += " (line " + std::to_string(*line) + ")";
+  }
+  return out;
+}
+
+std::array<void *, gfclient::array_count> LoadCall::arrays() const {
+  return gfclient::arrays(*this);
+}
 
 const std::array<const char *, gfclient::array_count> &LoadCall::array_names() {
   static const std::array<const char *, gfclient::array_count> names = [] {

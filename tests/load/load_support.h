@@ -56,6 +56,9 @@ class LoadCall : public gfclient::Loaded {
   // What the call reported, and its reports' texts.
   std::vector<minihost::Report> reports;
   std::vector<std::string> texts() const;
+  // The texts with " (line N)" added to a name report, the line found in the
+  // file by the call layer, as our program shows them.
+  std::vector<std::string> located() const;
   // True when the call made no report.
   bool loaded() const { return reports.empty(); }
 
@@ -77,6 +80,7 @@ class LoadCall : public gfclient::Loaded {
  private:
   void check_ownership();
 
+  std::string file_;  // the file the library opens for the path
   bool alone_;
   bool ran_ = false;
   minihost::Usage live_before_;

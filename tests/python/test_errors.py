@@ -32,8 +32,8 @@ BAD_FILES = [
     ("integer too large", example_with(24, "300 200 0 20 2 12345678901"),
      BAD + '24: the integer "12345678901" does not fit in 32 bits', 24),
     ("unknown head", example_with(12, "AB A Q 0 1 3 12"),
-     'Bad graph file. Node "Q" referenced by arc "AB" not found (line 12)', 12),
-    ("duplicated node", example_with(23, "A"), 'Bad graph file. Node "A" is duplicated (line 23)', 23),
+     'Bad graph file. Node "Q" referenced by arc "AB" not found', None),
+    ("duplicated node", example_with(23, "A"), 'Bad graph file. Node "A" is duplicated', None),
 ]
 
 
@@ -64,7 +64,7 @@ def test_reports_that_are_not_utf8_keep_their_bytes(work):
     with pytest.raises(graphfile.BadGraphError) as caught:
         graphfile.load(os.path.join(work, "dup"))
     assert str(caught.value).encode("utf-8", "surrogateescape") == \
-        b'Bad graph file. Node "caf\xe9" is duplicated (line 23)'
+        b'Bad graph file. Node "caf\xe9" is duplicated'
     g = graphfile.load(sample("transport"))
     g.node_names[0] = latin1.decode("utf-8", "surrogateescape") + "\t"
     with pytest.raises(graphfile.BadGraphError) as caught:

@@ -50,7 +50,7 @@ def test_concurrent_loads_keep_their_own_reports(work):
                 with pytest.raises(graphfile.BadGraphError) as caught:
                     graphfile.load(bad[k])
                 assert caught.value.messages == [
-                    f'Bad graph file. Node "missing{k}" referenced by arc "AB" not found (line 12)']
+                    f'Bad graph file. Node "missing{k}" referenced by arc "AB" not found']
             elif (i + k) % 3 == 1:
                 with pytest.raises(graphfile.FileAccessError) as caught:
                     graphfile.load(os.path.join(work, f"none{k}"))

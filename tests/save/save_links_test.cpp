@@ -104,6 +104,7 @@ TEST(SaveLinks, ALinkInASharedDirectoryIsFollowedOnlyByTheKernelsRule) {
     bool chained;  // the link leads to a second link, "hop", owned by `hop_owner`, in the same directory
     Who hop_owner;
     bool followed;
+    bool as_directory = false;  // the link leads to the target's directory, and the path goes through it
   };
   const Case cases[] = {
       {"a link planted by another user", 01777, Who::self, Who::a, Who::self, false, Who::self, false},
@@ -127,6 +128,13 @@ TEST(SaveLinks, ALinkInASharedDirectoryIsFollowedOnlyByTheKernelsRule) {
       {"a planted link leads to the follower's", 01777, Who::self, Who::a, Who::self, true, Who::self, false},
       {"two links of the follower", 01777, Who::b, Who::self, Who::self, true, Who::self, true},
       {"two links of the follower in its own directory", 01777, Who::self, Who::self, Who::self, true, Who::self, true},
+      // A link that the path goes through as a directory is held to the
+      // same rule as the last one.
+      {"a planted link to a directory", 01777, Who::self, Who::a, Who::self, false, Who::self, false, true},
+      {"the follower's link to a directory", 01777, Who::b, Who::self, Who::self, false, Who::self, true, true},
+      {"a planted link to a directory, not sticky", 0777, Who::self, Who::a, Who::self, false, Who::self, true, true},
+      {"a planted link to a directory behind the follower's", 01777, Who::self, Who::self, Who::self, true, Who::a,
+       false, true},
   };
   bool skipped = false;
   for (const Case &c : cases) {
@@ -146,21 +154,23 @@ TEST(SaveLinks, ALinkInASharedDirectoryIsFollowedOnlyByTheKernelsRule) {
     fs::create_directory(dir / "shared");
     fs::permissions(dir / "shared", fs::perms(c.shared_mode));
     own(dir / "shared", c.shared_owner);
-    const fs::path link = dir / "shared/l.graph";
-    const fs::path hop = dir / "shared/hop.graph";
+    const fs::path link = dir / (c.as_directory ? "shared/l" : "shared/l.graph");
+    const fs::path hop = dir / (c.as_directory ? "shared/hop" : "shared/hop.graph");
+    const fs::path leads_to = c.as_directory ? dir / "real" : dir / "real/target.graph";
     if (c.chained) {
       fs::create_symlink(hop, link);
-      fs::create_symlink(dir / "real/target.graph", hop);
+      fs::create_symlink(leads_to, hop);
       own(hop, c.hop_owner);
     } else {
-      fs::create_symlink(dir / "real/target.graph", link);
+      fs::create_symlink(leads_to, link);
     }
     own(link, c.link_owner);
+    const fs::path saved = c.as_directory ? link / "target.graph" : link;
     const savetest::Snapshot before = savetest::snapshot(dir.path());
 
     const savetest::ChildResult child = savetest::in_child([&] {
       if (!become(c.follower)) return std::string("cannot become the follower");
-      return open_and_replace(link.string());
+      return open_and_replace(saved.string());
     });
     ASSERT_TRUE(child.exited_normally) << child.output;
     if (c.followed) {

@@ -15,6 +15,7 @@
 
 #include "graph_fixture.h"
 #include "minihost.h"
+#include "runtime/replacement_file.h"
 #include "save_support.h"
 
 namespace {
@@ -131,6 +132,41 @@ TEST(SaveReplace, NewFileGetsThePermissionsOfAPlainCreate) {
     fixture::TempDir dir;
     savetest::save(fixture::worked_example(), (dir / "n.graph").string());
     EXPECT_EQ(static_cast<unsigned>(fs::status(dir / "n.graph").permissions()), 0666u & ~mask);
+  }
+}
+
+// While the new text is written it is its owner's alone, whatever the
+// target's bits: a watcher of the directory cannot open the temporary and
+// read a private graph's text.  It gets the target's bits, or a new file's,
+// when it takes the target's place.
+TEST(SaveReplace, TheTemporaryIsPrivateUntilItTakesTheTargetsPlace) {
+  struct Case {
+    std::optional<unsigned> existing;  // the target's bits, or no target
+    unsigned mask;
+    unsigned after;
+  };
+  const Case cases[] = {{0644u, 022u, 0644u},        {0600u, 022u, 0600u},        {0666u, 077u, 0666u},
+                        {std::nullopt, 022u, 0644u}, {std::nullopt, 002u, 0664u}, {std::nullopt, 077u, 0600u}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.existing.value_or(0) << " " << c.mask);
+    const savetest::Umask umask(c.mask);
+    fixture::TempDir dir;
+    const fs::path target = dir / "t.graph";
+    if (c.existing) {
+      fixture::write_file(target, "old\n");
+      fs::permissions(target, fs::perms(*c.existing));
+    }
+    graphfile::rt::ReplacementFile file;
+    ASSERT_TRUE(file.open(target.string()));
+    ASSERT_TRUE(file.write("new\n"));
+    std::vector<std::string> temporaries = fixture::entries(dir.path());
+    std::erase(temporaries, "t.graph");
+    ASSERT_EQ(temporaries.size(), 1u);
+    EXPECT_EQ(static_cast<unsigned>(fs::status(dir / temporaries[0]).permissions()), 0600u);
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()), c.after);
+    EXPECT_EQ(fixture::read_file(target), "new\n");
+    EXPECT_EQ(fixture::entries(dir.path()), std::vector<std::string>{"t.graph"});
   }
 }
 

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 // Per thread: allocations by the library counted, and the one to fail.
 thread_local long library_allocations = -1;  // -1: not counting
-thread_local long fail_at = 0;  // 0: none
+thread_local long fail_at = 0;               // 0: none
 thread_local bool classifying = false;
 
 // Whether the allocation being made comes from the library: the first frame
@@ -74,8 +74,12 @@ void *allocate(std::size_t size) {
 
 }  // namespace
 
-void *operator new(std::size_t size) { return allocate(size); }
-void *operator new[](std::size_t size) { return allocate(size); }
+void *operator new(std::size_t size) {
+  return allocate(size);
+}
+void *operator new[](std::size_t size) {
+  return allocate(size);
+}
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
   try {
     return allocate(size);
@@ -90,10 +94,18 @@ void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
     return nullptr;
   }
 }
-void operator delete(void *block) noexcept { std::free(block); }
-void operator delete[](void *block) noexcept { std::free(block); }
-void operator delete(void *block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void *block, std::size_t) noexcept { std::free(block); }
+void operator delete(void *block) noexcept {
+  std::free(block);
+}
+void operator delete[](void *block) noexcept {
+  std::free(block);
+}
+void operator delete(void *block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void *block, std::size_t) noexcept {
+  std::free(block);
+}
 
 namespace {
 
@@ -120,7 +132,9 @@ std::size_t open_descriptors() {
   return count;
 }
 
-gfclient::Graph sweep_graph() { return fixture::generated(30, 40, 11); }
+gfclient::Graph sweep_graph() {
+  return fixture::generated(30, 40, 11);
+}
 
 // A directory whose path is too long for a string's inline buffer, so that
 // every copy of the current directory's path is an allocation too.
@@ -172,17 +186,25 @@ class CxxAllocSweep : public ::testing::Test {
 
 TEST_F(CxxAllocSweep, SaveFailingAtEveryLibraryAllocation) {
   // The save runs in its directory and names the file alone, so that it
-  // takes the current directory's path.
-  const fixture::CurrentDir in_dir(dir);
+  // takes the current directory's path.  The whole save it is measured by
+  // replaces a file of a path of the same shape: the walk of the path's
+  // links allocates by its components.
   const std::string earlier = "an earlier file\n";
-  fixture::write_file(dir / "g.graph", earlier);
   const std::string path = "g.graph";
-
-  fixture::TempDir reference_dir;
-  arm(0);
-  fixture::save(graph, (reference_dir / "g.graph").string());
-  const long allocations = disarm();
+  fixture::TempDir reference_root;
+  const fs::path reference_dir = reference_root / long_name;
+  fs::create_directory(reference_dir);
+  fixture::write_file(reference_dir / "g.graph", earlier);
+  long allocations = 0;
+  {
+    const fixture::CurrentDir in_reference(reference_dir);
+    arm(0);
+    fixture::save(graph, path);
+    allocations = disarm();
+  }
   const std::string reference = fixture::read_file(reference_dir / "g.graph");
+  const fixture::CurrentDir in_dir(dir);
+  fixture::write_file(dir / "g.graph", earlier);
   ASSERT_GT(allocations, 0) << "the library's allocations are not seen";
 
   sweep(
