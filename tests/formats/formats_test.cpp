@@ -14,8 +14,8 @@
 
 #include "formats/format.h"
 #include "formats/formats.h"
-#include "graph_fixture.h"
 #include "formats/text.h"
+#include "graph_fixture.h"
 
 namespace {
 
@@ -106,18 +106,57 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        "in: line 1: the graph's defaultedgetype is \"sideways\", neither \"directed\" nor \"undirected\""},
       // JSON
       {"json", "", "in: not a valid node-link JSON document: Empty: no JSON found"},
-      {"json", "[1, 2]", "in: not a valid node-link JSON document: The JSON element does not have the requested type."},
+      {"json", "[1, 2]", "in: the document is not a JSON object: it is not a node-link graph"},
       {"json", "{\"links\": []}", "in: the document holds no \"nodes\": it is not a node-link graph"},
-      {"json", "{\"nodes\": [{\"name\": \"a\"}]}", "in: node 1: the node has no \"id\""},
-      {"json", "{\"nodes\": [1]}", "in: node 1: a node is not an object"},
-      {"json", "{\"nodes\": [{\"id\": \"a\"}, {\"id\": \"a\"}]}", "in: node 2: two nodes have the id \"a\""},
+      {"json", "{\"nodes\": [1]}", "in: the node at byte 11: a node is not an object"},
+      {"json", "{\"nodes\": [{\"id\": \"a\"}, {\"id\": \"a\"}]}",
+       "in: the node at byte 24: two nodes have the id \"a\""},
       {"json", "{\"nodes\": [{\"id\": \"a\"}], \"links\": [{\"source\": \"a\"}]}",
-       "in: link 1: the link has no \"target\""},
+       "in: the link at byte 35: the link has no \"target\""},
       {"json", "{\"nodes\": [{\"id\": \"a\"}], \"links\": [{\"source\": \"a\", \"target\": \"b\"}]}",
-       "in: link 1: the arc refers to the node \"b\", which the graph does not hold"},
-      {"json", "{\"nodes\": [{\"id\": \"a\", \"x\": \"left\"}]}", "in: node 1: the x \"left\" is not a number"},
-      {"json", "{\"nodes\": [{\"id\": true}]}", "in: node 1: an id is neither a string nor a number"},
-      {"json", "{\"nodes\": [], \"links\": [], \"edges\": []}", "in: the document holds both \"links\" and \"edges\""},
+       "in: the link at byte 35: the arc refers to the node \"b\", which the graph does not hold"},
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"x\": \"left\"}]}",
+       "in: the node at byte 11: the x \"left\" is not a number"},
+      {"json", "{\"nodes\": [{\"id\": true}]}", "in: the node at byte 11: an id is neither a string nor a number"},
+      {"json", "{\"nodes\": [], \"links\": [], \"edges\": []}",
+       "in: byte 36: the document holds both \"links\" and \"edges\""},
+      // a key given twice, which NetworkX takes the last of
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"id\": \"b\"}]}",
+       "in: the node at byte 11: the key \"id\" is given twice"},
+      {"json", "{\"nodes\": [{\"id\": \"a\"}], \"nodes\": [{\"id\": \"b\"}]}",
+       "in: byte 34: the key \"nodes\" is given twice"},
+      {"json", "{\"nodes\": [{\"id\": 1}, {\"id\": 2}], \"links\": [{\"source\": 1, \"target\": 2, \"source\": 2}]}",
+       "in: the link at byte 44: the key \"source\" is given twice"},
+      {"json", "{\"graph\": {\"name\": \"g\", \"name\": \"h\"}, \"nodes\": []}",
+       "in: the graph's attributes, byte 32: the key \"name\" is given twice"},
+      // an array or an object where the graph holds a number or a name
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"x\": [1]}]}",
+       "in: the node at byte 11: the value of \"x\" is an array or an object, and it must be a number or a string"},
+      {"json", "{\"nodes\": [{\"id\": [1, 2]}]}",
+       "in: the node at byte 11: the value of \"id\" is an array or an object, and it must be a number or a string"},
+      {"json", "{\"nodes\": [{\"id\": 1}], \"links\": [{\"source\": 1, \"target\": 1, \"cost\": {\"eur\": 2}}]}",
+       "in: the link at byte 33: the value of \"cost\" is an array or an object, and it must be a number or a string"},
+      {"json", "{\"graph\": {\"default_font_size\": [9]}, \"nodes\": []}",
+       "in: the graph's attributes, byte 32: the value of \"default_font_size\" is an array or an object, and it must "
+       "be a number or a string"},
+      // numbers
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"demand\": 1e999}]}",
+       "in: the node at byte 11: the number 1e999 is not one a 64-bit real can hold"},
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"x\": 123456789012345678901}]}",
+       "in: the node at byte 11: the x \"123456789012345683968\" does not fit in 32 bits"},
+      // reasons of the parser, with the byte where it found them
+      {"json", "{\"nodes\": []} {\"nodes\": []}",
+       "in: byte 14: not a valid node-link JSON document: text follows its end"},
+      {"json", "{\"nodes\": []}\n]", "in: byte 14: not a valid node-link JSON document: text follows its end"},
+      {"json", "{\"nodes\": [{\"id\": \"a}]}",
+       "in: byte 18: not a valid node-link JSON document: A string is opened, but never closed."},
+      {"json", "{\"nodes\": [{\"id\": \"a\"} {\"id\": \"b\"}]}",
+       "in: byte 23: not a valid node-link JSON document: The JSON document has an improper structure: missing or "
+       "superfluous commas, braces, missing keys, etc."},
+      {"json", "{\"nodes\": [{\"id\": \"caf\xe9\"}]}",
+       "in: byte 22: not a valid node-link JSON document: The input is not valid UTF-8"},
+      {"json", "{\"graph\": [[\"name\"]], \"nodes\": []}",
+       "in: the graph's attributes, byte 11: a graph attribute is not a [key, value] pair"},
       // CSV (an arcs table alone)
       {"csv", "", "in: the table is empty: it has no header row"},
       {"csv", "from,to\na,b\n", "in: line 1: the arcs' table has no columns \"source\" and \"target\""},
@@ -162,6 +201,71 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
     SCOPED_TRACE(c.format + ": " + c.text);
     EXPECT_EQ(refusal(c.format, c.text), c.message);
   }
+}
+
+// Node-link JSON as NetworkX's node_link_graph reads it: the keys a
+// document leaves out take its defaults (and a note says which), nodes
+// without an "id" are numbered by their place (D3's documents), NetworkX
+// 1.x gives the graph's attributes as pairs, 3.4 and later "edges".
+TEST(FormatReaders, NodeLinkJsonIsReadAsNetworkXReadsIt) {
+  struct Case {
+    std::string text;
+    int directed;
+    std::vector<std::string> nodes, tails;
+    std::string note;  // one of the notes, or empty for none of ours
+  };
+  const std::string defaults = "keys the document does not give took NetworkX's defaults: ";
+  const std::vector<Case> cases = {
+      {"{\"nodes\": [{\"id\": \"a\"}, {\"id\": \"b\"}], \"links\": [{\"source\": \"a\", \"target\": \"b\"}]}",
+       0,
+       {"a", "b"},
+       {"a"},
+       defaults + "\"directed\": false, \"multigraph\": true"},
+      {"{\"directed\": true, \"nodes\": [{\"id\": \"a\"}]}", 1, {"a"}, {}, defaults + "\"multigraph\": true"},
+      {"{\"graph\": {\"graph_type\": 1}, \"multigraph\": false, \"nodes\": []}", 1, {}, {}, ""},
+      {"{\"nodes\": [{\"name\": \"Myriel\", \"group\": 1}, {\"name\": \"Napoleon\"}], \"links\": [{\"source\": 1, "
+       "\"target\": 0, \"value\": 1}]}",
+       0,
+       {"Myriel", "Napoleon"},
+       {"Napoleon"},
+       "2 nodes had no \"id\" and were numbered by their place from 0, as NetworkX numbers them"},
+      {"{\"nodes\": [{\"id\": \"x\"}, {\"name\": \"second\"}], \"links\": [{\"source\": 1, \"target\": \"x\"}]}",
+       0,
+       {"x", "second"},
+       {"second"},
+       "1 nodes had no \"id\" and were numbered by their place from 0, as NetworkX numbers them"},
+      {"{\"directed\": true, \"multigraph\": false, \"graph\": [[\"name\", \"g\"], [\"default_font_size\", 14]], "
+       "\"nodes\": [{\"id\": 0}], \"links\": []}",
+       1,
+       {"0"},
+       {},
+       ""},
+      {"{\"directed\": false, \"multigraph\": true, \"graph\": {}, \"nodes\": [{\"id\": \"a\"}], \"edges\": "
+       "[{\"source\": \"a\", \"target\": \"a\", \"key\": 0}, {\"source\": \"a\", \"target\": \"a\", \"key\": 1}]}",
+       0,
+       {"a"},
+       {"a", "a"},
+       ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const gfformats::Imported in = read("json", c.text);
+    EXPECT_EQ(in.graph.directed, c.directed);
+    EXPECT_EQ(in.graph.node_name, c.nodes);
+    std::vector<std::string> tails;
+    for (const int t : in.graph.tail) tails.push_back(in.graph.node_name[static_cast<std::size_t>(t - 1)]);
+    EXPECT_EQ(tails, c.tails);
+    const auto ours = [](const std::string &n) { return n.find("NetworkX") != std::string::npos; };
+    if (c.note.empty()) {
+      EXPECT_EQ(std::count_if(in.notes.begin(), in.notes.end(), ours), 0);
+    } else {
+      EXPECT_NE(std::find(in.notes.begin(), in.notes.end(), c.note), in.notes.end());
+    }
+  }
+  EXPECT_EQ(read("json", "{\"graph\": [[\"default_font_size\", 14]], \"nodes\": []}").graph.default_font_size, 14);
+  // An integer too large for 64 bits is a real, as Python reads it.
+  const Graph big = read("json", "{\"nodes\": [{\"id\": \"a\", \"demand\": 123456789012345678901234567890}]}").graph;
+  EXPECT_DOUBLE_EQ(big.demand[0], 1.2345678901234568e29);
 }
 
 // A document type's entities are not expanded, and external ones are not
