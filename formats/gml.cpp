@@ -56,6 +56,15 @@ class Tokens {
  public:
   Tokens(Scanner &scanner, Builder &builder) : in_(scanner), builder_(builder) {}
 
+  // The next token, where a value stands: a word that names a real that is
+  // not finite ("inf", "NaN", ...) is that real there, and a key anywhere
+  // else.
+  void next_value(Token &t) {
+    next(t);
+    if (t.kind != Token::Kind::key) return;
+    if (const auto v = non_finite(t.text)) t.kind = Token::Kind::real, t.real = *v;
+  }
+
   // The next token into `t`.
   void next(Token &t) {
     for (;;) {
@@ -81,7 +90,6 @@ class Tokens {
     } else if (key_start(c)) {
       while (key_char(in_.peek())) t.text += static_cast<char>(in_.get());
       t.kind = Token::Kind::key;
-      if (const auto v = non_finite(t.text)) t.kind = Token::Kind::real, t.real = *v;
     } else if (number_char(c)) {
       number(t);
     } else {
@@ -104,6 +112,11 @@ class Tokens {
         return;
       }
       t.text += word;
+    }
+    // A number run into a key ("2x") is no number, nor two tokens.
+    if (key_char(in_.peek())) {
+      while (key_char(in_.peek())) t.text += static_cast<char>(in_.get());
+      builder_.refuse(Where{N_("line %lld"), t.line}, format(_("\"%s\" is not a number"), excerpt(t.text).c_str()));
     }
     const char *first = t.text.data(), *last = first + t.text.size();
     if (*first == '+') ++first;
@@ -257,7 +270,7 @@ class GmlReader {
 
   // Skips the value after a key; returns false when it was a list.
   bool skip_value() {
-    tokens_.next(t_);
+    tokens_.next_value(t_);
     if (t_.kind == Token::Kind::end) builder_.refuse(where(t_.line), _("the file ends after a key"));
     if (t_.kind == Token::Kind::close) builder_.refuse(where(t_.line), _("a key has no value"));
     if (t_.kind != Token::Kind::open) return true;
@@ -287,7 +300,7 @@ class GmlReader {
         element(key == "node", line);
         continue;
       }
-      tokens_.next(t_);
+      tokens_.next_value(t_);
       if (t_.kind == Token::Kind::open) {
         skip_list();
         builder_.left_out(Domain::graph, key);
@@ -331,7 +344,7 @@ class GmlReader {
       if (t_.kind == Token::Kind::end) builder_.refuse(where(line), _("a list is not closed"));
       expect_key();
       std::string key = t_.text;
-      tokens_.next(t_);
+      tokens_.next_value(t_);
       if (t_.kind == Token::Kind::close || t_.kind == Token::Kind::end) {
         builder_.refuse(where(t_.line), _("a key has no value"));
       }
@@ -369,7 +382,7 @@ class GmlReader {
 
   template <class Add>
   bool skip_value_into(const std::string &key, Add &add) {
-    tokens_.next(t_);
+    tokens_.next_value(t_);
     if (t_.kind == Token::Kind::close || t_.kind == Token::Kind::end)
       builder_.refuse(where(t_.line), _("a key has no value"));
     if (t_.kind == Token::Kind::open) {

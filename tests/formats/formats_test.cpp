@@ -42,6 +42,10 @@ struct BadFile {
 };
 
 TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
+  std::string deep_dot;  // subgraphs nested deeper than cgraph's parser goes
+  for (int i = 0; i < 5000; ++i) deep_dot += "{ ";
+  deep_dot += "x";
+  for (int i = 0; i < 5000; ++i) deep_dot += " }";
   const std::string gexf_head =
       "<?xml version=\"1.0\"?>\n<gexf xmlns=\"http://gexf.net/1.3\" version=\"1.3\">\n<graph>\n";
   const std::vector<BadFile> cases = {
@@ -75,6 +79,9 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"gml", "graph [ node [ id 1 ] ] ]", "in: line 1: a \"]\" closes no list"},
       {"gml", "graph [ @ ]", "in: line 1: the character \"@\" begins no GML key, number, string or list"},
       {"gml", "graph [ x 1.2.3 ]", "in: line 1: \"1.2.3\" is not a number"},
+      {"gml", "graph [\nx 2x\n]", "in: line 2: \"2x\" is not a number"},
+      {"gml", "graph [\nnode [ id 1 demand -2INF ]\n]", "in: line 2: \"-2INF\" is not a number"},
+      {"gml", "graph [\nnode [ id 1 inf ]\n]", "in: line 2: a key has no value"},
       // GEXF
       {"gexf", "<gexf><graph>", "in: not a well-formed XML document: Start-end tags mismatch at byte 12"},
       {"gexf", "<graphml/>", "in: not a GEXF document: its root element is <graphml>, not <gexf>"},
@@ -182,6 +189,15 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       // DOT
       {"dot", "digraph { a -> }", "in: not a DOT file that Graphviz reads: syntax error in line 1 near '}'"},
       {"dot", "", "in: not a DOT file that Graphviz reads: no graph in it"},
+      // what cgraph reports is refused, not dropped with what it read before
+      {"dot", "digraph { a -> 2x }",
+       "in: not a DOT file that Graphviz reads: syntax ambiguity - badly delimited number '2x' in line 1 of input "
+       "splits into two tokens"},
+      {"dot", "digraph { a; " + deep_dot + " b }",
+       "in: not a DOT file that Graphviz reads: memory exhausted in line 1 near '{'"},
+      {"dot", "digraph { a } junk", "in: not a DOT file that Graphviz reads: syntax error in line 1 near 'junk'"},
+      {"dot", "digraph one { a }\ndigraph two { b }\ngraph { c }",
+       "in: the file holds 3 graphs, and a .graph file holds one"},
       {"dot", "digraph { \"a b\" }",
        "in: node 1: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
       {"dot", "digraph { a [pos=\"1\"] }", "in: node 1: the pos \"1\" is not \"x,y\""},
@@ -266,6 +282,31 @@ TEST(FormatReaders, NodeLinkJsonIsReadAsNetworkXReadsIt) {
   // An integer too large for 64 bits is a real, as Python reads it.
   const Graph big = read("json", "{\"nodes\": [{\"id\": \"a\", \"demand\": 123456789012345678901234567890}]}").graph;
   EXPECT_DOUBLE_EQ(big.demand[0], 1.2345678901234568e29);
+}
+
+// Each DOT file is read to its end, refused or not: the next one is read
+// from its own first byte.
+TEST(FormatReaders, DotRefusalsLeaveNothingForTheNextRead) {
+  for (const char *bad :
+       {"digraph { a } digraph { b } digraph { c }", "digraph { a } junk { x }", "digraph { a -> }"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(read("dot", bad), gfformats::Error);
+    EXPECT_EQ(read("dot", "digraph { z }").graph.node_name, std::vector<std::string>{"z"});
+  }
+}
+
+// GML's words for the reals that are not finite are values only where a
+// value stands: a key spelled "inf" or "nan" is a key.
+TEST(FormatReaders, GmlWordsForRealsAreKeysWhereKeysStand) {
+  const gfformats::Imported in =
+      read("gml", "graph [\nnode [ id 1 inf 2 nan \"x\" Infinity 3 demand -inf ]\nnode [ id 2 demand NaN ]\n]");
+  ASSERT_EQ(in.graph.node_count(), 2);
+  EXPECT_EQ(in.graph.demand[0], -INFINITY);
+  EXPECT_TRUE(std::isnan(in.graph.demand[1]));
+  EXPECT_NE(std::find(in.notes.begin(), in.notes.end(),
+                      "attributes that a .graph file cannot hold were left out: node \"inf\", node \"nan\", node "
+                      "\"Infinity\""),
+            in.notes.end());
 }
 
 // A document type's entities are not expanded, and external ones are not
