@@ -6,6 +6,7 @@
 #include "client/printf.h"
 #include "formats/formats.h"
 #include "formats/messages.h"
+#include "formats/names.h"
 #include "formats/reading.h"
 #include "formats/text.h"
 #include "formats/writing.h"
@@ -235,7 +236,7 @@ std::string key_text(const Token &t) {
 class GmlReader {
  public:
   GmlReader(Input &input, const ReadOptions &options)
-      : scanner_(input), builder_(input, options), tokens_(scanner_, builder_) {}
+      : scanner_(input), builder_(input, options), tokens_(scanner_, builder_), rename_(options.rename) {}
 
   Imported read() {
     bool seen = false;
@@ -403,14 +404,37 @@ class GmlReader {
     return nullptr;
   }
 
+  // The entry that names the node or edge, when its text is not UTF-8: it
+  // is refused (the graph could not be exported to GML, JSON, GraphML or
+  // GEXF again), or with --rename made UTF-8 into fitted_, which the caller
+  // then gives as the name.  False when the name is UTF-8.
+  bool not_utf8(const Entry *named, const char *kind, long long line) {
+    if (named == nullptr || named->value.kind != Token::Kind::text || gfcli::valid_utf8(named->value.text)) {
+      return false;
+    }
+    if (!rename_) builder_.refuse(where(line), not_utf8_message(kind, named->value.text));
+    fitted_ = utf8_fitted(named->value.text);
+    builder_.renamed(named->value.text, fitted_);
+    return true;
+  }
+
   void end_node(std::size_t count, long long line) {
     const Entry *id = find(count, "id");
     if (id == nullptr) builder_.refuse(where(line), _("a node has no id"));
     builder_.begin_node(key_text(id->value), where(line));
+    const Entry *named = find(count, "name");
+    if (named == nullptr) named = find(count, "label");
+    if (named == nullptr) named = id;
+    const Entry *refitted = not_utf8(named, "node", line) ? named : nullptr;
+    if (refitted != nullptr && refitted->key != "name") builder_.node_label(fitted_);
     bool has[3] = {false, false, false};  // x, y, diameter of its own
     for (std::size_t i = 0; i < count; ++i) {
       const Entry &e = entries_[i];
       if (e.key == "id") continue;
+      if (&e == refitted) {
+        if (e.key == "name") builder_.node_value("name", Value::of_text(fitted_));
+        continue;
+      }
       if (e.key == "label") {
         builder_.node_label(key_text(e.value));
         continue;
@@ -440,9 +464,16 @@ class GmlReader {
     if (source == nullptr) builder_.refuse(where(line), _("an edge has no source"));
     if (target == nullptr) builder_.refuse(where(line), _("an edge has no target"));
     builder_.begin_arc(key_text(source->value), key_text(target->value), where(line));
+    const Entry *named = find(count, "name");
+    if (named == nullptr) named = find(count, "label");
+    const Entry *refitted = not_utf8(named, "arc", line) ? named : nullptr;
     for (std::size_t i = 0; i < count; ++i) {
       const Entry &e = entries_[i];
       if (e.key == "source" || e.key == "target") continue;
+      if (&e == refitted) {
+        builder_.arc_value("name", Value::of_text(fitted_));
+        continue;
+      }
       if (e.key == "label" && find(count, "name") == nullptr) {
         builder_.arc_value("name", value_of(e.value));
         continue;
@@ -457,6 +488,8 @@ class GmlReader {
   Tokens tokens_;
   Token t_;
   std::vector<Entry> entries_;
+  const bool rename_;
+  std::string fitted_;  // a name made UTF-8
 };
 
 // ---------------------------------------------------------------------------

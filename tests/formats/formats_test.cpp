@@ -80,6 +80,12 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"gml", "graph [ @ ]", "in: line 1: the character \"@\" begins no GML key, number, string or list"},
       {"gml", "graph [ x 1.2.3 ]", "in: line 1: \"1.2.3\" is not a number"},
       {"gml", "graph [\nx 2x\n]", "in: line 2: \"2x\" is not a number"},
+      {"gml", "graph [\nnode [ id 1 label \"caf\xe9\" ]\n]",
+       "in: line 2: the node name \"caf\\xe9\" is not UTF-8 text; --rename makes its other bytes \"_\""},
+      {"gml", "graph [\nnode [ id \"\xc3\" ]\n]",
+       "in: line 2: the node name \"\\xc3\" is not UTF-8 text; --rename makes its other bytes \"_\""},
+      {"gml", "graph [\nnode [ id 1 ]\nedge [ source 1 target 1 label \"\xff\" ]\n]",
+       "in: line 3: the arc name \"\\xff\" is not UTF-8 text; --rename makes its other bytes \"_\""},
       {"gml", "graph [\nnode [ id 1 demand -2INF ]\n]", "in: line 2: \"-2INF\" is not a number"},
       {"gml", "graph [\nnode [ id 1 inf ]\n]", "in: line 2: a key has no value"},
       // GEXF
@@ -464,6 +470,26 @@ TEST(FormatNames, RenameMapsWhatAGraphFileCannotHoldAndSaysSo) {
                       "\"_\", \"" +
                           std::string(85, 'L') + "\" -> \"" + std::string(79, 'L') + "\", \"x\\x09y\" -> \"x_y\""),
             in.notes.end());
+}
+
+// What a reader of a UTF-8 format takes, the writers of those formats can
+// write back: with --rename, the bytes of a name that are not UTF-8 become
+// "_", and the graph exports.
+TEST(FormatNames, RenameMakesNamesUtf8) {
+  const gfformats::Imported in =
+      read("gml",
+           "graph [\nnode [ id \"k\xe9y\" ]\nnode [ id 2 name \"n\xc3\xa9\xff\" label \"x\" ]\n"
+           "edge [ source \"k\xe9y\" target 2 label \"\xc3(\" ]\n]",
+           true);
+  EXPECT_EQ(in.graph.node_name, (std::vector<std::string>{"k_y", "n\xc3\xa9_"}));
+  EXPECT_EQ(in.graph.arc_name, std::vector<std::string>{"_("});
+  EXPECT_NE(std::find(in.notes.begin(), in.notes.end(),
+                      "3 names were changed to fit a .graph file: \"k\\xe9y\" -> \"k_y\", \"n\xc3\xa9\\xff\" -> "
+                      "\"n\xc3\xa9_\", \"\\xc3(\" -> \"_(\""),
+            in.notes.end());
+  for (const char *format : {"gml", "json", "gexf", "graphml"}) {
+    EXPECT_NO_THROW(gfformats::find_format(format)->write(in.graph, {})) << format;
+  }
 }
 
 TEST(FormatNames, LongNamesAreQuotedInPart) {
