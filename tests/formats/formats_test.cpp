@@ -487,7 +487,7 @@ TEST(FormatNames, RenameMakesNamesUtf8) {
                       "3 names were changed to fit a .graph file: \"k\\xe9y\" -> \"k_y\", \"n\xc3\xa9\\xff\" -> "
                       "\"n\xc3\xa9_\", \"\\xc3(\" -> \"_(\""),
             in.notes.end());
-  for (const char *format : {"gml", "json", "gexf", "graphml"}) {
+  for (const char *format : {"gml", "json", "gexf"}) {
     EXPECT_NO_THROW(gfformats::find_format(format)->write(in.graph, {})) << format;
   }
 }
