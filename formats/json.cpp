@@ -518,7 +518,7 @@ void put_fields(std::string &out, const Graph &g, Domain domain, std::size_t k) 
 
 }  // namespace
 
-Exported write_json(const Graph &g, const WriteOptions &) {
+Exported write_json(const Graph &g, const WriteOptions &options) {
   check_names_utf8(g, "JSON");
   std::string out;
   out.reserve(g.node_name.size() * 220 + g.arc_name.size() * 300 + 1024);
@@ -540,7 +540,7 @@ Exported write_json(const Graph &g, const WriteOptions &) {
     put_string(out, g.node_name[k]);
     put_fields(out, g, Domain::node, k);
   }
-  out += "],\n\"links\": [";
+  out += options.json_edges ? "],\n\"edges\": [" : "],\n\"links\": [";
   for (std::size_t k = 0; k < g.arc_name.size(); ++k) {
     out += k == 0 ? "\n{\"source\": " : ",\n{\"source\": ";
     put_string(out, g.node_name[static_cast<std::size_t>(g.tail[k] - 1)]);

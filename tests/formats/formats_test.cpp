@@ -387,6 +387,20 @@ TEST(FormatRoundTrips, TheFormatsThatHoldEverythingGiveTheSameGraph) {
   }
 }
 
+// NetworkX 2 and D3 read the links under "links", NetworkX 3.4 and later
+// under "edges": the writer puts them under either, the reader takes both.
+TEST(FormatRoundTrips, JsonLinksUnderEitherKey) {
+  const Graph g = awkward(1);
+  for (const bool edges : {false, true}) {
+    gfformats::WriteOptions options;
+    options.json_edges = edges;
+    const std::string text = gfformats::find_format("json")->write(g, options).parts[0].text;
+    EXPECT_NE(text.find(edges ? "\n\"edges\": [" : "\n\"links\": ["), std::string::npos);
+    EXPECT_EQ(text.find(edges ? "\"links\"" : "\"edges\""), std::string::npos);
+    expect_same(read("json", text).graph, g);
+  }
+}
+
 TEST(FormatRoundTrips, NonFiniteRealsComeBack) {
   Graph g = fixture::generated(3, 3, 2);
   g.demand[0] = NAN, g.cost[1] = INFINITY, g.weight[2] = -INFINITY;
