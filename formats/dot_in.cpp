@@ -8,7 +8,6 @@
 #include <graphviz/cgraph.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include "formats/formats.h"
@@ -26,18 +25,74 @@ struct GraphCloser {
   void operator()(Agraph_t *g) const { agclose(g); }
 };
 
-// cgraph prints its errors unless told otherwise: while the object lives
-// they are kept for aglasterr() instead.
-class QuietErrors {
+// What cgraph reports while it reads: each message with whether it is an
+// error.  cgraph hands its messages to one function of the process, in
+// pieces ("Error", ": ", the text), with nothing of the caller's: the
+// messages of the read in progress on this thread are collected through a
+// pointer that only a CgraphMessages object sets, for its lifetime.
+struct CgraphMessage {
+  bool error = false;
+  std::string text;
+};
+
+thread_local std::vector<CgraphMessage> *collecting = nullptr;
+
+int collect(char *piece) {
+  if (collecting == nullptr) return 0;
+  const std::string_view text = piece;
+  if (text == "Error" || text == "Warning") {
+    collecting->push_back({text == "Error", {}});
+  } else if (!(text == ": " && !collecting->empty() && collecting->back().text.empty())) {
+    if (collecting->empty()) collecting->push_back({});
+    collecting->back().text += text;
+  }
+  return 0;
+}
+
+// While the object lives, cgraph's errors and warnings of this thread go
+// to messages() instead of standard error.
+class CgraphMessages {
  public:
-  QuietErrors() : level_(agseterr(AGMAX)) {}
-  ~QuietErrors() { agseterr(level_); }
-  QuietErrors(const QuietErrors &) = delete;
-  QuietErrors &operator=(const QuietErrors &) = delete;
+  CgraphMessages() : level_(agseterr(AGWARN)), function_(agseterrf(collect)), outer_(collecting) {
+    collecting = &messages_;
+    agreseterrors();
+  }
+  ~CgraphMessages() {
+    collecting = outer_;
+    agseterrf(function_);
+    agseterr(level_);
+  }
+  CgraphMessages(const CgraphMessages &) = delete;
+  CgraphMessages &operator=(const CgraphMessages &) = delete;
+  const std::vector<CgraphMessage> &messages() const { return messages_; }
 
  private:
   agerrlevel_t level_;
+  agusererrf function_;
+  std::vector<CgraphMessage> *outer_;
+  std::vector<CgraphMessage> messages_;
 };
+
+// A message as one line: its lines joined, without the line end.
+std::string one_line(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+// cgraph reads from this: the text, in blocks.
+struct TextChannel {
+  std::string_view text;
+  std::size_t at = 0;
+};
+
+int read_channel(void *channel, char *into, int size) {
+  auto *c = static_cast<TextChannel *>(channel);
+  const std::size_t n = std::min(c->text.size() - c->at, static_cast<std::size_t>(std::max(size, 0)));
+  std::copy_n(c->text.data() + c->at, n, into);
+  c->at += n;
+  return static_cast<int>(n);
+}
 
 // Graphviz's own attributes that say how a file is drawn, which a .graph
 // file holds in its own fields or not at all: read without a note.
@@ -89,18 +144,35 @@ class DotReader {
   Imported read() {
     const std::string text = input_.rest(options_.max_whole_bytes);
     if (text.find('\0') != std::string::npos) builder_.refuse(_("not a DOT file: it holds the byte 0"));
+    // Every graph of the file is read, so that cgraph's reader is at the
+    // end of its input when it returns, and so that a second graph is not
+    // dropped unsaid.
     std::unique_ptr<Agraph_t, GraphCloser> graph;
     {
-      const QuietErrors quiet;
-      agreseterrors();
-      graph.reset(agmemread(text.c_str()));
-      if (!graph) {
-        // This Graphviz hands the last message out in a block of its own.
-        char *why = agerrors() > 0 ? aglasterr() : nullptr;
-        std::string reason = why != nullptr ? std::string(why) : std::string(_("no graph in it"));
-        std::free(why);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-        builder_.refuse(format(_("not a DOT file that Graphviz reads: %s"), excerpt(reason).c_str()));
+      const CgraphMessages messages;
+      Agiodisc_t io = {read_channel, AgIoDisc.putstr, AgIoDisc.flush};
+      Agdisc_t discipline = {&AgMemDisc, &AgIdDisc, &io};
+      TextChannel channel{text};
+      long long graphs = 0;
+      for (;;) {
+        std::unique_ptr<Agraph_t, GraphCloser> next(agread(&channel, &discipline));
+        if (!next) break;
+        if (++graphs == 1) graph = std::move(next);
+      }
+      // An error is refused, and a warning that cgraph read the text other
+      // than it is written ("badly delimited number": "2x" as "2" and "x");
+      // the others are noted.
+      for (const CgraphMessage &m : messages.messages()) {
+        if (m.error || m.text.find("syntax ambiguity") != std::string::npos) {
+          builder_.refuse(format(_("not a DOT file that Graphviz reads: %s"), excerpt(one_line(m.text)).c_str()));
+        }
+      }
+      for (const CgraphMessage &m : messages.messages()) {
+        builder_.note(format(_("Graphviz warns: %s"), excerpt(one_line(m.text)).c_str()));
+      }
+      if (!graph) builder_.refuse(format(_("not a DOT file that Graphviz reads: %s"), _("no graph in it")));
+      if (graphs > 1) {
+        builder_.refuse(format(_("the file holds %lld graphs, and a .graph file holds one"), graphs));
       }
     }
     Agraph_t *g = graph.get();

@@ -49,6 +49,9 @@ struct WriteOptions {
   // CSV: the headers that Neo4j's bulk importer reads (name:ID,
   // :START_ID, :END_ID, typed columns, :LABEL and :TYPE).
   bool neo4j = false;
+  // JSON: the links under "edges", the key NetworkX 3.4 and later read by
+  // default, instead of "links", which NetworkX 2 and D3 read.
+  bool json_edges = false;
 };
 
 struct Imported {

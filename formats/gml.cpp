@@ -6,6 +6,7 @@
 #include "client/printf.h"
 #include "formats/formats.h"
 #include "formats/messages.h"
+#include "formats/names.h"
 #include "formats/reading.h"
 #include "formats/text.h"
 #include "formats/writing.h"
@@ -56,6 +57,15 @@ class Tokens {
  public:
   Tokens(Scanner &scanner, Builder &builder) : in_(scanner), builder_(builder) {}
 
+  // The next token, where a value stands: a word that names a real that is
+  // not finite ("inf", "NaN", ...) is that real there, and a key anywhere
+  // else.
+  void next_value(Token &t) {
+    next(t);
+    if (t.kind != Token::Kind::key) return;
+    if (const auto v = non_finite(t.text)) t.kind = Token::Kind::real, t.real = *v;
+  }
+
   // The next token into `t`.
   void next(Token &t) {
     for (;;) {
@@ -81,7 +91,6 @@ class Tokens {
     } else if (key_start(c)) {
       while (key_char(in_.peek())) t.text += static_cast<char>(in_.get());
       t.kind = Token::Kind::key;
-      if (const auto v = non_finite(t.text)) t.kind = Token::Kind::real, t.real = *v;
     } else if (number_char(c)) {
       number(t);
     } else {
@@ -104,6 +113,11 @@ class Tokens {
         return;
       }
       t.text += word;
+    }
+    // A number run into a key ("2x") is no number, nor two tokens.
+    if (key_char(in_.peek())) {
+      while (key_char(in_.peek())) t.text += static_cast<char>(in_.get());
+      builder_.refuse(Where{N_("line %lld"), t.line}, format(_("\"%s\" is not a number"), excerpt(t.text).c_str()));
     }
     const char *first = t.text.data(), *last = first + t.text.size();
     if (*first == '+') ++first;
@@ -222,7 +236,7 @@ std::string key_text(const Token &t) {
 class GmlReader {
  public:
   GmlReader(Input &input, const ReadOptions &options)
-      : scanner_(input), builder_(input, options), tokens_(scanner_, builder_) {}
+      : scanner_(input), builder_(input, options), tokens_(scanner_, builder_), rename_(options.rename) {}
 
   Imported read() {
     bool seen = false;
@@ -257,7 +271,7 @@ class GmlReader {
 
   // Skips the value after a key; returns false when it was a list.
   bool skip_value() {
-    tokens_.next(t_);
+    tokens_.next_value(t_);
     if (t_.kind == Token::Kind::end) builder_.refuse(where(t_.line), _("the file ends after a key"));
     if (t_.kind == Token::Kind::close) builder_.refuse(where(t_.line), _("a key has no value"));
     if (t_.kind != Token::Kind::open) return true;
@@ -287,7 +301,7 @@ class GmlReader {
         element(key == "node", line);
         continue;
       }
-      tokens_.next(t_);
+      tokens_.next_value(t_);
       if (t_.kind == Token::Kind::open) {
         skip_list();
         builder_.left_out(Domain::graph, key);
@@ -331,7 +345,7 @@ class GmlReader {
       if (t_.kind == Token::Kind::end) builder_.refuse(where(line), _("a list is not closed"));
       expect_key();
       std::string key = t_.text;
-      tokens_.next(t_);
+      tokens_.next_value(t_);
       if (t_.kind == Token::Kind::close || t_.kind == Token::Kind::end) {
         builder_.refuse(where(t_.line), _("a key has no value"));
       }
@@ -369,7 +383,7 @@ class GmlReader {
 
   template <class Add>
   bool skip_value_into(const std::string &key, Add &add) {
-    tokens_.next(t_);
+    tokens_.next_value(t_);
     if (t_.kind == Token::Kind::close || t_.kind == Token::Kind::end)
       builder_.refuse(where(t_.line), _("a key has no value"));
     if (t_.kind == Token::Kind::open) {
@@ -390,14 +404,37 @@ class GmlReader {
     return nullptr;
   }
 
+  // The entry that names the node or edge, when its text is not UTF-8: it
+  // is refused (the graph could not be exported to GML, JSON, GraphML or
+  // GEXF again), or with --rename made UTF-8 into fitted_, which the caller
+  // then gives as the name.  False when the name is UTF-8.
+  bool not_utf8(const Entry *named, const char *kind, long long line) {
+    if (named == nullptr || named->value.kind != Token::Kind::text || gfcli::valid_utf8(named->value.text)) {
+      return false;
+    }
+    if (!rename_) builder_.refuse(where(line), not_utf8_message(kind, named->value.text));
+    fitted_ = utf8_fitted(named->value.text);
+    builder_.renamed(named->value.text, fitted_);
+    return true;
+  }
+
   void end_node(std::size_t count, long long line) {
     const Entry *id = find(count, "id");
     if (id == nullptr) builder_.refuse(where(line), _("a node has no id"));
     builder_.begin_node(key_text(id->value), where(line));
+    const Entry *named = find(count, "name");
+    if (named == nullptr) named = find(count, "label");
+    if (named == nullptr) named = id;
+    const Entry *refitted = not_utf8(named, "node", line) ? named : nullptr;
+    if (refitted != nullptr && refitted->key != "name") builder_.node_label(fitted_);
     bool has[3] = {false, false, false};  // x, y, diameter of its own
     for (std::size_t i = 0; i < count; ++i) {
       const Entry &e = entries_[i];
       if (e.key == "id") continue;
+      if (&e == refitted) {
+        if (e.key == "name") builder_.node_value("name", Value::of_text(fitted_));
+        continue;
+      }
       if (e.key == "label") {
         builder_.node_label(key_text(e.value));
         continue;
@@ -427,9 +464,16 @@ class GmlReader {
     if (source == nullptr) builder_.refuse(where(line), _("an edge has no source"));
     if (target == nullptr) builder_.refuse(where(line), _("an edge has no target"));
     builder_.begin_arc(key_text(source->value), key_text(target->value), where(line));
+    const Entry *named = find(count, "name");
+    if (named == nullptr) named = find(count, "label");
+    const Entry *refitted = not_utf8(named, "arc", line) ? named : nullptr;
     for (std::size_t i = 0; i < count; ++i) {
       const Entry &e = entries_[i];
       if (e.key == "source" || e.key == "target") continue;
+      if (&e == refitted) {
+        builder_.arc_value("name", Value::of_text(fitted_));
+        continue;
+      }
       if (e.key == "label" && find(count, "name") == nullptr) {
         builder_.arc_value("name", value_of(e.value));
         continue;
@@ -444,6 +488,8 @@ class GmlReader {
   Tokens tokens_;
   Token t_;
   std::vector<Entry> entries_;
+  const bool rename_;
+  std::string fitted_;  // a name made UTF-8
 };
 
 // ---------------------------------------------------------------------------

@@ -37,50 +37,171 @@ struct Cached {
   int slot = -1;
 };
 
+bool json_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the value that begins at `at` ends, or null when a string in it is
+// not closed (`open` is then its opening quote) or it ends early: for the
+// reasons simdjson gives without a place.  `end` is the document's end.
+const char *value_end(const char *at, const char *end, const char *&open) {
+  int depth = 0;
+  while (at < end) {
+    const char c = *at++;
+    if (c == '"') {
+      open = at - 1;
+      while (at < end && *at != '"') at += *at == '\\' && end - at > 1 ? 2 : 1;
+      if (at >= end) return nullptr;
+      ++at;
+      if (depth == 0) return at;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth <= 0) return at;
+    } else if (depth == 0 && !json_space(c)) {
+      while (at < end && !json_space(*at)) ++at;
+      return at;
+    }
+  }
+  return nullptr;
+}
+
+// The offset of the first byte of `text` that is not part of well-formed
+// UTF-8: whole blocks are checked first, each cut where a character
+// begins, then the first bad one a character at a time.
+std::size_t first_bad_utf8(std::string_view text) {
+  constexpr std::size_t block = std::size_t{1} << 16;
+  std::size_t at = 0;
+  while (text.size() - at > block) {
+    std::size_t cut = at + block;
+    while (cut > at && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    if (cut == at || !gfcli::valid_utf8(text.substr(at, cut - at))) break;
+    at = cut;
+  }
+  while (at < text.size()) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (at + n > text.size() || !gfcli::valid_utf8(text.substr(at, n))) return at;
+    at += n;
+  }
+  return at;
+}
+
 class JsonReader {
  public:
   JsonReader(Input &input, const ReadOptions &options) : input_(input), options_(options), builder_(input, options) {}
 
   Imported read() {
     data_ = input_.rest_bytes(options_.max_whole_bytes, simdjson::SIMDJSON_PADDING);
+    bool started = false;
     try {
-      od::document doc = parser_.iterate(data_.data(), data_.size(), data_.capacity());
-      od::object root = doc.get_object();
-      bool nodes_seen = false, links_seen = false;
-      for (od::field field : root) {
-        const std::string_view key = field.unescaped_key();
-        od::value value = field.value();
-        if (key == "directed") {
-          builder_.set_directed(value.get_bool(), Where{N_("the key \"directed\" at byte %lld"), offset(value)});
-        } else if (key == "graph") {
-          graph(value);
-        } else if (key == "nodes") {
-          nodes_seen = true;
-          nodes(value);
-        } else if (key == "links" || key == "edges") {
-          if (links_seen) builder_.refuse(_("the document holds both \"links\" and \"edges\""));
-          links_seen = true;
-          links(value);
-        } else if (key != "multigraph") {
-          builder_.left_out(Domain::graph, key);
-        }
-      }
-      if (!nodes_seen) builder_.refuse(_("the document holds no \"nodes\": it is not a node-link graph"));
-      const char *after = nullptr;
-      if (doc.current_location().get(after) == simdjson::SUCCESS) {
-        builder_.refuse(_("not a valid node-link JSON document: text follows its end"));
-      }
+      doc_ = parser_.iterate(data_.data(), data_.size(), data_.capacity());
+      started = true;
+      document();
     } catch (const simdjson::simdjson_error &error) {
-      builder_.refuse(format(_("not a valid node-link JSON document: %s"), error.what()));
+      refuse_document(error.error(), started);
     }
     return builder_.finish();
   }
 
  private:
-  long long offset(od::value &value) {
-    const char *at = nullptr;
-    if (value.raw_json_token().data() != nullptr) at = value.raw_json_token().data();
-    return at == nullptr ? 0 : static_cast<long long>(at - data_.data());
+  void document() {
+    if (doc_.type() != od::json_type::object) {
+      builder_.refuse(_("the document is not a JSON object: it is not a node-link graph"));
+    }
+    od::object root = doc_.get_object();
+    bool nodes_seen = false, links_seen = false, directed_seen = false, multigraph_seen = false;
+    std::vector<std::string_view> keys;
+    for (od::field field : root) {
+      const std::string_view key = field.unescaped_key();
+      od::value value = field.value();
+      last_ = value.raw_json_token().data();
+      once(keys, key, at(value));
+      if (key == "directed") {
+        directed_seen = true;
+        builder_.set_directed(value.get_bool(), at(value));
+      } else if (key == "multigraph") {
+        multigraph_seen = true;
+        (void)value.get_bool();
+      } else if (key == "graph") {
+        graph(value);
+      } else if (key == "nodes") {
+        nodes_seen = true;
+        nodes(value);
+      } else if (key == "links" || key == "edges") {
+        if (links_seen) builder_.refuse(at(value), _("the document holds both \"links\" and \"edges\""));
+        links_seen = true;
+        links(value);
+      } else {
+        builder_.left_out(Domain::graph, key);
+      }
+    }
+    const char *after = nullptr;
+    if (doc_.current_location().get(after) == simdjson::SUCCESS) {
+      builder_.refuse(Where{N_("byte %lld"), offset(after)},
+                      _("not a valid node-link JSON document: text follows its end"));
+    }
+    if (!nodes_seen) builder_.refuse(_("the document holds no \"nodes\": it is not a node-link graph"));
+    // NetworkX's node_link_graph takes a document that does not say as
+    // undirected and as a multigraph (parallel links are kept, which they
+    // are here in any case).
+    std::string defaults;
+    if (!directed_seen && !type_given_) {
+      builder_.set_directed(false, Where{N_("byte %lld"), 0});
+      defaults = "\"directed\": false";
+    }
+    if (!multigraph_seen) defaults += defaults.empty() ? "\"multigraph\": true" : ", \"multigraph\": true";
+    if (!defaults.empty())
+      builder_.note(format(_("keys the document does not give took NetworkX's defaults: %s"), defaults.c_str()));
+    if (unnumbered_ > 0) {
+      builder_.note(
+          format(_("%lld nodes had no \"id\" and were numbered by their place from 0, as NetworkX numbers them"),
+                 unnumbered_));
+    }
+  }
+
+  // A refusal of what simdjson found, with the byte it found it at.
+  [[noreturn]] void refuse_document(simdjson::error_code code, bool started) {
+    const char *begin = data_.data(), *end = begin + data_.size();
+    const char *place = nullptr;
+    if (code == simdjson::UTF8_ERROR) {
+      place = begin + first_bad_utf8(std::string_view(begin, data_.size()));
+    } else if (code == simdjson::UNCLOSED_STRING || code == simdjson::INCOMPLETE_ARRAY_OR_OBJECT ||
+               code == simdjson::TAPE_ERROR) {
+      // Text after the document's value, or a string not closed: found by
+      // walking the value.
+      const char *at = begin;
+      while (at < end && json_space(*at)) ++at;
+      const char *open = nullptr;
+      const char *after = value_end(at, end, open);
+      while (after != nullptr && after < end && json_space(*after)) ++after;
+      if (after != nullptr && after < end) {
+        builder_.refuse(Where{N_("byte %lld"), after - begin},
+                        _("not a valid node-link JSON document: text follows its end"));
+      }
+      if (code == simdjson::UNCLOSED_STRING) place = open;
+    }
+    if (place == nullptr && started) {
+      const char *location = nullptr;
+      if (doc_.current_location().get(location) == simdjson::SUCCESS) place = location;
+    }
+    if (place == nullptr) place = last_;
+    const std::string why = format(_("not a valid node-link JSON document: %s"), simdjson::error_message(code));
+    if (place == nullptr) builder_.refuse(why);
+    builder_.refuse(Where{N_("byte %lld"), place - begin}, why);
+  }
+
+  long long offset(const char *at) const { return at == nullptr ? 0 : static_cast<long long>(at - data_.data()); }
+  long long offset(od::value &value) { return offset(value.raw_json_token().data()); }
+  Where at(od::value &value) { return Where{N_("byte %lld"), offset(value)}; }
+
+  // Refuses a key given twice in one object: NetworkX takes the last, a
+  // reader of the first would read another graph.
+  void once(std::vector<std::string_view> &keys, std::string_view key, const Where &where) {
+    for (const std::string_view k : keys) {
+      if (same_key(k, key)) builder_.refuse(where, format(_("the key \"%s\" is given twice"), excerpt(key).c_str()));
+    }
+    keys.push_back(key);
   }
 
   // A string's text without escapes, taken where it stands in the document,
@@ -102,7 +223,8 @@ class JsonReader {
   }
 
   // A value that an attribute can take; false for objects, arrays and null.
-  bool scalar(od::value &v, Field &f) {
+  // An integer too large for 64 bits is a real, as Python reads it.
+  bool scalar(od::value &v, Field &f, const Where &where) {
     switch (v.type()) {
       case od::json_type::string:
         if (const auto text = plain(v.raw_json_token().data())) {
@@ -115,14 +237,23 @@ class JsonReader {
         f.value = Value::of_truth(v.get_bool());
         return true;
       case od::json_type::number: {
-        od::number n = v.get_number();
-        if (n.is_int64()) {
-          f.value = Value::of_integer(n.get_int64());
-        } else if (n.is_uint64()) {
-          f.value = Value::of_real(static_cast<double>(n.get_uint64()));
-        } else {
-          f.value = Value::of_real(n.get_double());
+        od::number n;
+        if (v.get_number().get(n) == simdjson::SUCCESS) {
+          if (n.is_int64()) {
+            f.value = Value::of_integer(n.get_int64());
+          } else if (n.is_uint64()) {
+            f.value = Value::of_real(static_cast<double>(n.get_uint64()));
+          } else {
+            f.value = Value::of_real(n.get_double());
+          }
+          return true;
         }
+        double real = 0;
+        if (v.get_double().get(real) != simdjson::SUCCESS) {
+          builder_.refuse(where, format(_("the number %s is not one a 64-bit real can hold"),
+                                        excerpt(gfcli::trim(v.raw_json_token())).c_str()));
+        }
+        f.value = Value::of_real(real);
         return true;
       }
       default:
@@ -130,33 +261,91 @@ class JsonReader {
     }
   }
 
-  void graph(od::value v) {
-    for (od::field field : v.get_object()) {
-      const std::string_view key = field.unescaped_key();
-      od::value value = field.value();
-      Field f;
-      if (!scalar(value, f)) {
-        builder_.left_out(Domain::graph, key);
-        continue;
-      }
-      builder_.graph_value(key, f.value, Where{N_("the graph's attributes, byte %lld"), offset(value)});
+  // An array or an object given for a key that the graph holds as a
+  // number or a string is refused; for any other key it is left out.
+  void not_scalar(od::value &v, std::string_view key, bool ours, Domain domain, const Where &where) {
+    if (v.type() == od::json_type::null) return;
+    if (ours) {
+      builder_.refuse(where, format(_("the value of \"%s\" is an array or an object, and it must be a number or a "
+                                      "string"),
+                                    excerpt(key).c_str()));
     }
+    builder_.left_out(domain, key);
+  }
+
+  static bool graph_field(std::string_view key) {
+    if (key == "directed") return true;
+    for (const Attribute &a : graph_fields) {
+      if (a.name == key) return true;
+    }
+    return false;
+  }
+
+  // The graph's attributes: an object, or, as NetworkX 1.x writes them, a
+  // list of [key, value] pairs.
+  void graph(od::value v) {
+    std::vector<std::string_view> keys;
+    const auto one = [&](std::string_view key, od::value value) {
+      last_ = value.raw_json_token().data();
+      const Where where{N_("the graph's attributes, byte %lld"), offset(value)};
+      once(keys, key, where);
+      Field f;
+      if (!scalar(value, f, where)) return not_scalar(value, key, graph_field(key), Domain::graph, where);
+      if (key == "directed" || key == graph_fields[0].name) type_given_ = true;
+      builder_.graph_value(key, f.value, where);
+    };
+    if (v.type() == od::json_type::array) {
+      for (od::value pair : v.get_array()) {
+        const Where where{N_("the graph's attributes, byte %lld"), offset(pair)};
+        if (pair.type() != od::json_type::array)
+          builder_.refuse(where, _("a graph attribute is not a [key, value] pair"));
+        od::array items = pair.get_array();
+        auto item = items.begin();
+        if (item == items.end()) builder_.refuse(where, _("a graph attribute is not a [key, value] pair"));
+        od::value first = *item;
+        if (first.type() != od::json_type::string)
+          builder_.refuse(where, _("a graph attribute is not a [key, value] pair"));
+        const std::string_view key = first.get_string();
+        if (++item == items.end()) builder_.refuse(where, _("a graph attribute is not a [key, value] pair"));
+        one(key, *item);
+        if (++item != items.end()) builder_.refuse(where, _("a graph attribute is not a [key, value] pair"));
+      }
+      return;
+    }
+    for (od::field field : v.get_object()) one(field.unescaped_key(), field.value());
   }
 
   // The fields of one node or link, kept until its end: its id may come
   // last, as NetworkX writes it.  The first field of each of the keys that
   // name a node or a link's ends ("id", "source", "target") is marked as it
-  // is met.
-  std::size_t fields(od::value v, Domain domain) {
-    std::size_t count = 0;
+  // is met.  A key given twice is refused: elements mostly give their keys
+  // in the order of the one before, and only a key out of that order is
+  // compared with the others.
+  std::size_t fields(od::value v, Domain domain, const Where &where) {
+    std::size_t count = 0, keys = 0;
+    bool same = true;  // the keys so far are those of the element before
     id_ = source_ = target_ = 0;
     for (od::field field : v.get_object()) {
+      const std::string_view key = key_of(field);
+      same = same && keys < keys_.size() && same_key(keys_[keys], key);
+      if (!same) {
+        for (std::size_t i = 0; i < keys; ++i) {
+          if (same_key(keys_[i], key)) {
+            builder_.refuse(where, format(_("the key \"%s\" is given twice"), excerpt(key).c_str()));
+          }
+        }
+        if (keys_.size() <= keys) keys_.resize(keys + 1);
+        keys_[keys] = key;
+      }
+      ++keys;
       if (fields_.size() <= count) fields_.emplace_back();
       Field &f = fields_[count];
-      f.key = key_of(field);
+      f.key = key;
       od::value value = field.value();
-      if (!scalar(value, f)) {
-        if (value.type() != od::json_type::null) builder_.left_out(domain, f.key);
+      if (!scalar(value, f, where)) {
+        const bool ours = Builder::slot(domain, key) >= 0 || same_key(key, domain == Domain::node ? "id" : "source") ||
+                          (domain != Domain::node && same_key(key, "target"));
+        not_scalar(value, key, ours, domain, where);
         continue;
       }
       ++count;
@@ -207,15 +396,25 @@ class JsonReader {
     return c.slot;
   }
 
+  // Nodes without an "id" are numbered by their place in the list, from 0,
+  // as NetworkX numbers them (D3's documents give none, and their links
+  // name nodes by that number).
   void nodes(od::value v) {
-    long long number = 0;
+    long long place = 0;
     for (od::value node : v.get_array()) {
-      const Where where{N_("node %lld"), ++number};
+      last_ = node.raw_json_token().data();
+      const Where where{N_("the node at byte %lld"), offset(node)};
       if (node.type() != od::json_type::object) builder_.refuse(where, _("a node is not an object"));
-      const std::size_t count = fields(node, Domain::node);
+      const std::size_t count = fields(node, Domain::node, where);
       Field *id = marked(id_);
-      if (id == nullptr) builder_.refuse(where, _("the node has no \"id\""));
-      builder_.begin_node(key_of(*id, where), where);
+      if (id == nullptr) {
+        number_ = std::to_string(place);
+        ++unnumbered_;
+        builder_.begin_node(number_, where);
+      } else {
+        builder_.begin_node(key_of(*id, where), where);
+      }
+      ++place;
       for (std::size_t i = 0; i < count; ++i) {
         if (&fields_[i] != id)
           builder_.node_slot_value(slot_at(node_slots_, i, Domain::node), fields_[i].key, fields_[i].value);
@@ -225,11 +424,11 @@ class JsonReader {
   }
 
   void links(od::value v) {
-    long long number = 0;
     for (od::value link : v.get_array()) {
-      const Where where{N_("link %lld"), ++number};
+      last_ = link.raw_json_token().data();
+      const Where where{N_("the link at byte %lld"), offset(link)};
       if (link.type() != od::json_type::object) builder_.refuse(where, _("a link is not an object"));
-      const std::size_t count = fields(link, Domain::arc);
+      const std::size_t count = fields(link, Domain::arc, where);
       Field *source = marked(source_), *target = marked(target_);
       if (source == nullptr) builder_.refuse(where, _("the link has no \"source\""));
       if (target == nullptr) builder_.refuse(where, _("the link has no \"target\""));
@@ -250,9 +449,15 @@ class JsonReader {
   Builder builder_;
   Bytes data_;
   od::parser parser_;
+  od::document doc_;
+  const char *last_ = nullptr;  // the start of the value read last, for a reason simdjson gives without a place
   std::vector<Field> fields_;
+  std::vector<std::string_view> keys_;            // of the element read last, in its order
   std::size_t id_ = 0, source_ = 0, target_ = 0;  // among the fields of the last element, from 1; 0: none
   std::vector<Cached> node_slots_, arc_slots_;
+  std::string number_;  // the id of a node without one
+  long long unnumbered_ = 0;
+  bool type_given_ = false;  // the graph's attributes give its type
 };
 
 // ---------------------------------------------------------------------------
@@ -313,7 +518,7 @@ void put_fields(std::string &out, const Graph &g, Domain domain, std::size_t k) 
 
 }  // namespace
 
-Exported write_json(const Graph &g, const WriteOptions &) {
+Exported write_json(const Graph &g, const WriteOptions &options) {
   check_names_utf8(g, "JSON");
   std::string out;
   out.reserve(g.node_name.size() * 220 + g.arc_name.size() * 300 + 1024);
@@ -335,7 +540,7 @@ Exported write_json(const Graph &g, const WriteOptions &) {
     put_string(out, g.node_name[k]);
     put_fields(out, g, Domain::node, k);
   }
-  out += "],\n\"links\": [";
+  out += options.json_edges ? "],\n\"edges\": [" : "],\n\"links\": [";
   for (std::size_t k = 0; k < g.arc_name.size(); ++k) {
     out += k == 0 ? "\n{\"source\": " : ",\n{\"source\": ";
     put_string(out, g.node_name[static_cast<std::size_t>(g.tail[k] - 1)]);

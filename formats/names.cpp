@@ -62,6 +62,28 @@ std::string fitted_name(std::string name) {
   return name;
 }
 
+std::string not_utf8_message(const char *kind, std::string_view name) {
+  return gfclient::format(_("the %s name \"%s\" is not UTF-8 text; --rename makes its other bytes \"_\""), kind,
+                          gfcli::excerpt(name).c_str());
+}
+
+std::string utf8_fitted(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (i + n <= name.size() && gfcli::valid_utf8(name.substr(i, n))) {
+      out.append(name.substr(i, n));
+      i += n;
+    } else {
+      out += '_';
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::string numbered_name(const std::string &name, long long k) {
   const std::string suffix = "_" + std::to_string(k);
   std::size_t keep = std::min(name.size(), max_name_bytes - suffix.size());

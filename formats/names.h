@@ -29,6 +29,13 @@ std::string name_fault_message(const char *kind, std::string_view name, NameFaul
 // longest length the file holds (where a character ends), "_" for none.
 std::string fitted_name(std::string name);
 
+// For the formats whose text is UTF-8 (and that the graph may be exported
+// to again): the message for a `kind` name that is not UTF-8, and the name
+// as --rename makes it, each byte that is not part of a well-formed
+// character made "_".
+std::string not_utf8_message(const char *kind, std::string_view name);
+std::string utf8_fitted(std::string_view name);
+
 // The k-th other form of a name given twice: "name_k", cut so it fits.
 std::string numbered_name(const std::string &name, long long k);
 

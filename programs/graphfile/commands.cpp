@@ -358,6 +358,7 @@ void write_exchange(const std::string &name, const gfprog::Graph &g, const std::
     } else {
       gfformats::WriteOptions options;
       options.neo4j = args.flags.count("neo4j") != 0;
+      options.json_edges = args.flags.count("json-edges") != 0;
       exported = gfformats::find_format(name)->write(g, options);
     }
   } catch (const std::runtime_error &failure) {

@@ -114,6 +114,10 @@ void put_exchanged(std::string &out, const gfprog::Graph &g, Domain domain, int 
   const auto k = static_cast<std::size_t>(i);
   for (const Attribute &at : attributes(domain)) {
     if (at.texts != nullptr) {
+      // A node's name is in its xlabel (and its id, when nodes go by
+      // name): an attribute "name" too would stop pydot, and with it
+      // NetworkX's read_dot, whose nodes take their id by that keyword.
+      if (domain == Domain::node) continue;
       // A name that no quoted DOT string holds exactly is in the label only.
       const std::string &name = (g.*at.texts)[k];
       if (dot_quotable(name)) {
@@ -199,10 +203,11 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
       put_int(out, at.dot_name(), g.*at.graph_field);
     }
   }
-  out += "];\n";
-  out +=
-      "  node [shape=circle, fixedsize=true, style=filled, color=\"#000000\", label=\"\", fontname=\"Helvetica\"];\n";
-  out += "  edge [fontname=\"Helvetica\"];\n";
+  // Statements end at their lines, without ";": pydot (and so NetworkX's
+  // read_dot) takes a ";" at the end of a line for one more node, "\n".
+  out += "]\n";
+  out += "  node [shape=circle, fixedsize=true, style=filled, color=\"#000000\", label=\"\", fontname=\"Helvetica\"]\n";
+  out += "  edge [fontname=\"Helvetica\"]\n";
 
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -231,7 +236,7 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
       put_text(out, "xlabel", label_text(g.node_name[k]));
     }
     if (exchange) put_exchanged(out, g, Domain::node, i);
-    out += "];\n";
+    out += "]\n";
   }
 
   const char *const connector = g.directed != 0 ? " -> " : " -- ";
@@ -255,7 +260,7 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
     out += colour(g.arc_color[k]).rgb;
     out += '"';
     if (exchange) put_exchanged(out, g, Domain::arc, i);
-    out += "];\n";
+    out += "]\n";
   }
   out += "}\n";
   return out;

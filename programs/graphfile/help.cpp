@@ -62,7 +62,8 @@ const std::vector<Command> &commands() {
        {},
        run_check},
       {"convert",
-       N_("convert [-f|--from FORMAT] [-t|--to FORMAT] [--rename] [--max-size BYTES] [--neo4j] [-q|--quiet] IN OUT"),
+       N_("convert [-f|--from FORMAT] [-t|--to FORMAT] [--rename] [--max-size BYTES] [--neo4j] [--json-edges] "
+          "[-q|--quiet] IN OUT"),
        N_("load IN and save it again as OUT"),
        N_("Loads IN and saves it as OUT: the text is written afresh in the normal form, the data is the same.\n"
           "As the library does, OUT ending in \".graph\" or not names the file OUT.graph, and OUT naming a\n"
@@ -75,6 +76,7 @@ const std::vector<Command> &commands() {
         {"rename", 0, nullptr, {}},
         {"max-size", 0, N_("BYTES"), {}},
         {"neo4j", 0, nullptr, {}},
+        {"json-edges", 0, nullptr, {}},
         {"quiet", 'q', nullptr, {}}},
        run_convert},
       {"generate",
@@ -91,7 +93,7 @@ const std::vector<Command> &commands() {
         {"undirected", 'u', nullptr, {}}},
        run_generate},
       {"export",
-       N_("export [-t|--to FORMAT] [--neo4j] [-q|--quiet] IN OUT"),
+       N_("export [-t|--to FORMAT] [--neo4j] [--json-edges] [-q|--quiet] IN OUT"),
        N_("write a graph in another tool's format"),
        N_("The format follows OUT's extension (.dot or .gv: DOT; .graphml: GraphML; .gml, .gexf, .json, .csv,\n"
           ".net or .pajek, .edgelist or .edges, .ncol: see the exchange formats below), or --to, which is\n"
@@ -109,8 +111,13 @@ const std::vector<Command> &commands() {
           "Names that the format cannot hold (not UTF-8; in GraphML also control characters) are refused;\n"
           "what is left out is said in a warning, which -q silences.  IN \"-\" reads standard input.\n"
           "--to csv writes OUT.nodes.csv, OUT.arcs.csv and OUT.graph.csv (so not to standard output);\n"
-          "  --neo4j gives them the headers of Neo4j's bulk importer.\n"),
-       {{"to", 't', N_("FORMAT"), exchange_formats(true)}, {"neo4j", 0, nullptr, {}}, {"quiet", 'q', nullptr, {}}},
+          "  --neo4j gives them the headers of Neo4j's bulk importer.\n"
+          "--to json puts the links under \"links\", read by D3 and NetworkX 2, and by NetworkX 3.4 and later\n"
+          "  with node_link_graph(data, edges=\"links\"); --json-edges puts them under \"edges\", as they read.\n"),
+       {{"to", 't', N_("FORMAT"), exchange_formats(true)},
+        {"neo4j", 0, nullptr, {}},
+        {"json-edges", 0, nullptr, {}},
+        {"quiet", 'q', nullptr, {}}},
        run_export},
       {"import",
        N_("import [-f|--from FORMAT] [--name-attr NAME] [--rename] [--max-size BYTES] [-q|--quiet] IN OUT"),

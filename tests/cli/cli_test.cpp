@@ -1041,10 +1041,12 @@ TEST_F(Faults, GraphmlUsesTheSharedNames) {
   }
   EXPECT_FALSE(contains(graphml, "attr.name=\"directed\""));
   const std::string dot = run({"export", in, "-t", "dot", "-"}).out;
-  for (const char *part : {"layout=nop", "margin=0", "graph_type=1", "name=\"A\"", "fill=\"#000000\"", "color_index=0",
-                           ", width=1, hiwidth=3", "weight=\"1\""}) {
+  for (const char *part : {"layout=nop", "margin=0", "graph_type=1", "xlabel=\"A\"", "fill=\"#000000\"",
+                           "color_index=0", ", width=1, hiwidth=3", "weight=\"1\""}) {
     EXPECT_TRUE(contains(dot, part)) << part << "\n" << dot;
   }
+  // A node's name is its id and xlabel: pydot refuses a node attribute "name".
+  EXPECT_FALSE(contains(dot, "name=\"A\"")) << dot;
 }
 
 TEST_F(Faults, ImportWarnsOfEveryLossAndTakesNamesFromAnotherAttribute) {

@@ -8,6 +8,7 @@ usage: formats_test.py GRAPHFILE"""
 
 import json
 import os
+import re
 import sys
 import warnings
 
@@ -128,6 +129,41 @@ with gt.workdir() as work:
         c.equal({k: got[k] for k in NODE_ATTRS}, {k: n[k] for k in NODE_ATTRS}, f"NetworkX JSON: node {n['name']}")
     c.equal(sorted(((u, v), d["name"], tuple(d[k] for k in ARC_ATTRS)) for u, v, d in g.edges(data=True)),
             arcs(generated, ARC_ATTRS), "NetworkX JSON: edges")
+
+    # NetworkX reads DOT through pydot (Debian's python3-pydot): the nodes'
+    # ids are their names (or numbers, with the names in their xlabels),
+    # and every value comes as the text of the file.
+    try:
+        import pydot  # noqa: F401
+    except ImportError:
+        print("formats: pydot is not installed: NetworkX's reading of DOT is not checked", file=sys.stderr)
+    else:
+        def unquoted(text):
+            return text[1:-1] if text.startswith('"') and text.endswith('"') else text
+
+        def label(text):
+            """A name in a label, as Graphviz reads it: \\" and \\\\ escaped, & as &amp;."""
+            return re.sub(r'\\(["\\])', r"\1", unquoted(text)).replace("&amp;", "&")
+
+        def dot_key(key):  # "color" is Graphviz's own
+            return "color_index" if key == "color" else key
+
+        for name in ["generated", "undirected", "awkward", "awkward0"]:
+            want = graphs[name]
+            g = nx.nx_pydot.read_dot(at(f"{name}.dot"))
+            c.equal((g.number_of_nodes(), g.number_of_edges(), g.is_directed()),
+                    (len(want["nodes"]), len(want["arcs"]), bool(want["directed"])), f"NetworkX DOT {name}: counts")
+            names = {n: label(d["xlabel"]) for n, d in g.nodes(data=True)}
+            c.equal(sorted(names.values()), sorted(n["name"] for n in want["nodes"]), f"NetworkX DOT {name}: names")
+            c.equal(sorted((names[n], tuple(float(unquoted(d[dot_key(k)])) for k in NODE_ATTRS))
+                           for n, d in g.nodes(data=True)),
+                    nodes(want, NODE_ATTRS), f"NetworkX DOT {name}: nodes")
+            got = sorted(((names[u], names[v]) if want["directed"] else tuple(sorted((names[u], names[v]))),
+                          label(d["label"]),
+                          tuple(float(unquoted(d[dot_key(k)])) for k in ARC_ATTRS))
+                         for u, v, d in g.edges(data=True))
+            c.equal([a[:2] for a in got], [a[:2] for a in arcs(want, ARC_ATTRS)], f"NetworkX DOT {name}: edges")
+            c.equal([a[2] for a in got], [a[2] for a in arcs(want, ARC_ATTRS)], f"NetworkX DOT {name}: edges' values")
 
     gt.run(GRAPHFILE, "export", at("generated.graph"), at("generated.net"))
     g = nx.read_pajek(at("generated.net"))

@@ -1,9 +1,13 @@
-"""GraphML between graphfile and NetworkX: NetworkX reads what export writes,
-with the right counts, kinds, types and values, and import takes what
-NetworkX writes.
+"""GraphML, node-link JSON and GML between graphfile and NetworkX: NetworkX
+reads what export writes, with the right counts, kinds, types and values, and
+import takes what NetworkX writes.  Needs no NumPy, and runs with every
+NetworkX of the machine (2.x reads node-link JSON's links under "links", 3.4
+and later under "edges").
 
 usage: networkx_test.py GRAPHFILE"""
 
+import inspect
+import json
 import os
 import sys
 
@@ -167,5 +171,54 @@ with gt.workdir() as work:
     c.equal(status, 1, "white space: exit status")
     c.true('the node name "new york" holds white space' in err, f"white space: message {err!r}")
     c.true(not os.path.exists(at("bad.graph")), "white space: nothing written")
+
+    # 4. Node-link JSON and GML.  node_link_graph with this NetworkX's
+    #    defaults reads the key its version looks for, which export writes
+    #    with --json-edges or without; the other key it reads when told.
+    edges = inspect.signature(nx.node_link_graph).parameters.get("edges")
+    own_key = "edges" if edges is not None and edges.default == "edges" else "links"
+    other_key = {"edges": "links", "links": "edges"}[own_key]
+
+    def node_link_graph(data, key):
+        if key == own_key:
+            return nx.node_link_graph(data)
+        return nx.node_link_graph(data, **({"edges": key} if edges is not None else {"link": key}))
+
+    def check_values(label, g, graph):
+        """`g` holds the nodes, edges and values of `graph`."""
+        c.equal((g.is_directed(), g.number_of_nodes(), g.number_of_edges()),
+                (graph["directed"] != 0, len(graph["nodes"]), len(graph["arcs"])), f"{label}: counts")
+        c.equal(list(g.nodes), [n["name"] for n in graph["nodes"]], f"{label}: node names in order")
+        for n in graph["nodes"]:
+            got = g.nodes[n["name"]]
+            c.equal({k: got.get(k) for k in INT_NODE + ["demand"]}, {k: n[k] for k in INT_NODE + ["demand"]},
+                    f"{label}: node {n['name']}")
+        got_arcs = [(ends(graph, u, v), gt.arc_key({k: v for k, v in d.items() if k not in ("fill", "label")}))
+                    for u, v, d in g.edges(data=True)]
+        c.equal(sorted(got_arcs), arcs_of(graph), f"{label}: edges and their attributes")
+
+    for name in ["generated", "awkward", "awkward0"]:
+        graph = graphs[name]
+        for key in [own_key, other_key]:
+            option = ["--json-edges"] if key == "edges" else []
+            gt.run(GRAPHFILE, "export", *option, at(name + ".graph"), at(f"{name}-{key}.json"))
+            with open(at(f"{name}-{key}.json")) as f:
+                data = json.load(f)
+            c.true(key in data and ({"edges", "links"} - {key}).isdisjoint(data), f"{name}: JSON links under {key}")
+            check_values(f"{name} JSON under {key}", node_link_graph(data, key), graph)
+        gt.run(GRAPHFILE, "export", at(name + ".graph"), at(name + ".gml"))
+        check_values(f"{name} GML", nx.read_gml(at(name + ".gml")), graph)
+
+        # What this NetworkX writes of it, import reads as the same graph.
+        g = nx.read_gml(at(name + ".gml"))
+        with open(at(name + "-nx.json"), "w") as f:
+            json.dump(nx.node_link_data(g), f)
+        nx.write_gml(g, at(name + "-nx.gml"))
+        for ext in ["json", "gml"]:
+            gt.run(GRAPHFILE, "import", at(f"{name}-nx.{ext}"), at(f"{name}-{ext}-back.graph"))
+            back = gt.read_graph(at(f"{name}-{ext}-back.graph"))
+            c.equal((back["directed"], back["defaults"], back["nodes"], arcs_of(back)),
+                    (graph["directed"], graph["defaults"], graph["nodes"], arcs_of(graph)),
+                    f"{name} via NetworkX {nx.__version__} {ext}")
 
 c.finish("networkx")

@@ -14,8 +14,8 @@
 
 #include "formats/format.h"
 #include "formats/formats.h"
-#include "graph_fixture.h"
 #include "formats/text.h"
+#include "graph_fixture.h"
 
 namespace {
 
@@ -42,6 +42,10 @@ struct BadFile {
 };
 
 TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
+  std::string deep_dot;  // subgraphs nested deeper than cgraph's parser goes
+  for (int i = 0; i < 5000; ++i) deep_dot += "{ ";
+  deep_dot += "x";
+  for (int i = 0; i < 5000; ++i) deep_dot += " }";
   const std::string gexf_head =
       "<?xml version=\"1.0\"?>\n<gexf xmlns=\"http://gexf.net/1.3\" version=\"1.3\">\n<graph>\n";
   const std::vector<BadFile> cases = {
@@ -75,6 +79,15 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"gml", "graph [ node [ id 1 ] ] ]", "in: line 1: a \"]\" closes no list"},
       {"gml", "graph [ @ ]", "in: line 1: the character \"@\" begins no GML key, number, string or list"},
       {"gml", "graph [ x 1.2.3 ]", "in: line 1: \"1.2.3\" is not a number"},
+      {"gml", "graph [\nx 2x\n]", "in: line 2: \"2x\" is not a number"},
+      {"gml", "graph [\nnode [ id 1 label \"caf\xe9\" ]\n]",
+       "in: line 2: the node name \"caf\\xe9\" is not UTF-8 text; --rename makes its other bytes \"_\""},
+      {"gml", "graph [\nnode [ id \"\xc3\" ]\n]",
+       "in: line 2: the node name \"\\xc3\" is not UTF-8 text; --rename makes its other bytes \"_\""},
+      {"gml", "graph [\nnode [ id 1 ]\nedge [ source 1 target 1 label \"\xff\" ]\n]",
+       "in: line 3: the arc name \"\\xff\" is not UTF-8 text; --rename makes its other bytes \"_\""},
+      {"gml", "graph [\nnode [ id 1 demand -2INF ]\n]", "in: line 2: \"-2INF\" is not a number"},
+      {"gml", "graph [\nnode [ id 1 inf ]\n]", "in: line 2: a key has no value"},
       // GEXF
       {"gexf", "<gexf><graph>", "in: not a well-formed XML document: Start-end tags mismatch at byte 12"},
       {"gexf", "<graphml/>", "in: not a GEXF document: its root element is <graphml>, not <gexf>"},
@@ -106,18 +119,57 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        "in: line 1: the graph's defaultedgetype is \"sideways\", neither \"directed\" nor \"undirected\""},
       // JSON
       {"json", "", "in: not a valid node-link JSON document: Empty: no JSON found"},
-      {"json", "[1, 2]", "in: not a valid node-link JSON document: The JSON element does not have the requested type."},
+      {"json", "[1, 2]", "in: the document is not a JSON object: it is not a node-link graph"},
       {"json", "{\"links\": []}", "in: the document holds no \"nodes\": it is not a node-link graph"},
-      {"json", "{\"nodes\": [{\"name\": \"a\"}]}", "in: node 1: the node has no \"id\""},
-      {"json", "{\"nodes\": [1]}", "in: node 1: a node is not an object"},
-      {"json", "{\"nodes\": [{\"id\": \"a\"}, {\"id\": \"a\"}]}", "in: node 2: two nodes have the id \"a\""},
+      {"json", "{\"nodes\": [1]}", "in: the node at byte 11: a node is not an object"},
+      {"json", "{\"nodes\": [{\"id\": \"a\"}, {\"id\": \"a\"}]}",
+       "in: the node at byte 24: two nodes have the id \"a\""},
       {"json", "{\"nodes\": [{\"id\": \"a\"}], \"links\": [{\"source\": \"a\"}]}",
-       "in: link 1: the link has no \"target\""},
+       "in: the link at byte 35: the link has no \"target\""},
       {"json", "{\"nodes\": [{\"id\": \"a\"}], \"links\": [{\"source\": \"a\", \"target\": \"b\"}]}",
-       "in: link 1: the arc refers to the node \"b\", which the graph does not hold"},
-      {"json", "{\"nodes\": [{\"id\": \"a\", \"x\": \"left\"}]}", "in: node 1: the x \"left\" is not a number"},
-      {"json", "{\"nodes\": [{\"id\": true}]}", "in: node 1: an id is neither a string nor a number"},
-      {"json", "{\"nodes\": [], \"links\": [], \"edges\": []}", "in: the document holds both \"links\" and \"edges\""},
+       "in: the link at byte 35: the arc refers to the node \"b\", which the graph does not hold"},
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"x\": \"left\"}]}",
+       "in: the node at byte 11: the x \"left\" is not a number"},
+      {"json", "{\"nodes\": [{\"id\": true}]}", "in: the node at byte 11: an id is neither a string nor a number"},
+      {"json", "{\"nodes\": [], \"links\": [], \"edges\": []}",
+       "in: byte 36: the document holds both \"links\" and \"edges\""},
+      // a key given twice, which NetworkX takes the last of
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"id\": \"b\"}]}",
+       "in: the node at byte 11: the key \"id\" is given twice"},
+      {"json", "{\"nodes\": [{\"id\": \"a\"}], \"nodes\": [{\"id\": \"b\"}]}",
+       "in: byte 34: the key \"nodes\" is given twice"},
+      {"json", "{\"nodes\": [{\"id\": 1}, {\"id\": 2}], \"links\": [{\"source\": 1, \"target\": 2, \"source\": 2}]}",
+       "in: the link at byte 44: the key \"source\" is given twice"},
+      {"json", "{\"graph\": {\"name\": \"g\", \"name\": \"h\"}, \"nodes\": []}",
+       "in: the graph's attributes, byte 32: the key \"name\" is given twice"},
+      // an array or an object where the graph holds a number or a name
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"x\": [1]}]}",
+       "in: the node at byte 11: the value of \"x\" is an array or an object, and it must be a number or a string"},
+      {"json", "{\"nodes\": [{\"id\": [1, 2]}]}",
+       "in: the node at byte 11: the value of \"id\" is an array or an object, and it must be a number or a string"},
+      {"json", "{\"nodes\": [{\"id\": 1}], \"links\": [{\"source\": 1, \"target\": 1, \"cost\": {\"eur\": 2}}]}",
+       "in: the link at byte 33: the value of \"cost\" is an array or an object, and it must be a number or a string"},
+      {"json", "{\"graph\": {\"default_font_size\": [9]}, \"nodes\": []}",
+       "in: the graph's attributes, byte 32: the value of \"default_font_size\" is an array or an object, and it must "
+       "be a number or a string"},
+      // numbers
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"demand\": 1e999}]}",
+       "in: the node at byte 11: the number 1e999 is not one a 64-bit real can hold"},
+      {"json", "{\"nodes\": [{\"id\": \"a\", \"x\": 123456789012345678901}]}",
+       "in: the node at byte 11: the x \"123456789012345683968\" does not fit in 32 bits"},
+      // reasons of the parser, with the byte where it found them
+      {"json", "{\"nodes\": []} {\"nodes\": []}",
+       "in: byte 14: not a valid node-link JSON document: text follows its end"},
+      {"json", "{\"nodes\": []}\n]", "in: byte 14: not a valid node-link JSON document: text follows its end"},
+      {"json", "{\"nodes\": [{\"id\": \"a}]}",
+       "in: byte 18: not a valid node-link JSON document: A string is opened, but never closed."},
+      {"json", "{\"nodes\": [{\"id\": \"a\"} {\"id\": \"b\"}]}",
+       "in: byte 23: not a valid node-link JSON document: The JSON document has an improper structure: missing or "
+       "superfluous commas, braces, missing keys, etc."},
+      {"json", "{\"nodes\": [{\"id\": \"caf\xe9\"}]}",
+       "in: byte 22: not a valid node-link JSON document: The input is not valid UTF-8"},
+      {"json", "{\"graph\": [[\"name\"]], \"nodes\": []}",
+       "in: the graph's attributes, byte 11: a graph attribute is not a [key, value] pair"},
       // CSV (an arcs table alone)
       {"csv", "", "in: the table is empty: it has no header row"},
       {"csv", "from,to\na,b\n", "in: line 1: the arcs' table has no columns \"source\" and \"target\""},
@@ -143,6 +195,15 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       // DOT
       {"dot", "digraph { a -> }", "in: not a DOT file that Graphviz reads: syntax error in line 1 near '}'"},
       {"dot", "", "in: not a DOT file that Graphviz reads: no graph in it"},
+      // what cgraph reports is refused, not dropped with what it read before
+      {"dot", "digraph { a -> 2x }",
+       "in: not a DOT file that Graphviz reads: syntax ambiguity - badly delimited number '2x' in line 1 of input "
+       "splits into two tokens"},
+      {"dot", "digraph { a; " + deep_dot + " b }",
+       "in: not a DOT file that Graphviz reads: memory exhausted in line 1 near '{'"},
+      {"dot", "digraph { a } junk", "in: not a DOT file that Graphviz reads: syntax error in line 1 near 'junk'"},
+      {"dot", "digraph one { a }\ndigraph two { b }\ngraph { c }",
+       "in: the file holds 3 graphs, and a .graph file holds one"},
       {"dot", "digraph { \"a b\" }",
        "in: node 1: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
       {"dot", "digraph { a [pos=\"1\"] }", "in: node 1: the pos \"1\" is not \"x,y\""},
@@ -162,6 +223,96 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
     SCOPED_TRACE(c.format + ": " + c.text);
     EXPECT_EQ(refusal(c.format, c.text), c.message);
   }
+}
+
+// Node-link JSON as NetworkX's node_link_graph reads it: the keys a
+// document leaves out take its defaults (and a note says which), nodes
+// without an "id" are numbered by their place (D3's documents), NetworkX
+// 1.x gives the graph's attributes as pairs, 3.4 and later "edges".
+TEST(FormatReaders, NodeLinkJsonIsReadAsNetworkXReadsIt) {
+  struct Case {
+    std::string text;
+    int directed;
+    std::vector<std::string> nodes, tails;
+    std::string note;  // one of the notes, or empty for none of ours
+  };
+  const std::string defaults = "keys the document does not give took NetworkX's defaults: ";
+  const std::vector<Case> cases = {
+      {"{\"nodes\": [{\"id\": \"a\"}, {\"id\": \"b\"}], \"links\": [{\"source\": \"a\", \"target\": \"b\"}]}",
+       0,
+       {"a", "b"},
+       {"a"},
+       defaults + "\"directed\": false, \"multigraph\": true"},
+      {"{\"directed\": true, \"nodes\": [{\"id\": \"a\"}]}", 1, {"a"}, {}, defaults + "\"multigraph\": true"},
+      {"{\"graph\": {\"graph_type\": 1}, \"multigraph\": false, \"nodes\": []}", 1, {}, {}, ""},
+      {"{\"nodes\": [{\"name\": \"Myriel\", \"group\": 1}, {\"name\": \"Napoleon\"}], \"links\": [{\"source\": 1, "
+       "\"target\": 0, \"value\": 1}]}",
+       0,
+       {"Myriel", "Napoleon"},
+       {"Napoleon"},
+       "2 nodes had no \"id\" and were numbered by their place from 0, as NetworkX numbers them"},
+      {"{\"nodes\": [{\"id\": \"x\"}, {\"name\": \"second\"}], \"links\": [{\"source\": 1, \"target\": \"x\"}]}",
+       0,
+       {"x", "second"},
+       {"second"},
+       "1 nodes had no \"id\" and were numbered by their place from 0, as NetworkX numbers them"},
+      {"{\"directed\": true, \"multigraph\": false, \"graph\": [[\"name\", \"g\"], [\"default_font_size\", 14]], "
+       "\"nodes\": [{\"id\": 0}], \"links\": []}",
+       1,
+       {"0"},
+       {},
+       ""},
+      {"{\"directed\": false, \"multigraph\": true, \"graph\": {}, \"nodes\": [{\"id\": \"a\"}], \"edges\": "
+       "[{\"source\": \"a\", \"target\": \"a\", \"key\": 0}, {\"source\": \"a\", \"target\": \"a\", \"key\": 1}]}",
+       0,
+       {"a"},
+       {"a", "a"},
+       ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const gfformats::Imported in = read("json", c.text);
+    EXPECT_EQ(in.graph.directed, c.directed);
+    EXPECT_EQ(in.graph.node_name, c.nodes);
+    std::vector<std::string> tails;
+    for (const int t : in.graph.tail) tails.push_back(in.graph.node_name[static_cast<std::size_t>(t - 1)]);
+    EXPECT_EQ(tails, c.tails);
+    const auto ours = [](const std::string &n) { return n.find("NetworkX") != std::string::npos; };
+    if (c.note.empty()) {
+      EXPECT_EQ(std::count_if(in.notes.begin(), in.notes.end(), ours), 0);
+    } else {
+      EXPECT_NE(std::find(in.notes.begin(), in.notes.end(), c.note), in.notes.end());
+    }
+  }
+  EXPECT_EQ(read("json", "{\"graph\": [[\"default_font_size\", 14]], \"nodes\": []}").graph.default_font_size, 14);
+  // An integer too large for 64 bits is a real, as Python reads it.
+  const Graph big = read("json", "{\"nodes\": [{\"id\": \"a\", \"demand\": 123456789012345678901234567890}]}").graph;
+  EXPECT_DOUBLE_EQ(big.demand[0], 1.2345678901234568e29);
+}
+
+// Each DOT file is read to its end, refused or not: the next one is read
+// from its own first byte.
+TEST(FormatReaders, DotRefusalsLeaveNothingForTheNextRead) {
+  for (const char *bad :
+       {"digraph { a } digraph { b } digraph { c }", "digraph { a } junk { x }", "digraph { a -> }"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(read("dot", bad), gfformats::Error);
+    EXPECT_EQ(read("dot", "digraph { z }").graph.node_name, std::vector<std::string>{"z"});
+  }
+}
+
+// GML's words for the reals that are not finite are values only where a
+// value stands: a key spelled "inf" or "nan" is a key.
+TEST(FormatReaders, GmlWordsForRealsAreKeysWhereKeysStand) {
+  const gfformats::Imported in =
+      read("gml", "graph [\nnode [ id 1 inf 2 nan \"x\" Infinity 3 demand -inf ]\nnode [ id 2 demand NaN ]\n]");
+  ASSERT_EQ(in.graph.node_count(), 2);
+  EXPECT_EQ(in.graph.demand[0], -INFINITY);
+  EXPECT_TRUE(std::isnan(in.graph.demand[1]));
+  EXPECT_NE(std::find(in.notes.begin(), in.notes.end(),
+                      "attributes that a .graph file cannot hold were left out: node \"inf\", node \"nan\", node "
+                      "\"Infinity\""),
+            in.notes.end());
 }
 
 // A document type's entities are not expanded, and external ones are not
@@ -233,6 +384,20 @@ TEST(FormatRoundTrips, TheFormatsThatHoldEverythingGiveTheSameGraph) {
       const Graph g = awkward(directed);
       expect_same(written_and_read(format, g), g);
     }
+  }
+}
+
+// NetworkX 2 and D3 read the links under "links", NetworkX 3.4 and later
+// under "edges": the writer puts them under either, the reader takes both.
+TEST(FormatRoundTrips, JsonLinksUnderEitherKey) {
+  const Graph g = awkward(1);
+  for (const bool edges : {false, true}) {
+    gfformats::WriteOptions options;
+    options.json_edges = edges;
+    const std::string text = gfformats::find_format("json")->write(g, options).parts[0].text;
+    EXPECT_NE(text.find(edges ? "\n\"edges\": [" : "\n\"links\": ["), std::string::npos);
+    EXPECT_EQ(text.find(edges ? "\"links\"" : "\"edges\""), std::string::npos);
+    expect_same(read("json", text).graph, g);
   }
 }
 
@@ -319,6 +484,26 @@ TEST(FormatNames, RenameMapsWhatAGraphFileCannotHoldAndSaysSo) {
                       "\"_\", \"" +
                           std::string(85, 'L') + "\" -> \"" + std::string(79, 'L') + "\", \"x\\x09y\" -> \"x_y\""),
             in.notes.end());
+}
+
+// What a reader of a UTF-8 format takes, the writers of those formats can
+// write back: with --rename, the bytes of a name that are not UTF-8 become
+// "_", and the graph exports.
+TEST(FormatNames, RenameMakesNamesUtf8) {
+  const gfformats::Imported in =
+      read("gml",
+           "graph [\nnode [ id \"k\xe9y\" ]\nnode [ id 2 name \"n\xc3\xa9\xff\" label \"x\" ]\n"
+           "edge [ source \"k\xe9y\" target 2 label \"\xc3(\" ]\n]",
+           true);
+  EXPECT_EQ(in.graph.node_name, (std::vector<std::string>{"k_y", "n\xc3\xa9_"}));
+  EXPECT_EQ(in.graph.arc_name, std::vector<std::string>{"_("});
+  EXPECT_NE(std::find(in.notes.begin(), in.notes.end(),
+                      "3 names were changed to fit a .graph file: \"k\\xe9y\" -> \"k_y\", \"n\xc3\xa9\\xff\" -> "
+                      "\"n\xc3\xa9_\", \"\\xc3(\" -> \"_(\""),
+            in.notes.end());
+  for (const char *format : {"gml", "json", "gexf"}) {
+    EXPECT_NO_THROW(gfformats::find_format(format)->write(in.graph, {})) << format;
+  }
 }
 
 TEST(FormatNames, LongNamesAreQuotedInPart) {
