@@ -20,11 +20,18 @@ using gfcli::excerpt;
 using gfclient::format;
 
 std::string Where::text() const {
-  if (!shown.empty()) return std::string(shown);
-  if (lines_of.empty()) return format(_(form), number);
-  const auto end =
-      lines_of.begin() + std::min<long long>(std::max<long long>(number, 0), static_cast<long long>(lines_of.size()));
-  return format(_(form), 1 + static_cast<long long>(std::count(lines_of.begin(), end, '\n')));
+  std::string place;
+  if (!shown.empty()) {
+    place = shown;
+  } else if (lines_of.empty()) {
+    place = format(_(form), number);
+  } else {
+    const auto end =
+        lines_of.begin() + std::min<long long>(std::max<long long>(number, 0), static_cast<long long>(lines_of.size()));
+    place = format(_(form), 1 + static_cast<long long>(std::count(lines_of.begin(), end, '\n')));
+  }
+  if (element != nullptr) place += ", " + format(_(element), excerpt(element_id).c_str());
+  return place;
 }
 
 // ---------------------------------------------------------------------------
@@ -185,6 +192,14 @@ void Builder::left_out(Domain domain, std::string_view name, const char *kind) {
   if (kind == nullptr) kind = domain == Domain::node ? "node" : domain == Domain::arc ? "arc" : "graph";
   std::string entry = std::string(kind) + " \"" + excerpt(name) + "\"";
   if (std::find(left_out_.begin(), left_out_.end(), entry) == left_out_.end()) left_out_.push_back(std::move(entry));
+}
+
+void Builder::left_out_text(Domain domain, std::string_view name, const char *kind) {
+  if (kind == nullptr) kind = domain == Domain::node ? "node" : domain == Domain::arc ? "arc" : "graph";
+  std::string entry = std::string(kind) + " \"" + excerpt(name) + "\"";
+  if (std::find(left_out_text_.begin(), left_out_text_.end(), entry) == left_out_text_.end()) {
+    left_out_text_.push_back(std::move(entry));
+  }
 }
 
 void Builder::renamed(std::string_view from, std::string_view to) {
@@ -451,10 +466,10 @@ void Builder::set(Domain domain, std::size_t index, int slot, std::string_view n
 }
 
 std::string Builder::checked_node_name(std::string name) {
-  const NameFault fault = name_fault(name);
+  const NameFault fault = name_fault(name, xml_names_);
   if (fault != NameFault::none) {
     if (!options_.rename) refuse(where_, name_fault_message("node", name, fault));
-    std::string changed = fitted_name(name);
+    std::string changed = fitted_name(name, xml_names_);
     renamed(name, changed);
     name = std::move(changed);
   }
@@ -477,10 +492,10 @@ std::string Builder::checked_node_name(std::string name) {
 }
 
 std::string Builder::checked_arc_name(std::string name) {
-  const NameFault fault = name_fault(name);
+  const NameFault fault = name_fault(name, xml_names_);
   if (fault == NameFault::none) return name;
   if (!options_.rename) refuse(where_, name_fault_message("arc", name, fault));
-  std::string changed = fitted_name(name);
+  std::string changed = fitted_name(name, xml_names_);
   renamed(name, changed);
   return changed;
 }
@@ -491,7 +506,11 @@ Imported Builder::finish() {
     for (auto [key, known, end] :
          {std::tuple{&p->tail, p->tail_known, &graph_.tail}, std::tuple{&p->head, p->head_known, &graph_.head}}) {
       if (known) continue;
-      const int number = node_number(*key);
+      int number = node_number(*key);
+      if (number == 0 && add_undeclared_ends_) {
+        number = node_of(*key, p->where);
+        ++added_ends_;
+      }
       if (number == 0) {
         refuse(p->where,
                format(_("the arc refers to the node \"%s\", which the graph does not hold"), excerpt(*key).c_str()));
@@ -543,6 +562,16 @@ Imported Builder::finish() {
     std::string list;
     for (const std::string &name : left_out_) list += (list.empty() ? "" : ", ") + name;
     result.notes.push_back(format(_("attributes that a .graph file cannot hold were left out: %s"), list.c_str()));
+  }
+  if (!left_out_text_.empty()) {
+    std::string list;
+    for (const std::string &name : left_out_text_) list += (list.empty() ? "" : ", ") + name;
+    result.notes.push_back(format(
+        _("attributes declared as text under the name of a number of a .graph file were left out: %s"), list.c_str()));
+  }
+  if (added_ends_ > 0) {
+    result.notes.push_back(
+        format(_("%lld nodes that arcs refer to were not declared by the file and were added"), added_ends_));
   }
   for (std::string &n : notes_) result.notes.push_back(std::move(n));
   result.graph = std::move(graph_);

@@ -11,6 +11,14 @@ namespace gfformats {
 
 const std::vector<Format> &formats() {
   static const std::vector<Format> table = {
+      {"graphml",
+       {".graphml"},
+       read_graphml,
+       write_graphml,
+       N_("every attribute under the shared names, declared with its type; reads the GraphML of NetworkX, igraph, "
+          "yEd and Gephi, the nodes named by their attribute name (or the one --name-attr names), else id, else "
+          "their GraphML id"),
+       N_("nothing; names must be UTF-8 without control characters")},
       {"gml",
        {".gml"},
        read_gml,

@@ -43,6 +43,9 @@ struct ReadOptions {
   // and a name given before gets "_2", "_3", ...; a note tells of each.
   bool rename = false;
   std::size_t max_whole_bytes = default_max_whole_bytes;
+  // GraphML: the attribute that names nodes and edges (yEd and Gephi keep
+  // names in "label").
+  std::string name_attribute = "name";
 };
 
 struct WriteOptions {

@@ -15,6 +15,9 @@ Exported write_gml(const Graph &graph, const WriteOptions &options);
 Imported read_gexf(Input &input, const ReadOptions &options);
 Exported write_gexf(const Graph &graph, const WriteOptions &options);
 
+Imported read_graphml(Input &input, const ReadOptions &options);
+Exported write_graphml(const Graph &graph, const WriteOptions &options);
+
 Imported read_json(Input &input, const ReadOptions &options);
 Exported write_json(const Graph &graph, const WriteOptions &options);
 

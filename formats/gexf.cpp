@@ -28,11 +28,15 @@ struct Declared {
   std::string title;
   std::string fallback;  // <default>
   bool has_fallback = false;
+  bool text = false;  // of a type of text ("string", "liststring", ...), not a number
 };
 
 class GexfReader {
  public:
-  GexfReader(Input &input, const ReadOptions &options) : input_(input), options_(options), builder_(input, options) {}
+  GexfReader(Input &input, const ReadOptions &options) : input_(input), options_(options), builder_(input, options) {
+    builder_.read_xml_names();
+    builder_.add_undeclared_ends();
+  }
 
   Imported read() {
     text_ = input_.rest(options_.max_whole_bytes);
@@ -86,6 +90,9 @@ class GexfReader {
       }
     }
     if (dynamic_) builder_.note(_("attribute values with times were read as if they held at all times"));
+    if (rounded_sizes_ > 0) {
+      builder_.note(format(_("%lld viz:size values that were not whole numbers were rounded"), rounded_sizes_));
+    }
     return builder_.finish();
   }
 
@@ -103,6 +110,8 @@ class GexfReader {
       if (id.empty()) builder_.refuse(where(a), _("an <attribute> has no id"));
       Declared d;
       d.title = a.attribute("title").empty() ? id : a.attribute("title").value();
+      const std::string_view type = gfcli::trim(a.attribute("type").value());
+      d.text = type == "string" || type == "anyURI" || type.substr(0, 4) == "list";
       for (const pugi::xml_node child : a.children()) {
         if (is_element(child, "default")) d.fallback = child.text().get(), d.has_fallback = true;
       }
@@ -122,9 +131,11 @@ class GexfReader {
     }
   }
 
-  // The attvalues of a node or an edge, by title; true for each given.
+  // The attvalues of a node or an edge, by title; true for each given.  A
+  // value declared as text under the name of one of the numbers of a
+  // .graph file (type="disease") is left out, as an unknown attribute is.
   template <class Set>
-  void attvalues(const pugi::xml_node &element, const TextMap<Declared> &keys, Set &&set) {
+  void attvalues(const pugi::xml_node &element, const TextMap<Declared> &keys, Domain domain, Set &&set) {
     for (const pugi::xml_node child : element.children()) {
       if (!is_element(child, "attvalues")) continue;
       for (const pugi::xml_node v : child.children()) {
@@ -136,7 +147,16 @@ class GexfReader {
                           format(_("an attvalue is for \"%s\", which no <attribute> declares"), excerpt(id).c_str()));
         }
         if (!v.attribute("start").empty() || !v.attribute("end").empty()) dynamic_ = true;
-        set(found->second.title, v.attribute("value").value());
+        const Declared &declared = found->second;
+        const char *value = v.attribute("value").value();
+        if (declared.text && !gfcli::parse_real(value)) {
+          const Attribute *field = find_attribute(domain, declared.title);
+          if (field != nullptr && field->is_field()) {
+            builder_.left_out_text(domain, declared.title, domain == Domain::node ? "node" : "edge");
+            continue;
+          }
+        }
+        set(declared.title, value);
       }
     }
   }
@@ -164,7 +184,7 @@ class GexfReader {
     builder_.begin_node(node.attribute("id").value(), at);
     if (!node.attribute("label").empty()) builder_.node_label(node.attribute("label").value());
     bool has_x = false, has_y = false, has_diameter = false, has_color = false;
-    attvalues(node, node_keys_, [&](const std::string &title, const char *value) {
+    attvalues(node, node_keys_, Domain::node, [&](const std::string &title, const char *value) {
       if (title == "x") has_x = true;
       if (title == "y") has_y = true;
       if (title == "diameter") has_diameter = true;
@@ -178,7 +198,7 @@ class GexfReader {
         if (!has_x) builder_.node_value("x", Value::of_text(child.attribute("x").value()));
         if (!has_y) builder_.node_value("y", Value::of_text(child.attribute("y").value()));
       } else if (name == "size") {
-        if (!has_diameter) builder_.node_value("diameter", Value::of_text(child.attribute("value").value()));
+        if (!has_diameter) size(child.attribute("value").value());
       } else if (name == "color") {
         if (!has_color) builder_.node_value("fill", Value::of_text(viz_color(child)));
       } else if (name == "shape") {
@@ -211,7 +231,7 @@ class GexfReader {
     }
     builder_.begin_arc(edge.attribute("source").value(), edge.attribute("target").value(), at);
     bool has_name = false, has_width = false, has_color = false;
-    attvalues(edge, edge_keys_, [&](const std::string &title, const char *value) {
+    attvalues(edge, edge_keys_, Domain::arc, [&](const std::string &title, const char *value) {
       if (title == "name") has_name = true;
       if (title == "width") has_width = true;
       if (title == "color") has_color = true;
@@ -236,9 +256,22 @@ class GexfReader {
     builder_.end_arc();
   }
 
+  // A viz:size, which Gephi writes as a fractional number, rounded to the
+  // whole diameter of a .graph file as positions are.
+  void size(const char *text) {
+    const auto real = gfcli::parse_real(text);
+    if (!real || !std::isfinite(*real) || *real == std::nearbyint(*real) || gfcli::parse_integer(text)) {
+      builder_.node_value("diameter", Value::of_text(text));
+      return;
+    }
+    ++rounded_sizes_;
+    builder_.node_value("diameter", Value::of_real(std::nearbyint(*real)));
+  }
+
   Input &input_;
   const ReadOptions &options_;
   Builder builder_;
+  long long rounded_sizes_ = 0;
   std::string text_;
   TextMap<Declared> node_keys_, edge_keys_;
   bool dynamic_ = false;

@@ -1,4 +1,7 @@
-#include "formats/graphml.h"
+// GraphML: writing a graph with every attribute declared and typed, and
+// reading the GraphML that other graph tools write, its nodes named by the
+// attribute ReadOptions::name_attribute names.  Parsed whole by pugixml, as
+// GEXF is.
 
 #include <pugixml.hpp>
 
@@ -8,6 +11,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "formats/formats.h"
 #include "formats/messages.h"
 #include "formats/names.h"
 #include "formats/reading.h"
@@ -15,17 +19,14 @@
 #include "formats/vocabulary.h"
 #include "formats/xml.h"
 
-namespace gfcli {
+namespace gfformats {
 namespace {
 
+using gfcli::excerpt;
+using gfcli::parse_real;
+using gfcli::trim;
+using gfcli::xml_safe;
 using gfclient::format;
-
-using gfformats::Attribute;
-using gfformats::attribute_text;
-using gfformats::attributes;
-using gfformats::Domain;
-using gfformats::find_attribute;
-using gfformats::Kind;
 
 const char *graphml_type(Kind type) {
   switch (type) {
@@ -43,15 +44,13 @@ std::string_view key_prefix(Domain scope) {
   return scope == Domain::graph ? "g_" : scope == Domain::node ? "n_" : "e_";
 }
 
-using gfformats::max_name_bytes;
-
 // ---------------------------------------------------------------------------
 // Writing
 // ---------------------------------------------------------------------------
 
 // Text for element content and attribute values alike.
 void put_escaped(std::string &out, std::string_view text) {
-  gfformats::put_xml_escaped(out, text, {.apostrophe = true});
+  put_xml_escaped(out, text, {.apostrophe = true});
 }
 
 void put_key(std::string &out, std::string_view prefix, std::string_view domain, std::string_view name,
@@ -81,9 +80,8 @@ void put_data(std::string &out, std::string_view indent, std::string_view prefix
 
 void check_xml(std::string_view what, std::string_view name) {
   if (!xml_safe(name)) {
-    throw gfformats::Error(
-        format(_("an XML file cannot hold the %s name \"%s\": it is not UTF-8 or holds a control character"),
-               std::string(what).c_str(), excerpt(name).c_str()));
+    throw Error(format(_("an XML file cannot hold the %s name \"%s\": it is not UTF-8 or holds a control character"),
+                       std::string(what).c_str(), excerpt(name).c_str()));
   }
 }
 
@@ -92,7 +90,7 @@ void check_xml(std::string_view what, std::string_view name) {
 // ---------------------------------------------------------------------------
 
 bool is(const pugi::xml_node &node, std::string_view name) {
-  return gfformats::is_element(node, name);
+  return is_element(node, name);
 }
 
 // The text of an element: all its character data, in order.
@@ -104,27 +102,13 @@ std::string text_of(const pugi::xml_node &node) {
   return text;
 }
 
-// The colour number of a fill: "#rrggbb" with white space around it allowed,
-// the palette's entry of that colour or the nearest (`exact` says which).
-struct PaletteMatch {
-  int number;
-  bool exact;
-};
-std::optional<PaletteMatch> palette_number(std::string_view text) {
-  text = trim(text);
-  bool exact = false;
-  if (text.size() != 7) return std::nullopt;
-  const auto number = gfformats::color_of_fill(text, exact);
-  if (!number) return std::nullopt;
-  return PaletteMatch{*number, exact};
-}
-
 // The elements a <key> is declared for.
 enum class KeyFor { graph, node, edge, all, other };
 
 struct Key {
   KeyFor domain = KeyFor::other;
   std::string name;  // attr.name; empty for keys that carry no attribute (e.g. yEd's graphics)
+  bool text = true;  // attr.type "string" (GraphML's default): text, not a number
   std::optional<std::string> fallback;
 };
 
@@ -132,56 +116,74 @@ bool applies(const Key &key, KeyFor domain) {
   return key.domain == domain || key.domain == KeyFor::all;
 }
 
+// A value an element's data give: its text, and whether its key declares
+// it as text.
+struct Datum {
+  std::string text;
+  bool declared_text = true;
+};
+
 // The values an element's data give, by attribute name: its <data>, else the
 // key's <default>.
-using Values = std::map<std::string, std::string, std::less<>>;
+using Values = std::map<std::string, Datum, std::less<>>;
 
 // Reads the document's structure, its keys and its data, and hands the
 // graph's, the nodes' and the edges' values to the formats' Builder, which
-// checks them and builds the graph; what only GraphML has (its keys, its
-// kinds of edges, its names by id and by attribute, fill beside color) is
-// checked here.
-class Reader {
+// checks them and the names and builds the graph; what only GraphML has (its
+// keys, its kinds of edges, its names by id and by attribute, its ports) is
+// read here.
+class GraphmlReader {
  public:
-  Reader(const gfformats::Input &input, const ImportOptions &options)
-      : options_(options), builder_(input, read_options(options)) {}
-  Imported read(std::string text);
+  GraphmlReader(Input &input, const ReadOptions &options) : input_(input), options_(options), builder_(input, options) {
+    builder_.read_xml_names();
+    builder_.add_undeclared_ends();
+  }
+  Imported read();
 
  private:
-  static gfformats::ReadOptions read_options(const ImportOptions &options) {
-    gfformats::ReadOptions read;
-    read.rename = options.rename;
-    return read;
+  // Where `element` is: its line, and the node or edge by its id.
+  Where where(const pugi::xml_node &element) const {
+    Where at{N_("line %lld"), static_cast<long long>(element.offset_debug()), text_};
+    if (!element.attribute("id").empty()) {
+      at.element = is(element, "node") ? N_("node \"%s\"") : is(element, "edge") ? N_("edge \"%s\"") : nullptr;
+      at.element_id = element.attribute("id").value();
+    }
+    return at;
   }
-  [[noreturn]] void refuse(const std::string &why) const { builder_.refuse(why); }
+  [[noreturn]] void refuse(const pugi::xml_node &element, const std::string &why) const {
+    builder_.refuse(where(element), why);
+  }
 
   void read_keys(const pugi::xml_node &root);
-  Values values(const pugi::xml_node &element, KeyFor domain, const std::string &what);
+  Values values(const pugi::xml_node &element, KeyFor domain);
   // Notes the attributes under names we do not know.
   void note_unknown(const Values &values, Domain scope);
+  // Whether `datum` is a value the builder takes for the field `name`: a
+  // value declared as text under the name of a number is left out, as an
+  // unknown attribute is.
+  bool takes(Domain scope, std::string_view name, const Datum &datum);
   // Hands the values of the table's attributes of `scope` to the builder,
-  // in the table's order, for the element begun last.
-  void give_values(const Values &values, Domain scope, const std::string &what);
-  // The colour number from `color`, else from `fill`.
-  void give_colour(const Values &values, Domain scope, const std::string &what);
-  void give(Domain scope, std::string_view name, const gfformats::Value &value);
-  // The name as the file gives it, or as --rename makes it fit; refuses
-  // it without --rename.
-  std::string checked_name(std::string name, const char *kind, const std::string &what);
-  static std::string node_label(const pugi::xml_node &node);
-  static gfformats::Where where(const std::string &what) { return gfformats::Where{nullptr, 0, {}, what}; }
+  // in the table's order (fill after color, which it stands for where
+  // color is not given), for the element begun last.
+  void give_values(const Values &values, Domain scope);
+  void give(Domain scope, std::string_view name, const std::string &text);
+  void read_graph(const pugi::xml_node &graph, bool directed);
+  void read_node(const pugi::xml_node &node);
+  void read_edge(const pugi::xml_node &edge, bool directed, bool ids_name_edges);
 
-  const ImportOptions &options_;
-  gfformats::Builder builder_;
+  Input &input_;
+  const ReadOptions &options_;
+  Builder builder_;
+  std::string text_;
   std::unordered_map<std::string, Key> keys_;
-  long long nearest_colours_ = 0, dropped_fills_ = 0;
+  long long ports_ = 0;
 };
 
-void Reader::read_keys(const pugi::xml_node &root) {
+void GraphmlReader::read_keys(const pugi::xml_node &root) {
   for (const pugi::xml_node key : root.children()) {
     if (!is(key, "key")) continue;
     const std::string id = key.attribute("id").value();
-    if (id.empty()) refuse(_("a <key> has no id"));
+    if (id.empty()) refuse(key, _("a <key> has no id"));
     Key k;
     const std::string_view domain = key.attribute("for").value();
     k.domain = domain == "graph"                     ? KeyFor::graph
@@ -190,44 +192,46 @@ void Reader::read_keys(const pugi::xml_node &root) {
                : (domain == "all" || domain.empty()) ? KeyFor::all
                                                      : KeyFor::other;
     k.name = key.attribute("attr.name").value();
+    const std::string_view type = trim(key.attribute("attr.type").value());
+    k.text = type.empty() || type == "string";
     for (const pugi::xml_node child : key.children()) {
       if (is(child, "default")) k.fallback = text_of(child);
     }
     if (!keys_.emplace(id, std::move(k)).second) {
-      refuse(format(_("two <key> elements have the id \"%s\""), excerpt(id).c_str()));
+      refuse(key, format(_("two <key> elements have the id \"%s\""), excerpt(id).c_str()));
     }
   }
 }
 
-Values Reader::values(const pugi::xml_node &element, KeyFor domain, const std::string &what) {
+Values GraphmlReader::values(const pugi::xml_node &element, KeyFor domain) {
   Values out;
   for (const auto &[id, key] : keys_) {
-    if (applies(key, domain) && key.fallback && !key.name.empty()) out[key.name] = *key.fallback;
+    if (applies(key, domain) && key.fallback && !key.name.empty()) out[key.name] = Datum{*key.fallback, key.text};
   }
   for (const pugi::xml_node data : element.children()) {
     if (!is(data, "data")) continue;
     const std::string id = data.attribute("key").value();
     const auto found = keys_.find(id);
     if (found == keys_.end()) {
-      refuse(format(_("%s has data for the key \"%s\", which no <key> declares"), what.c_str(), excerpt(id).c_str()));
+      refuse(data, format(_("data for the key \"%s\", which no <key> declares"), excerpt(id).c_str()));
     }
     if (!applies(found->second, domain)) {
-      refuse(format(_("%s has data for the key \"%s\", which is declared for other elements"), what.c_str(),
-                    excerpt(id).c_str()));
+      refuse(data, format(_("data for the key \"%s\", which is declared for other elements"), excerpt(id).c_str()));
     }
     if (found->second.name.empty()) continue;  // graphics of an editor, not an attribute
-    out[found->second.name] = text_of(data);
+    out[found->second.name] = Datum{text_of(data), found->second.text};
   }
   return out;
 }
 
-void Reader::note_unknown(const Values &values, Domain scope) {
+void GraphmlReader::note_unknown(const Values &values, Domain scope) {
   const char *kind = scope == Domain::node ? "node" : scope == Domain::arc ? "edge" : "graph";
+  const std::string &name_attribute = options_.name_attribute;
   for (const auto &[name, value] : values) {
-    if (name == options_.name_attribute && scope != Domain::graph) continue;
+    if (name == name_attribute && scope != Domain::graph) continue;
     if (find_attribute(scope, name) != nullptr) {
       // Under --name-attr, "name" is an attribute like any other.
-      if (name != "name" || scope == Domain::graph || options_.name_attribute == "name") continue;
+      if (name != "name" || scope == Domain::graph || name_attribute == "name") continue;
     }
     if (scope == Domain::node && name == "id") continue;         // where igraph keeps the ids it read
     if (scope == Domain::graph && name == "directed") continue;  // the graph's kind, as older exports wrote it
@@ -235,179 +239,154 @@ void Reader::note_unknown(const Values &values, Domain scope) {
   }
 }
 
-void Reader::give(Domain scope, std::string_view name, const gfformats::Value &value) {
+bool GraphmlReader::takes(Domain scope, std::string_view name, const Datum &datum) {
+  if (!datum.declared_text || parse_real(datum.text)) return true;
+  const Attribute *field = find_attribute(scope, name);
+  if (field == nullptr || !field->is_field()) return true;
+  builder_.left_out_text(scope, name, scope == Domain::node ? "node" : scope == Domain::arc ? "edge" : "graph");
+  return false;
+}
+
+void GraphmlReader::give(Domain scope, std::string_view name, const std::string &text) {
   if (scope == Domain::node) {
-    builder_.node_value(name, value);
+    builder_.node_value(name, Value::of_text(text));
   } else {
-    builder_.arc_value(name, value);
+    builder_.arc_value(name, Value::of_text(text));
   }
 }
 
-void Reader::give_colour(const Values &values, Domain scope, const std::string &what) {
-  const auto color = values.find("color");
-  const auto fill = values.find("fill");
-  if (color != values.end()) {
-    give(scope, "color", gfformats::Value::of_text(color->second));
-    if (fill != values.end()) {
-      // The number as the builder took it: a whole number that fits.
-      const auto integer = parse_integer(color->second);
-      const long long number = integer ? *integer : std::llround(*parse_real(color->second));
-      const auto match = palette_number(fill->second);
-      if (!match || !match->exact || match->number != ((number % 16) + 16) % 16) ++dropped_fills_;
+void GraphmlReader::give_values(const Values &values, Domain scope) {
+  for (const Attribute &a : fields(scope)) {
+    if (const auto found = values.find(a.name); found != values.end() && takes(scope, a.name, found->second)) {
+      give(scope, a.name, found->second.text);
     }
-    return;
-  }
-  if (fill == values.end()) return;
-  const auto match = palette_number(fill->second);
-  if (!match) {
-    refuse(format(_("%s: the fill \"%s\" is not a colour of the form #rrggbb"), what.c_str(),
-                  excerpt(trim(fill->second)).c_str()));
-  }
-  if (!match->exact) ++nearest_colours_;
-  give(scope, "color", gfformats::Value::of_integer(match->number));
-}
-
-void Reader::give_values(const Values &values, Domain scope, const std::string &what) {
-  for (const Attribute &a : gfformats::fields(scope)) {
-    if (a.name == "color") {
-      give_colour(values, scope, what);
-    } else if (const auto found = values.find(a.name); found != values.end()) {
-      give(scope, a.name, gfformats::Value::of_text(found->second));
+    if (a.name != "color") continue;
+    if (const auto fill = values.find(fill_attribute); fill != values.end()) {
+      give(scope, fill_attribute, fill->second.text);
     }
   }
 }
 
-std::string Reader::checked_name(std::string name, const char *kind, const std::string &what) {
-  if (options_.rename && gfformats::name_fault(name) != gfformats::NameFault::none) {
-    std::string fitted = gfformats::fitted_name(name);
-    builder_.renamed(name, fitted);
-    return fitted;
-  }
-  if (name.empty()) refuse(format(_("%s has an empty %s name"), what.c_str(), kind));
-  if (has_white_space(name)) {
-    refuse(format(_("the %s name \"%s\" holds white space, which a .graph file cannot hold"), kind,
-                  excerpt(name).c_str()));
-  }
-  if (name.size() > max_name_bytes) {
-    refuse(format(_("the %s name \"%s\" is longer than %d bytes"), kind, excerpt(name).c_str(),
-                  static_cast<int>(max_name_bytes)));
-  }
-  return name;
-}
-
-std::string Reader::node_label(const pugi::xml_node &node) {
-  return format(_("node \"%s\""), excerpt(node.attribute("id").value()).c_str());
-}
-
-Imported Reader::read(std::string text) {
-  pugi::xml_document document;
-  if (const std::string why = gfformats::load_xml(document, text); !why.empty()) refuse(why);
-  const pugi::xml_node root = document.document_element();
-  if (!is(root, "graphml")) {
-    refuse(format(_("not a GraphML document: its root element is <%s>, not <graphml>"), excerpt(root.name()).c_str()));
-  }
-  read_keys(root);
-
-  pugi::xml_node graph_element;
-  int graphs = 0;
-  for (const pugi::xml_node child : root.children()) {
-    if (!is(child, "graph")) continue;
-    ++graphs;
-    graph_element = child;
-  }
-  if (graphs == 0) refuse(_("the document holds no <graph>"));
-  if (graphs > 1) refuse(format(_("the document holds %d graphs, and a .graph file holds one"), graphs));
-
-  // The kind of the graph: its edgedefault, and our own exact value of it
-  // (graph_type, or directed as older exports wrote it).
-  const std::string_view edgedefault = graph_element.attribute("edgedefault").value();
-  bool directed = true;
-  if (edgedefault == "undirected") {
-    directed = false;
-  } else if (!edgedefault.empty() && edgedefault != "directed") {
-    refuse(format(_("the graph's edgedefault is \"%s\", neither \"directed\" nor \"undirected\""),
-                  excerpt(edgedefault).c_str()));
-  }
-  const std::string the_graph = _("the graph");
-  const Values graph_values = values(graph_element, KeyFor::graph, the_graph);
+void GraphmlReader::read_graph(const pugi::xml_node &graph, bool directed) {
+  const Where at = where(graph);
+  const Values graph_values = values(graph, KeyFor::graph);
   note_unknown(graph_values, Domain::graph);
   // The five defaults; the graph's kind follows.
-  for (const Attribute &a : gfformats::graph_fields) {
+  for (const Attribute &a : graph_fields) {
     const auto found = graph_values.find(a.name);
-    if (a.graph_field != &gfformats::Graph::directed && found != graph_values.end()) {
-      builder_.graph_value(a.name, gfformats::Value::of_text(found->second), where(the_graph));
+    if (a.graph_field != &Graph::directed && found != graph_values.end() &&
+        takes(Domain::graph, a.name, found->second)) {
+      builder_.graph_value(a.name, Value::of_text(found->second.text), at);
     }
   }
   const char *kind_name = graph_values.count("graph_type") != 0 ? "graph_type" : "directed";
   if (const auto kind = graph_values.find(kind_name); kind == graph_values.end()) {
-    builder_.set_directed(directed, where(the_graph));
+    builder_.set_directed(directed, at);
   } else {
-    builder_.graph_value(kind_name, gfformats::Value::of_text(kind->second), where(the_graph));
+    builder_.graph_value(kind_name, Value::of_text(kind->second.text), at);
     if (builder_.directed() != directed) {
-      refuse(format(_("the graph's attribute %s is %d, but its edgedefault is \"%s\""), kind_name,
-                    builder_.graph_type(), directed ? "directed" : "undirected"));
+      refuse(graph, format(_("the graph's attribute %s is %d, but its edgedefault is \"%s\""), kind_name,
+                           builder_.graph_type(), directed ? "directed" : "undirected"));
     }
   }
+}
+
+void GraphmlReader::read_node(const pugi::xml_node &node) {
+  if (node.attribute("id").empty()) refuse(node, _("a <node> has no id"));
+  for (const pugi::xml_node child : node.children()) {
+    if (is(child, "graph")) refuse(child, _("the node holds a nested graph, which a .graph file cannot hold"));
+    if (is(child, "port")) ++ports_;
+  }
+  const Values v = values(node, KeyFor::node);
+  note_unknown(v, Domain::node);
+  builder_.begin_node(node.attribute("id").value(), where(node));
+  // The name: the name attribute ("name" unless --name-attr says
+  // otherwise), else "id" (where igraph keeps the ids it read), else the
+  // GraphML id, which begin_node made it.
+  if (const auto found = v.find(options_.name_attribute); found != v.end()) {
+    builder_.node_label(found->second.text);
+  } else if (const auto found_id = v.find("id"); found_id != v.end()) {
+    builder_.node_label(found_id->second.text);
+  }
+  give_values(v, Domain::node);
+  builder_.end_node();
+}
+
+void GraphmlReader::read_edge(const pugi::xml_node &edge, bool directed, bool ids_name_edges) {
+  for (const pugi::xml_node child : edge.children()) {
+    if (is(child, "graph")) refuse(child, _("the edge holds a nested graph, which a .graph file cannot hold"));
+  }
+  if (!edge.attribute("sourceport").empty() || !edge.attribute("targetport").empty()) ++ports_;
+  const pugi::xml_attribute own_kind = edge.attribute("directed");
+  if (!own_kind.empty()) {
+    const std::string_view kind = trim(own_kind.value());
+    const bool edge_directed = kind == "true" || kind == "1";
+    if (!edge_directed && kind != "false" && kind != "0") {
+      refuse(edge, format(_("the edge's attribute directed is \"%s\", not a truth value"), excerpt(kind).c_str()));
+    }
+    if (edge_directed != directed) {
+      refuse(edge, edge_directed ? _("the edge is directed, but the graph's edges are undirected; a .graph file "
+                                     "holds edges of one kind")
+                                 : _("the edge is undirected, but the graph's edges are directed; a .graph file "
+                                     "holds edges of one kind"));
+    }
+  }
+  for (const char *end : {"source", "target"}) {
+    if (edge.attribute(end).empty()) refuse(edge, format(_("the edge has no %s"), end));
+  }
+  const Values v = values(edge, KeyFor::edge);
+  note_unknown(v, Domain::arc);
+  builder_.begin_arc(edge.attribute("source").value(), edge.attribute("target").value(), where(edge));
+  if (const auto found = v.find(options_.name_attribute); found != v.end()) {
+    builder_.arc_value(name_attribute, Value::of_text(found->second.text));
+  } else if (ids_name_edges && !edge.attribute("id").empty()) {
+    builder_.arc_value(name_attribute, Value::of_text(edge.attribute("id").value()));
+  }
+  // Without either, the builder names the arc a1, a2, ... by position.
+  give_values(v, Domain::arc);
+  builder_.end_arc();
+}
+
+Imported GraphmlReader::read() {
+  text_ = input_.rest(options_.max_whole_bytes);
+  pugi::xml_document document;
+  if (const std::string why = load_xml(document, text_); !why.empty()) builder_.refuse(why);
+  const pugi::xml_node root = document.document_element();
+  if (!is(root, "graphml")) {
+    builder_.refuse(
+        format(_("not a GraphML document: its root element is <%s>, not <graphml>"), excerpt(root.name()).c_str()));
+  }
+  read_keys(root);
+
+  pugi::xml_node graph;
+  int graphs = 0;
+  for (const pugi::xml_node child : root.children()) {
+    if (is(child, "graph")) ++graphs, graph = child;
+  }
+  if (graphs == 0) builder_.refuse(_("the document holds no <graph>"));
+  if (graphs > 1) builder_.refuse(format(_("the document holds %d graphs, and a .graph file holds one"), graphs));
+
+  // The kind of the graph: its edgedefault, and our own exact value of it
+  // (graph_type, or directed as older exports wrote it).
+  const std::string_view edgedefault = graph.attribute("edgedefault").value();
+  bool directed = true;
+  if (edgedefault == "undirected") {
+    directed = false;
+  } else if (!edgedefault.empty() && edgedefault != "directed") {
+    refuse(graph, format(_("the graph's edgedefault is \"%s\", neither \"directed\" nor \"undirected\""),
+                         excerpt(edgedefault).c_str()));
+  }
+  read_graph(graph, directed);
 
   // Nodes first, so that edges may name nodes that come after them.
-  std::vector<pugi::xml_node> node_elements, edge_elements;
-  for (const pugi::xml_node child : graph_element.children()) {
+  for (const pugi::xml_node child : graph.children()) {
     if (is(child, "node")) {
-      node_elements.push_back(child);
-    } else if (is(child, "edge")) {
-      edge_elements.push_back(child);
+      read_node(child);
     } else if (is(child, "hyperedge")) {
-      refuse(_("the graph holds hyperedges, which a .graph file cannot hold"));
+      refuse(child, _("the graph holds hyperedges, which a .graph file cannot hold"));
     } else if (is(child, "graph") || is(child, "locator")) {
-      refuse(_("the graph holds a nested graph, which a .graph file cannot hold"));
+      refuse(child, _("the graph holds a nested graph, which a .graph file cannot hold"));
     }
-  }
-  if (node_elements.size() > static_cast<std::size_t>(INT_MAX) ||
-      edge_elements.size() > static_cast<std::size_t>(INT_MAX)) {
-    refuse(_("the graph is too large for a .graph file"));
-  }
-
-  std::unordered_map<std::string, std::string> id_by_name;
-  const std::string &name_attribute = options_.name_attribute;
-  for (const pugi::xml_node &node : node_elements) {
-    const std::string id = node.attribute("id").value();
-    const std::string what = node_label(node);
-    if (node.attribute("id").empty()) refuse(_("a <node> has no id"));
-    for (const pugi::xml_node child : node.children()) {
-      if (is(child, "graph"))
-        refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
-      if (is(child, "port")) refuse(format(_("%s has ports, which a .graph file cannot hold"), what.c_str()));
-    }
-    const Values v = values(node, KeyFor::node, what);
-    note_unknown(v, Domain::node);
-    // The name: the name attribute ("name" unless --name-attr says
-    // otherwise), else "id" (where igraph keeps the ids it read), else the
-    // GraphML id.
-    std::string name = id;
-    if (const auto found = v.find(name_attribute); found != v.end()) {
-      name = found->second;
-    } else if (const auto found_id = v.find("id"); found_id != v.end()) {
-      name = found_id->second;
-    }
-    name = checked_name(std::move(name), "node", what);
-    if (builder_.node_number(id) != 0) refuse(format(_("two nodes have the id \"%s\""), excerpt(id).c_str()));
-    if (const auto [at, added] = id_by_name.emplace(name, id); !added && options_.rename) {
-      for (long long k = 2;; ++k) {
-        std::string numbered = gfformats::numbered_name(name, k);
-        if (id_by_name.emplace(numbered, id).second) {
-          builder_.renamed(name, numbered);
-          name = std::move(numbered);
-          break;
-        }
-      }
-    } else if (!added) {
-      refuse(format(_("the node name \"%s\" is given to two nodes (ids \"%s\" and \"%s\")"), excerpt(name).c_str(),
-                    excerpt(at->second).c_str(), excerpt(id).c_str()));
-    }
-    builder_.begin_node(id, where(what));
-    builder_.node_label(name);
-    give_values(v, Domain::node, what);
-    builder_.end_node();
   }
 
   // An edge without a name takes its GraphML id, unless some id is given
@@ -416,82 +395,34 @@ Imported Reader::read(std::string text) {
   // ... by position.
   bool ids_name_edges = true;
   {
-    std::unordered_map<std::string, int> seen;
-    for (const pugi::xml_node &edge : edge_elements) {
-      if (!edge.attribute("id").empty() && !seen.emplace(edge.attribute("id").value(), 0).second) {
+    std::unordered_map<std::string_view, int> seen;
+    for (const pugi::xml_node child : graph.children()) {
+      if (is(child, "edge") && !child.attribute("id").empty() &&
+          !seen.emplace(child.attribute("id").value(), 0).second) {
         ids_name_edges = false;
         break;
       }
     }
   }
-  int arc_number = 0;
-  for (const pugi::xml_node &edge : edge_elements) {
-    ++arc_number;
-    const std::string what = format(_("edge %d"), arc_number);
-    for (const pugi::xml_node child : edge.children()) {
-      if (is(child, "graph"))
-        refuse(format(_("%s holds a nested graph, which a .graph file cannot hold"), what.c_str()));
-    }
-    if (!edge.attribute("sourceport").empty() || !edge.attribute("targetport").empty()) {
-      refuse(format(_("%s joins ports, which a .graph file cannot hold"), what.c_str()));
-    }
-    const pugi::xml_attribute own_kind = edge.attribute("directed");
-    if (!own_kind.empty()) {
-      const std::string_view kind = trim(own_kind.value());
-      const bool edge_directed = kind == "true" || kind == "1";
-      if (!edge_directed && kind != "false" && kind != "0") {
-        refuse(
-            format(_("%s: its attribute directed is \"%s\", not a truth value"), what.c_str(), excerpt(kind).c_str()));
-      }
-      if (edge_directed != directed) {
-        refuse(format(edge_directed ? _("%s is directed, but the graph's edges are undirected; a .graph file "
-                                        "holds edges of one kind")
-                                    : _("%s is undirected, but the graph's edges are directed; a .graph file "
-                                        "holds edges of one kind"),
-                      what.c_str()));
-      }
-    }
-    int ends[2] = {0, 0};
-    const char *const end_attributes[2] = {"source", "target"};
-    for (int e = 0; e < 2; ++e) {
-      const pugi::xml_attribute end = edge.attribute(end_attributes[e]);
-      if (end.empty()) refuse(format(_("%s has no %s"), what.c_str(), end_attributes[e]));
-      ends[e] = builder_.node_number(end.value());
-      if (ends[e] == 0) {
-        refuse(format(_("%s refers to the node \"%s\", which the graph does not hold"), what.c_str(),
-                      excerpt(end.value()).c_str()));
-      }
-    }
-    const Values v = values(edge, KeyFor::edge, what);
-    note_unknown(v, Domain::arc);
-    std::optional<std::string> name;
-    if (const auto found = v.find(name_attribute); found != v.end()) {
-      name = found->second;
-    } else if (ids_name_edges && !edge.attribute("id").empty()) {
-      name = edge.attribute("id").value();
-    }
-    // Without either, the builder names the arc a1, a2, ... by position.
-    if (name) name = checked_name(std::move(*name), "edge", what);
-    builder_.begin_arc(ends[0], ends[1], where(what));
-    if (name) builder_.arc_value(gfformats::name_attribute, gfformats::Value::of_text(*name));
-    give_values(v, Domain::arc, what);
-    builder_.end_arc();
+  for (const pugi::xml_node child : graph.children()) {
+    if (is(child, "edge")) read_edge(child, directed, ids_name_edges);
   }
-
-  gfformats::Imported built = builder_.finish();
-  if (nearest_colours_ > 0) {
-    built.notes.push_back(
-        format(_("%lld fill colours are not in the palette and took the nearest of its colours"), nearest_colours_));
+  if (ports_ > 0) {
+    builder_.note(
+        format(_("%lld ports of nodes and edges were left out: a .graph file joins nodes, not ports"), ports_));
   }
-  if (dropped_fills_ > 0) {
-    built.notes.push_back(format(_("%lld fill values differ from their color and were left out"), dropped_fills_));
-  }
-  return Imported{std::move(built.graph), std::move(built.notes)};
+  return builder_.finish();
 }
 
 }  // namespace
 
-std::string to_graphml(const gfformats::Graph &g, std::vector<std::string> &notes) {
+Imported read_graphml(Input &input, const ReadOptions &options) {
+  return GraphmlReader(input, options).read();
+}
+
+Exported write_graphml(const Graph &g, const WriteOptions &) {
+  Exported exported;
+  std::vector<std::string> &notes = exported.notes;
   for (const std::string &name : g.node_name) check_xml("node", name);
   for (const std::string &name : g.arc_name) check_xml("arc", name);
   const int n = g.node_count();
@@ -546,12 +477,8 @@ std::string to_graphml(const gfformats::Graph &g, std::vector<std::string> &note
     out += "    </edge>\n";
   }
   out += "  </graph>\n</graphml>\n";
-  return out;
+  exported.parts.push_back({"", std::move(out)});
+  return exported;
 }
 
-Imported from_graphml(std::string text, const std::string &source, const ImportOptions &options) {
-  const gfformats::Input input = gfformats::Input::of_text({}, source);
-  return Reader(input, options).read(std::move(text));
-}
-
-}  // namespace gfcli
+}  // namespace gfformats

@@ -10,7 +10,7 @@
 
 namespace gfformats {
 
-NameFault name_fault(std::string_view name) {
+NameFault name_fault(std::string_view name, bool xml) {
   if (name.empty()) return NameFault::empty;
   // One pass over the name, which every node and arc of a file is checked
   // by: white space and the byte 0 are both below '!'.
@@ -24,6 +24,7 @@ NameFault name_fault(std::string_view name) {
     }
   }
   if (nul) return NameFault::nul;
+  if (xml && !gfcli::xml_safe(name)) return NameFault::not_xml;
   if (name.size() > max_name_bytes) return NameFault::too_long;
   return NameFault::none;
 }
@@ -43,13 +44,18 @@ std::string name_fault_message(const char *kind, std::string_view name, NameFaul
     case NameFault::too_long:
       return format(_("the %s name \"%s\" is longer than %d bytes; --rename cuts it"), kind, shown.c_str(),
                     static_cast<int>(max_name_bytes));
+    case NameFault::not_xml:
+      return format(_("the %s name \"%s\" is not UTF-8 or holds a control character, which an XML file cannot "
+                      "hold; --rename makes those bytes \"_\""),
+                    kind, shown.c_str());
     case NameFault::none:
       break;
   }
   return {};
 }
 
-std::string fitted_name(std::string name) {
+std::string fitted_name(std::string name, bool xml) {
+  if (xml) name = gfcli::xml_fitted(name);
   std::replace_if(
       name.begin(), name.end(), [](char c) { return c == '\0' || gfcli::has_white_space(std::string_view(&c, 1)); },
       '_');

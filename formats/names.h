@@ -16,18 +16,22 @@ namespace gfformats {
 // The longest node or arc name a ".graph" file holds.
 inline constexpr std::size_t max_name_bytes = 79;
 
-enum class NameFault { none, empty, white_space, nul, too_long };
+enum class NameFault { none, empty, white_space, nul, too_long, not_xml };
 
-// Why `name` cannot be a name in a ".graph" file, or none.
-NameFault name_fault(std::string_view name);
+// Why `name` cannot be a name in a ".graph" file, or none.  With `xml`, for
+// the names of an XML document, also when it is no text an XML document can
+// hold (not UTF-8, or a control character), so that what was read from one
+// can be written to one again.
+NameFault name_fault(std::string_view name, bool xml = false);
 
 // The message for a `kind` ("node" or "arc") name with `fault`: what is
 // wrong and what --rename does about it.
 std::string name_fault_message(const char *kind, std::string_view name, NameFault fault);
 
-// `name` as --rename makes it fit: white space and bytes 0 made "_", cut to the
-// longest length the file holds (where a character ends), "_" for none.
-std::string fitted_name(std::string name);
+// `name` as --rename makes it fit: white space and bytes 0 made "_" (with
+// `xml`, also what XML cannot hold), cut to the longest length the file
+// holds (where a character ends), "_" for none.
+std::string fitted_name(std::string name, bool xml = false);
 
 // For the formats whose text is UTF-8 (and that the graph may be exported
 // to again): the message for a `kind` name that is not UTF-8, and the name

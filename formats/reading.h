@@ -52,6 +52,11 @@ struct Where {
   // then unused): for readers that name an element by its id.  It must
   // outlive the element's values.
   std::string_view shown{};
+  // When not null, the element there, named after the place: a printf form
+  // with one %s (marked N_, e.g. "node \"%s\"") and the element's id, which
+  // must outlive the element's values.
+  const char *element = nullptr;
+  std::string_view element_id{};
   std::string text() const;
 };
 
@@ -144,6 +149,13 @@ class Builder {
   // several files).
   void set_source(std::string source) { source_ = std::move(source); }
 
+  // For the XML formats: names must also be text an XML document can hold
+  // (so that what was read from one can be written to one), and arcs may
+  // refer to nodes the file never declares, which are then added with
+  // nothing but their key, and counted in a note.
+  void read_xml_names() { xml_names_ = true; }
+  void add_undeclared_ends() { add_undeclared_ends_ = true; }
+
   // Throws Error: the source, where (when given) and why.
   [[noreturn]] void refuse(const std::string &why) const;
   [[noreturn]] void refuse(const Where &where, const std::string &why) const;
@@ -197,6 +209,10 @@ class Builder {
   // "node", "arc" or "graph" by its domain unless `kind` names it as the
   // format does ("edge").
   void left_out(Domain domain, std::string_view name, const char *kind = nullptr);
+  // Notes an attribute whose name is one of the numbers of a .graph file
+  // but whose value the file declares as text (GraphML's color="green"),
+  // which is left out like an unknown one (once per name).
+  void left_out_text(Domain domain, std::string_view name, const char *kind = nullptr);
   // Notes a name that was changed to fit a .graph file, for a reader that
   // checks names its own way first.
   void renamed(std::string_view from, std::string_view to);
@@ -243,7 +259,9 @@ class Builder {
   std::vector<std::unique_ptr<Pending>> pending_;  // arcs whose ends were not yet known
   std::array<Deferred, deferred_count> deferred_;  // a ring, oldest at deferred_next_
   std::size_t deferred_next_ = 0, deferred_size_ = 0;
-  std::vector<std::string> left_out_;
+  std::vector<std::string> left_out_, left_out_text_;
+  bool xml_names_ = false, add_undeclared_ends_ = false;
+  long long added_ends_ = 0;
   std::vector<std::string> notes_;
   static constexpr std::size_t shown_renames = 5;  // the renames a note lists; it counts the others
   std::vector<std::string> renamed_;

@@ -74,6 +74,25 @@ bool xml_safe(std::string_view text) {
   return true;
 }
 
+std::string xml_fitted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  char32_t code = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = decode(text, at, code);
+    const bool kept = length != 0 && (code >= 0x20 || code == '\t' || code == '\n' || code == '\r') && code != 0xFFFE &&
+                      code != 0xFFFF;
+    if (kept) {
+      out.append(text.substr(at, length));
+      at += length;
+    } else {
+      out += '_';
+      at += length == 0 ? 1 : length;
+    }
+  }
+  return out;
+}
+
 bool has_white_space(std::string_view text) {
   return text.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
 }

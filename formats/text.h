@@ -20,6 +20,10 @@ bool valid_utf8(std::string_view text);
 // without U+FFFE and U+FFFF.
 bool xml_safe(std::string_view text);
 
+// `text` with what xml_safe() refuses made "_": each byte that is not part
+// of valid UTF-8, and each character XML cannot hold.
+std::string xml_fitted(std::string_view text);
+
 // True when `text` holds a byte that the reader of ".graph" files takes as
 // white space (blank, tab, line feed, vertical tab, form feed, carriage
 // return).

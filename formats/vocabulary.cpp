@@ -64,6 +64,7 @@ int hex_digit(char c) {
 }  // namespace
 
 std::optional<int> color_of_fill(std::string_view text, bool &exact, bool check_only) {
+  text = gfcli::trim(text);
   if (text.empty() || text[0] != '#' || (text.size() != 7 && text.size() != 4)) return std::nullopt;
   int rgb[3] = {0, 0, 0};
   const bool short_form = text.size() == 4;

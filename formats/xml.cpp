@@ -24,11 +24,37 @@ bool refers_to_nul(std::string_view text) {
 
 std::string load_xml(pugi::xml_document &document, std::string &text) {
   if (refers_to_nul(text)) return _("not a well-formed XML document: it refers to the character U+0000");
-  const pugi::xml_parse_result parsed =
-      document.load_buffer_inplace(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+  // Text after the last markup, which pugixml drops in some forms (" x"):
+  // looked for before the parse, which changes the text in place.
+  const std::size_t last = text.rfind('>');
+  const std::size_t after = text.find_first_not_of(" \t\r\n", last == std::string::npos ? 0 : last + 1);
+  if (last != std::string::npos && after != std::string::npos && text[after] != '\0') {
+    return gfclient::format(_("not a well-formed XML document: text outside the root element at byte %lld"),
+                            static_cast<long long>(after));
+  }
+  // Parsed as a fragment, which keeps what stands beside the root element
+  // (pugixml otherwise drops text there and takes a second root element
+  // silently), so that the document can be refused for it as XML requires.
+  const pugi::xml_parse_result parsed = document.load_buffer_inplace(
+      text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_auto);
   if (!parsed) {
     return gfclient::format(_("not a well-formed XML document: %s at byte %lld"), parsed.description(),
                             static_cast<long long>(parsed.offset));
+  }
+  bool root = false;
+  for (const pugi::xml_node node : document.children()) {
+    const auto at = static_cast<long long>(node.offset_debug());
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      return gfclient::format(_("not a well-formed XML document: text outside the root element at byte %lld"), at);
+    }
+    if (node.type() != pugi::node_element) continue;
+    // An element's place is that of its name, one byte after its "<".
+    if (root) return gfclient::format(_("not a well-formed XML document: a second root element at byte %lld"), at - 1);
+    root = true;
+  }
+  if (!root) {
+    return gfclient::format(_("not a well-formed XML document: %s at byte %lld"), "No document element found",
+                            static_cast<long long>(text.size()));
   }
   return {};
 }

@@ -13,7 +13,6 @@
 #include "client/client.h"
 #include "formats/format.h"
 #include "formats/formats.h"
-#include "formats/graphml.h"
 #include "formats/names.h"
 #include "fuzz/workspace.h"
 #include "minihost.h"
@@ -35,7 +34,6 @@ const Workspace &workspace() {
 
 // The reader of a format, over the input's bytes.
 Graph read(std::string_view format, std::string_view text) {
-  if (format == "graphml") return gfcli::from_graphml(std::string(text), source, {}).graph;
   const gfformats::ReadOptions options;
   if (format == "csv") {
     const std::size_t divide = text.find("\n\f\n");
@@ -53,11 +51,6 @@ Graph read(std::string_view format, std::string_view text) {
 // three); throws gfformats::Error when the writer refuses it.
 std::vector<std::string> written(std::string_view format, const Graph &g) {
   std::vector<std::string> parts;
-  if (format == "graphml") {
-    std::vector<std::string> notes;
-    parts.push_back(gfcli::to_graphml(g, notes));
-    return parts;
-  }
   for (gfformats::Part &part : gfformats::find_format(format)->write(g, {}).parts)
     parts.push_back(std::move(part.text));
   return parts;

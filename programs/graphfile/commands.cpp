@@ -12,12 +12,13 @@
 #include "dot.h"
 #include "draw.h"
 #include "formats/format.h"
-#include "formats/graphml.h"
 #include "formats/text.h"
 #include "formats/vocabulary.h"
 
 namespace gfcli {
 namespace {
+
+using gfformats::Imported;
 
 void report(const Failure &failure) {
   std::cerr << "graphfile: " << printable(failure.what()) << '\n';
@@ -239,20 +240,19 @@ std::string stem_of(const std::string &path) {
 }
 
 // The exchange format that `path`'s extension names ("graph" for .graph,
-// GraphML's and every format of the formats library, DOT's among them), or
-// an empty string.
+// and every format of the formats library, DOT's among them), or an empty
+// string.
 std::string format_of_extension(const std::string &path) {
   const std::string extension = lower_extension(path);
   if (extension == ".graph") return "graph";
-  if (extension == ".graphml") return "graphml";
   if (const gfformats::Format *f = gfformats::format_of_path(path)) return std::string(f->name);
   return {};
 }
 
-// The exchange formats by name: GraphML and DOT of the program's own
-// (DOT read by the formats library), and every format of the library.
+// The exchange formats by name: DOT of the program's own (read by the
+// formats library), and every format of the library.
 std::string format_names(bool writing) {
-  std::string names = "graphml, dot";
+  std::string names = "dot";
   for (const gfformats::Format &f : gfformats::formats()) {
     if (f.name == "dot" || (writing ? f.write == nullptr : f.read == nullptr)) continue;
     names += ", ";
@@ -270,8 +270,7 @@ std::string chosen_format(const Arguments &args, const char *option, const std::
   if (const auto given = args.values.find(option); given != args.values.end()) {
     const std::string &name = given->second;
     const gfformats::Format *f = gfformats::find_format(name);
-    const bool known =
-        name == "graphml" || name == "dot" || (f != nullptr && (writing ? f->write != nullptr : f->read != nullptr));
+    const bool known = name == "dot" || (f != nullptr && (writing ? f->write != nullptr : f->read != nullptr));
     if (!known) {
       throw UsageError(format(writing ? _("--to takes %s, not \"%s\"") : _("--from takes %s, not \"%s\""),
                               format_names(writing).c_str(), excerpt(name).c_str()));
@@ -318,25 +317,18 @@ std::size_t max_size(const Arguments &args) {
 // Reads IN in the exchange format `name`, opened as every input of the
 // program is (gfformats::Input::open: a regular file or standard input).
 Imported read_exchange(const std::string &name, const std::string &in, const Arguments &args) {
-  ImportOptions graphml;
+  gfformats::ReadOptions options;
   if (const auto attribute = args.values.find("name-attr"); attribute != args.values.end()) {
     if (attribute->second.empty()) throw UsageError(_("--name-attr needs an attribute's name"));
     if (name != "graphml") throw UsageError(_("--name-attr is for GraphML input only"));
-    graphml.name_attribute = attribute->second;
+    options.name_attribute = attribute->second;
   }
-  gfformats::ReadOptions options;
-  options.rename = graphml.rename = args.flags.count("rename") != 0;
+  options.rename = args.flags.count("rename") != 0;
   options.max_whole_bytes = max_size(args);
   Imported imported;
   try {
     gfformats::Input input = gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(in) : in);
-    if (name == "graphml") {
-      imported = from_graphml(input.rest(options.max_whole_bytes), input.source(), graphml);
-    } else {
-      gfformats::Imported read = gfformats::find_format(name)->read(input, options);
-      imported.graph = std::move(read.graph);
-      imported.notes = std::move(read.notes);
-    }
+    imported = gfformats::find_format(name)->read(input, options);
   } catch (const gfformats::Error &error) {
     throw Failure(error.what());
   }
@@ -353,8 +345,6 @@ void write_exchange(const std::string &name, const gfprog::Graph &g, const std::
   try {
     if (name == "dot") {
       exported.parts.push_back({"", to_dot(g, DotPurpose::exchange, nullptr, &exported.notes)});
-    } else if (name == "graphml") {
-      exported.parts.push_back({"", to_graphml(g, exported.notes)});
     } else {
       gfformats::WriteOptions options;
       options.neo4j = args.flags.count("neo4j") != 0;

@@ -8,10 +8,10 @@ namespace gfcli {
 namespace {
 
 // The exchange formats that --from (reading) or --to (writing) take:
-// GraphML and DOT of the program's own, and every one of the formats
-// library that goes that way.
+// DOT of the program's own, and every one of the formats library that goes
+// that way.
 std::vector<std::string_view> exchange_formats(bool writing) {
-  std::vector<std::string_view> names = {"dot", "graphml"};
+  std::vector<std::string_view> names = {"dot"};
   for (const gfformats::Format &f : gfformats::formats()) {
     if (f.name != "dot" && (writing ? f.write != nullptr : f.read != nullptr)) names.push_back(f.name);
   }
@@ -20,7 +20,7 @@ std::vector<std::string_view> exchange_formats(bool writing) {
 
 // What each format of the formats library keeps and loses.
 void print_exchange_formats(std::ostream &out) {
-  out << _("Exchange formats (besides GraphML and DOT):\n");
+  out << _("Exchange formats:\n");
   for (const gfformats::Format &f : gfformats::formats()) {
     std::string extensions;
     for (const std::string_view e : f.extensions) extensions += (extensions.empty() ? "" : ", ") + std::string(e);

@@ -199,10 +199,10 @@ TEST_F(Cli, UsageErrorsGoToStandardErrorWithStatus2) {
       {{"generate", "--nodes", "3", "--arcs", "2"}, "expected OUT, got 0"},
       {{"export", in, out}, "--to is required"},
       {{"export", "--to", "svg", in, out},
-       "--to takes graphml, dot, gml, gexf, csv, json, pajek, edgelist, ncol, not \"svg\""},
+       "--to takes dot, graphml, gml, gexf, csv, json, pajek, edgelist, ncol, not \"svg\""},
       {{"import", "--from", "svg", in, out},
-       "--from takes graphml, dot, gml, gexf, csv, json, pajek, edgelist, ncol, not \"svg\""},
-      {{"import", "--from", "graph", in, out}, "--from takes graphml, dot, gml"},
+       "--from takes dot, graphml, gml, gexf, csv, json, pajek, edgelist, ncol, not \"svg\""},
+      {{"import", "--from", "graph", in, out}, "--from takes dot, graphml, gml"},
       {{"import", "--max-size", "lots", "--from", "gml", in, out}, "--max-size takes a number of bytes"},
       {{"export", "--to", "csv", in, "-"}, "csv writes several files, and standard output is one"},
       {{"draw", in, path("picture.txt")}, "pictures are svg, png or pdf, not \"txt\""},
@@ -578,48 +578,68 @@ TEST_F(Cli, ImportRefusesWhatAGraphFileCannotHold) {
   struct Case {
     std::string what, document, message;
   };
+  // Each refusal names the line, the node or edge by its id where it has
+  // one, and the reason; names are checked as every reader's are.
   const std::vector<Case> cases = {
-      {"not XML", "<graphml><graph>", "not a well-formed XML document"},
-      {"NUL", graph("<node id=\"a&#x0000;b\"/>"), "refers to the character U+0000"},
-      {"not GraphML", "<?xml version=\"1.0\"?><svg/>", "its root element is <svg>, not <graphml>"},
-      {"no graph", head + "</graphml>", "holds no <graph>"},
-      {"two graphs", head + "<graph/><graph/></graphml>", "holds 2 graphs"},
-      {"hyperedge", graph(two + "<hyperedge><endpoint node=\"a\"/></hyperedge>"), "hyperedges"},
-      {"nested graph", graph("<node id=\"a\"><graph/></node>"), "nested graph"},
-      {"port", graph("<node id=\"a\"><port name=\"p\"/></node>"), "ports"},
-      {"edge ports", graph(two + "<edge source=\"a\" target=\"b\" sourceport=\"p\"/>"), "joins ports"},
-      {"mixed kinds", graph(two + "<edge source=\"a\" target=\"b\" directed=\"false\"/>"),
-       "edge 1 is undirected, but the graph's edges are directed"},
-      {"mixed kinds", graph(two + "<edge source=\"a\" target=\"b\" directed=\"true\"/>", "undirected"),
-       "edge 1 is directed, but the graph's edges are undirected"},
+      {"not XML", "<graphml><graph>", "not a well-formed XML document: Start-end tags mismatch at byte 15"},
+      {"NUL", graph("<node id=\"a&#x0000;b\"/>"), "not a well-formed XML document: it refers to the character U+0000"},
+      {"not GraphML", "<?xml version=\"1.0\"?><svg/>",
+       "not a GraphML document: its root element is <svg>, not <graphml>"},
+      {"content after the root", head + "<graph/></graphml>\n<junk/>\n",
+       "not a well-formed XML document: a second root element at byte 294"},
+      {"text after the root", head + "<graph/></graphml>\njunk\n",
+       "not a well-formed XML document: text outside the root element at byte 294"},
+      {"no graph", head + "</graphml>", "the document holds no <graph>"},
+      {"two graphs", head + "<graph/><graph/></graphml>", "the document holds 2 graphs, and a .graph file holds one"},
+      {"hyperedge", graph(two + "<hyperedge><endpoint node=\"a\"/></hyperedge>"),
+       "line 7: the graph holds hyperedges, which a .graph file cannot hold"},
+      {"nested graph", graph("<node id=\"a\">\n<graph/></node>"),
+       "line 8: the node holds a nested graph, which a .graph file cannot hold"},
+      {"mixed kinds", graph(two + "<edge id=\"e\" source=\"a\" target=\"b\" directed=\"false\"/>"),
+       "line 7, edge \"e\": the edge is undirected, but the graph's edges are directed; a .graph file holds edges of "
+       "one kind"},
+      {"mixed kinds", graph(two + "\n<edge source=\"a\" target=\"b\" directed=\"true\"/>", "undirected"),
+       "line 8: the edge is directed, but the graph's edges are undirected; a .graph file holds edges of one kind"},
       {"white space in an id", graph("<node id=\"a b\"/>"),
-       "the node name \"a b\" holds white space, which a .graph file cannot hold"},
+       "line 7, node \"a b\": the node name \"a b\" holds white space, which a .graph file cannot hold; --rename "
+       "makes it \"_\""},
       {"white space in a name", graph("<node id=\"a\"><data key=\"k_name\">new\tline</data></node>"),
-       "the node name \"new\\x09line\" holds white space"},
-      {"empty name", graph("<node id=\"a\"><data key=\"k_name\"></data></node>"), "node \"a\" has an empty node name"},
-      {"long name", graph("<node id=\"" + std::string(80, 'n') + "\"/>"), "is longer than 79 bytes"},
-      {"name given twice", graph(two + "<node id=\"c\"><data key=\"k_name\">a</data></node>"),
-       "the node name \"a\" is given to two nodes (ids \"a\" and \"c\")"},
-      {"id given twice", graph("<node id=\"a\"/><node id=\"a\"><data key=\"k_name\">z</data></node>"),
-       "two nodes have the id \"a\""},
-      {"unknown end", graph(two + "<edge source=\"a\" target=\"zz\"/>"),
-       "edge 1 refers to the node \"zz\", which the graph does not hold"},
-      {"no target", graph(two + "<edge source=\"a\"/>"), "edge 1 has no target"},
+       "line 7, node \"a\": the node name \"new\\x09line\" holds white space, which a .graph file cannot hold; "
+       "--rename makes it \"_\""},
+      {"empty name", graph("<node id=\"a\"><data key=\"k_name\"></data></node>"),
+       "line 7, node \"a\": the node has an empty name; --rename calls it \"_\""},
+      {"long name", graph("<node id=\"" + std::string(80, 'n') + "\"/>"),
+       "line 7, node \"" + std::string(80, 'n') + "\": the node name \"" + std::string(80, 'n') +
+           "\" is longer than 79 bytes; --rename cuts it"},
+      {"name not UTF-8", graph("<node id=\"caf\xE9\"/>"),
+       "line 7, node \"caf\\xe9\": the node name \"caf\\xe9\" is not UTF-8 or holds a control character, which an "
+       "XML file cannot hold; --rename makes those bytes \"_\""},
+      {"edge name not UTF-8", graph(two + "<edge id=\"\xFF\" source=\"a\" target=\"b\"/>"),
+       "line 7, edge \"\\xff\": the arc name \"\\xff\" is not UTF-8 or holds a control character, which an XML file "
+       "cannot hold; "
+       "--rename makes those bytes \"_\""},
+      {"name given twice", graph(two + "\n<node id=\"c\"><data key=\"k_name\">a</data></node>"),
+       "line 8, node \"c\": the node name \"a\" is given to two nodes (the first is node 1); --rename numbers the "
+       "second"},
+      {"id given twice", graph("<node id=\"a\"/>\n<node id=\"a\"><data key=\"k_name\">z</data></node>"),
+       "line 8, node \"a\": two nodes have the id \"a\""},
+      {"no target", graph(two + "<edge source=\"a\"/>"), "line 7: the edge has no target"},
       {"not a number", graph("<node id=\"a\"><data key=\"k_color\">red</data></node>"),
-       "node \"a\": the color \"red\" is not a number"},
+       "line 7, node \"a\": the color \"red\" is not a number"},
       {"not whole", graph("<node id=\"a\"><data key=\"k_color\">2.5</data></node>"),
-       "node \"a\": the color \"2.5\" is not a whole number"},
+       "line 7, node \"a\": the color \"2.5\" is not a whole number"},
       {"too large", graph("<node id=\"a\"><data key=\"k_color\">2147483648</data></node>"),
-       "the color \"2147483648\" does not fit in 32 bits"},
+       "line 7, node \"a\": the color \"2147483648\" does not fit in 32 bits"},
       {"real not a number", graph(two + "<edge source=\"a\" target=\"b\"><data key=\"k_cost\">cheap</data></edge>"),
-       "edge 1: the cost \"cheap\" is not a number"},
+       "line 7: the cost \"cheap\" is not a number"},
       {"real out of range", graph(two + "<edge source=\"a\" target=\"b\"><data key=\"k_cost\">1e999</data></edge>"),
-       "the cost \"1e999\" is not a number"},
-      {"undeclared key", graph("<node id=\"a\"><data key=\"nope\">1</data></node>"),
-       "node \"a\" has data for the key \"nope\", which no <key> declares"},
+       "line 7: the cost \"1e999\" is not a number"},
+      {"undeclared key", graph("<node id=\"a\">\n<data key=\"nope\">1</data></node>"),
+       "line 8: data for the key \"nope\", which no <key> declares"},
       {"key of edges on a node", graph("<node id=\"a\"><data key=\"k_cost\">1</data></node>"),
-       "declared for other elements"},
-      {"edgedefault", graph("", "sideways"), "the graph's edgedefault is \"sideways\""},
+       "line 7: data for the key \"k_cost\", which is declared for other elements"},
+      {"edgedefault", graph("", "sideways"),
+       "line 6: the graph's edgedefault is \"sideways\", neither \"directed\" nor \"undirected\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -627,8 +647,7 @@ TEST_F(Cli, ImportRefusesWhatAGraphFileCannotHold) {
     const Result r = run({"import", "--from", "graphml", in, path("out.graph")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("graphfile: " + in + ": ", 0), 0u) << r.err;
-    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(r.err, "graphfile: " + in + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(dir / "out.graph"));
   }
 }
@@ -1065,7 +1084,7 @@ TEST_F(Faults, ImportWarnsOfEveryLossAndTakesNamesFromAnotherAttribute) {
   const Result r = run({"import", "--name-attr", "label", in, path("yed.graph")});
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char *note : {"graphfile: warning: ", "2 nodes had no position", "1 reals were rounded to 7 significant",
-                           "1 fill colours are not in the palette"}) {
+                           "fill colours outside the 16-colour palette were given the nearest"}) {
     EXPECT_TRUE(contains(r.err, note)) << note << "\n" << r.err;
   }
   std::size_t lines = 0;

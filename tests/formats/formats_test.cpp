@@ -99,9 +99,6 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"gexf", gexf_head + "<nodes>\n<node id=\"a\" label=\"x y\"/></nodes></graph></gexf>",
        "in: line 5: the node name \"x y\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
       {"gexf",
-       gexf_head + "<nodes><node id=\"a\"/></nodes>\n<edges><edge source=\"a\" target=\"b\"/></edges></graph></gexf>",
-       "in: line 5: the arc refers to the node \"b\", which the graph does not hold"},
-      {"gexf",
        gexf_head + "<nodes><node id=\"a\">\n<attvalues><attvalue for=\"9\" value=\"1\"/></attvalues></node>"
                    "</nodes></graph></gexf>",
        "in: line 5: an attvalue is for \"9\", which no <attribute> declares"},
@@ -115,6 +112,27 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
                    "type=\"undirected\"/></edges></graph></gexf>",
        "in: line 5: the edge is undirected, but the graph's edges are directed; a .graph file holds edges of one "
        "kind"},
+      {"gexf", gexf_head + "<nodes>\n<node id=\"a\" label=\"caf\xE9\"/></nodes></graph></gexf>",
+       "in: line 5: the node name \"caf\\xe9\" is not UTF-8 or holds a control character, which an XML file cannot "
+       "hold; --rename makes those bytes \"_\""},
+      {"gexf", "<gexf><graph/></gexf>\n<gexf/>",
+       "in: not a well-formed XML document: a second root element at byte 22"},
+      {"gexf", "<gexf><graph/></gexf> x",
+       "in: not a well-formed XML document: text outside the root element at byte 22"},
+      {"gexf", "<!-- nothing -->", "in: not a well-formed XML document: No document element found at byte 16"},
+      // GraphML
+      {"graphml", "<graphml><graph>\n<node id=\"a\"><data key=\"k\">1</data></node></graph></graphml>",
+       "in: line 2: data for the key \"k\", which no <key> declares"},
+      {"graphml",
+       "<graphml><key id=\"c\" for=\"node\" attr.name=\"color\"/><graph>\n<node id=\"a\"><data key=\"c\">"
+       "2.5</data></node></graph></graphml>",
+       "in: line 2, node \"a\": the color \"2.5\" is not a whole number"},
+      {"graphml",
+       "<graphml><key id=\"f\" for=\"node\" attr.name=\"fill\"/><graph>\n<node id=\"a\"><data key=\"f\">"
+       "#0x1234</data></node></graph></graphml>",
+       "in: line 2, node \"a\": the fill \"#0x1234\" is not a colour \"#rrggbb\""},
+      {"gml", "graph [\nnode [ id 1 fill \"#-00001\" ]\n]",
+       "in: line 2: the fill \"#-00001\" is not a colour \"#rrggbb\""},
       {"gexf", "<gexf><graph defaultedgetype=\"sideways\"/></gexf>",
        "in: line 1: the graph's defaultedgetype is \"sideways\", neither \"directed\" nor \"undirected\""},
       // JSON
@@ -527,6 +545,120 @@ TEST(FormatReaders, NotesSayWhatWasLeftOutOrPlaced) {
                           "positions that were not whole numbers were rounded",
                           "fill colours outside the 16-colour palette were given the nearest palette colour",
                           "attributes that a .graph file cannot hold were left out: node \"colour\""}));
+}
+
+// What other tools write into GraphML and GEXF that a .graph file cannot
+// hold as it is but that does not change the graph: taken, with a note.
+TEST(FormatReaders, XmlReadersTakeWhatOtherToolsWriteWithANote) {
+  struct Case {
+    std::string what, format, text;
+    bool rename;
+    std::string note;
+    std::vector<std::string> names;
+    std::vector<int> colors, diameters, types;
+  };
+  const std::string gexf_nodes =
+      "<gexf version=\"1.3\"><graph><attributes class=\"node\"><attribute id=\"t\" title=\"type\" "
+      "type=\"string\"/></attributes><nodes>";
+  const std::string graphml_keys =
+      "<graphml><key id=\"c\" for=\"node\" attr.name=\"color\" attr.type=\"string\"/>"
+      "<key id=\"f\" for=\"node\" attr.name=\"fill\" attr.type=\"string\"/><graph>";
+  const std::vector<Case> cases = {
+      {"ports",
+       "graphml",
+       "<graphml><graph><node id=\"a\"><port name=\"n\"/></node><node id=\"b\"/>"
+       "<edge source=\"a\" target=\"b\" sourceport=\"n\"/></graph></graphml>",
+       false,
+       "2 ports of nodes and edges were left out: a .graph file joins nodes, not ports",
+       {"a", "b"},
+       {},
+       {},
+       {}},
+      {"undeclared ends",
+       "graphml",
+       "<graphml><graph><node id=\"a\"/><edge source=\"a\" target=\"c\"/><edge source=\"d\" target=\"c\"/>"
+       "</graph></graphml>",
+       false,
+       "2 nodes that arcs refer to were not declared by the file and were added",
+       {"a", "c", "d"},
+       {},
+       {},
+       {}},
+      {"undeclared ends",
+       "gexf",
+       "<gexf><graph><nodes><node id=\"a\"/></nodes><edges><edge source=\"b\" target=\"a\"/></edges></graph></gexf>",
+       false,
+       "1 nodes that arcs refer to were not declared by the file and were added",
+       {"a", "b"},
+       {},
+       {},
+       {}},
+      {"a colour as text, the fill stands",
+       "graphml",
+       graphml_keys + "<node id=\"a\"><data key=\"c\">green</data><data key=\"f\">#aa0000</data></node>"
+                      "<node id=\"b\"><data key=\"c\">2</data><data key=\"f\"> #a00 </data></node></graph></graphml>",
+       false,
+       "attributes declared as text under the name of a number of a .graph file were left out: node \"color\"",
+       {"a", "b"},
+       {4, 2},
+       {},
+       {}},
+      {"a type as text",
+       "gexf",
+       gexf_nodes + "<node id=\"a\"><attvalues><attvalue for=\"t\" value=\"disease\"/></attvalues></node>"
+                    "<node id=\"b\"><attvalues><attvalue for=\"t\" value=\"2\"/></attvalues></node></nodes>"
+                    "</graph></gexf>",
+       false,
+       "attributes declared as text under the name of a number of a .graph file were left out: node \"type\"",
+       {"a", "b"},
+       {},
+       {},
+       {0, 2}},
+      {"fractional sizes",
+       "gexf",
+       "<gexf xmlns:viz=\"http://gexf.net/1.3/viz\"><graph><nodes><node id=\"a\"><viz:size value=\"28.685715\"/>"
+       "</node><node id=\"b\"><viz:size value=\"10\"/></node></nodes></graph></gexf>",
+       false,
+       "1 viz:size values that were not whole numbers were rounded",
+       {"a", "b"},
+       {},
+       {29, 10},
+       {}},
+      {"names XML cannot hold, renamed",
+       "graphml",
+       "<graphml><graph><node id=\"caf\xE9\"/><node id=\"a&#1;b\"/></graph></graphml>",
+       true,
+       "2 names were changed to fit a .graph file: \"caf\\xe9\" -> \"caf_\", \"a\\x01b\" -> \"a_b\"",
+       {"caf_", "a_b"},
+       {},
+       {},
+       {}},
+      {"names XML cannot hold, renamed",
+       "gexf",
+       "<gexf><graph><nodes><node id=\"1\" label=\"\xC3(\"/></nodes></graph></gexf>",
+       true,
+       "1 names were changed to fit a .graph file: \"\\xc3(\" -> \"_(\"",
+       {"_("},
+       {},
+       {},
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what + " (" + c.format + ")");
+    const gfformats::Imported in = read(c.format, c.text, c.rename);
+    EXPECT_NE(std::find(in.notes.begin(), in.notes.end(), c.note), in.notes.end())
+        << ::testing::PrintToString(in.notes);
+    EXPECT_EQ(in.graph.node_name, c.names);
+    if (!c.colors.empty()) {
+      EXPECT_EQ(in.graph.node_color, c.colors);
+    }
+    if (!c.diameters.empty()) {
+      EXPECT_EQ(in.graph.node_diameter, c.diameters);
+    }
+    if (!c.types.empty()) {
+      EXPECT_EQ(in.graph.node_type, c.types);
+    }
+  }
 }
 
 // A .graph file keeps reals to seven significant digits: every reader says
