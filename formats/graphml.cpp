@@ -13,6 +13,7 @@
 #include "formats/reading.h"
 #include "formats/text.h"
 #include "formats/vocabulary.h"
+#include "formats/writing.h"
 #include "formats/xml.h"
 
 namespace gfcli {
@@ -492,12 +493,18 @@ Imported Reader::read(std::string text) {
 }  // namespace
 
 std::string to_graphml(const gfformats::Graph &g, std::vector<std::string> &notes) {
+  gfformats::TextSink sink;
+  write_graphml(g, sink, notes);
+  return std::move(sink.parts[0].text);
+}
+
+void write_graphml(const gfformats::Graph &g, gfformats::Sink &sink, std::vector<std::string> &notes) {
   for (const std::string &name : g.node_name) check_xml("node", name);
   for (const std::string &name : g.arc_name) check_xml("arc", name);
   const int n = g.node_count();
   const int a = g.arc_count();
-  std::string out;
-  out.reserve(static_cast<std::size_t>(n) * 520 + static_cast<std::size_t>(a) * 760 + 4096);
+  gfformats::Stream stream(sink);
+  std::string &out = stream.text();
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!-- Written by graphfile. -->\n"
@@ -533,6 +540,7 @@ std::string to_graphml(const gfformats::Graph &g, std::vector<std::string> &note
     for (const Attribute &at : attributes(Domain::node))
       put_data(out, "      ", "n_", at.name, attribute_text(g, at, i));
     out += "    </node>\n";
+    stream.flush_if_full();
   }
   for (int i = 0; i < a; ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -544,9 +552,10 @@ std::string to_graphml(const gfformats::Graph &g, std::vector<std::string> &note
     for (const Attribute &at : attributes(Domain::arc))
       put_data(out, "      ", "e_", at.name, attribute_text(g, at, i));
     out += "    </edge>\n";
+    stream.flush_if_full();
   }
   out += "  </graph>\n</graphml>\n";
-  return out;
+  stream.close();
 }
 
 Imported from_graphml(std::string text, const std::string &source, const ImportOptions &options) {

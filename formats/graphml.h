@@ -18,6 +18,8 @@ namespace gfcli {
 // UTF-8 or holds a control character); what it leaves out (a graph name that
 // XML cannot hold) is added to `notes`.
 std::string to_graphml(const gfformats::Graph &graph, std::vector<std::string> &notes);
+// The same text written into `sink` as it is made.
+void write_graphml(const gfformats::Graph &graph, gfformats::Sink &sink, std::vector<std::string> &notes);
 
 struct ImportOptions {
   std::string name_attribute = "name";  // the attribute that names nodes and edges

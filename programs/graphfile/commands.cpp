@@ -349,27 +349,27 @@ Imported read_exchange(const std::string &name, const std::string &in, const Arg
 // several files beside OUT, each replaced only when all were written.
 void write_exchange(const std::string &name, const gfprog::Graph &g, const std::string &in, const std::string &out,
                     const Arguments &args) {
-  gfformats::Exported exported;
+  std::vector<std::string> notes;
+  OutputFiles files(out, name);
   try {
     if (name == "dot") {
-      exported.parts.push_back({"", to_dot(g, DotPurpose::exchange, nullptr, &exported.notes)});
+      write_dot(g, files, DotPurpose::exchange, nullptr, &notes);
     } else if (name == "graphml") {
-      exported.parts.push_back({"", to_graphml(g, exported.notes)});
+      write_graphml(g, files, notes);
     } else {
       gfformats::WriteOptions options;
       options.neo4j = args.flags.count("neo4j") != 0;
-      exported = gfformats::find_format(name)->write(g, options);
+      notes = gfformats::find_format(name)->write(g, options, files);
     }
+  } catch (const OutputFailure &) {
+    throw;
+  } catch (const UsageError &) {
+    throw;
   } catch (const std::runtime_error &failure) {
     throw Failure(shown_path(in) + ": " + failure.what());
   }
-  if (out == "-" && exported.parts.size() > 1) {
-    throw UsageError(format(_("%s writes several files, and standard output is one"), name.c_str()));
-  }
-  std::vector<std::pair<std::string, std::string_view>> files;
-  for (const gfformats::Part &part : exported.parts) files.emplace_back(gfformats::part_path(out, part), part.text);
-  write_files(files);
-  warn(args, in, exported.notes);
+  files.commit();
+  warn(args, in, notes);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 
 #include "formats/format.h"
 #include "formats/formats.h"
-#include "graph_fixture.h"
 #include "formats/text.h"
+#include "formats/writing.h"
+#include "graph_fixture.h"
 
 namespace {
 
@@ -466,6 +467,48 @@ TEST(FormatTable, ExtensionsChooseFormats) {
   EXPECT_EQ(gfformats::part_path("out.arcs.csv", {".graph.csv", ""}), "out.graph.csv");
   EXPECT_EQ(gfformats::part_path("out", {".arcs.csv", ""}), "out.arcs.csv");
   EXPECT_EQ(gfformats::part_path("out.gml", {"", ""}), "out.gml");
+}
+
+// A sink that keeps the files and the largest piece it was handed at once.
+class PieceSink : public gfformats::Sink {
+ public:
+  std::size_t begin(std::string_view suffix) override {
+    if (written_) ADD_FAILURE() << "a file begun after a byte was written";
+    return text_.begin(suffix);
+  }
+  void write(std::size_t file, std::string_view text) override {
+    written_ = true;
+    largest = std::max(largest, text.size());
+    text_.write(file, text);
+  }
+  const std::vector<gfformats::Part> &parts() const { return text_.parts; }
+  std::size_t largest = 0;
+
+ private:
+  gfformats::TextSink text_;
+  bool written_ = false;
+};
+
+TEST(FormatWriters, WriteTheirFilesInPiecesOfABuffer) {
+  // Some megabytes of text in every format: no piece much larger than the
+  // buffer, the pieces together the text in memory.
+  const Graph g = fixture::generated(3000, 30000, 4);
+  for (const gfformats::Format &f : gfformats::formats()) {
+    if (f.write == nullptr) continue;
+    SCOPED_TRACE(std::string(f.name));
+    PieceSink sink;
+    f.write(g, {}, sink);
+    const gfformats::Exported whole = f.write(g, {});
+    ASSERT_EQ(sink.parts().size(), whole.parts.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < whole.parts.size(); ++i) {
+      EXPECT_EQ(sink.parts()[i].suffix, whole.parts[i].suffix);
+      EXPECT_TRUE(sink.parts()[i].text == whole.parts[i].text);
+      total += whole.parts[i].text.size();
+    }
+    EXPECT_GT(total, gfformats::Stream::buffer_size);
+    EXPECT_LE(sink.largest, gfformats::Stream::buffer_size + 4096);
+  }
 }
 
 }  // namespace
