@@ -88,6 +88,11 @@ class Input {
   // reading fails.
   std::size_t read(char *into, std::size_t size);
 
+  // Up to the first `size` bytes of what is left to read, which are still
+  // read after it (from a pipe they are kept until then).  Throws Error when
+  // reading fails.
+  std::string peek(std::size_t size);
+
   // All the bytes that are left, with room for `padding` more bytes
   // allocated after them (a parser may read past the end).  Refuses input
   // of more than `limit` bytes, naming the option that raises it.
@@ -103,6 +108,7 @@ class Input {
   int fd_;
   std::string_view text_;
   std::string source_, path_;
+  std::string ahead_;  // bytes of a stream peeked at and not read yet
 };
 
 // One file a writer gives: the text, and what is put after the output's

@@ -209,6 +209,15 @@ gfprog::Graph load_graph(const std::string &path) {
   return graph;
 }
 
+gfprog::Graph load_graph(gfformats::Input &input, const std::string &path) {
+  const PrivateCopy copy(input);
+  gfprog::Graph graph;
+  const std::vector<std::string> reports = gfprog::load(copy.path(), graph);
+  if (!reports.empty()) throw Failure(shown_path(path) + ": " + joined(reports));
+  graph.name = graph_name_of(path);
+  return graph;
+}
+
 std::vector<std::string> check_graph(const std::string &path) {
   std::vector<std::string> refusals;
   load_file(path, [&](const std::string &file) {

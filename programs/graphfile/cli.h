@@ -56,6 +56,9 @@ std::string shown_path(const std::string &path);
 // regular files by name.  Other inputs are taken as every input of the
 // program is (gfformats::Input::open): a FIFO or a device is refused.
 gfprog::Graph load_graph(const std::string &path);
+// Loads the ".graph" text of `input`, opened from `path` (the standard
+// input, whose first bytes were peeked at), through a private copy.
+gfprog::Graph load_graph(gfformats::Input &input, const std::string &path);
 
 // Loads `path` as load_graph does, throwing Failure as it does when the
 // file is refused, and runs the writer's checks on what was read without

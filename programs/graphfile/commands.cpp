@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -7,12 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "cli.h"
 #include "dot.h"
 #include "draw.h"
 #include "formats/format.h"
 #include "formats/graphml.h"
+#include "formats/sniff.h"
 #include "formats/text.h"
 #include "formats/vocabulary.h"
 
@@ -315,9 +319,28 @@ std::size_t max_size(const Arguments &args) {
   return static_cast<std::size_t>(*value * scale);
 }
 
+// The format of the input `in`: --from's, else its extension's, else (for
+// the standard input and a file of another extension) the one its first
+// bytes show, `input` then opened with those bytes still to be read.  Empty
+// when nothing tells.
+std::string input_format(const Arguments &args, const std::string &in, std::optional<gfformats::Input> &input) {
+  std::string from = chosen_format(args, "from", in, "");
+  if (!from.empty()) return from;
+  struct stat status {};
+  if (in != "-" && (::stat(in.c_str(), &status) != 0 || S_ISDIR(status.st_mode))) return {};
+  try {
+    input.emplace(gfformats::Input::open(in));
+    return std::string(gfformats::format_of_head(input->peek(gfformats::head_bytes)));
+  } catch (const gfformats::Error &error) {
+    throw Failure(error.what());
+  }
+}
+
 // Reads IN in the exchange format `name`, opened as every input of the
-// program is (gfformats::Input::open: a regular file or standard input).
-Imported read_exchange(const std::string &name, const std::string &in, const Arguments &args) {
+// program is (gfformats::Input::open: a regular file or standard input),
+// unless `opened` already holds it.
+Imported read_exchange(const std::string &name, const std::string &in, const Arguments &args,
+                       std::optional<gfformats::Input> opened = std::nullopt) {
   ImportOptions graphml;
   if (const auto attribute = args.values.find("name-attr"); attribute != args.values.end()) {
     if (attribute->second.empty()) throw UsageError(_("--name-attr needs an attribute's name"));
@@ -329,7 +352,8 @@ Imported read_exchange(const std::string &name, const std::string &in, const Arg
   options.max_whole_bytes = max_size(args);
   Imported imported;
   try {
-    gfformats::Input input = gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(in) : in);
+    if (!opened) opened.emplace(gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(in) : in));
+    gfformats::Input &input = *opened;
     if (name == "graphml") {
       imported = from_graphml(input.rest(options.max_whole_bytes), input.source(), graphml);
     } else {
@@ -425,17 +449,20 @@ int run_check(const Arguments &args) {
 int run_convert(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
   const std::string &in = args.operands[0], &out = args.operands[1];
-  const std::string from = chosen_format(args, "from", in, "graph");
+  std::optional<gfformats::Input> input;
+  std::string from = input_format(args, in, input);
+  if (from.empty()) from = "graph";
   const std::string to = chosen_format(args, "to", out, "graph");
-  if (from == "graph" && to == "graph") {
-    save_graph(load_graph(in), out);
-    return exit_ok;
-  }
   if (from == "graph") {
-    write_exchange(to, load_graph(in), in, out, args);
+    const gfprog::Graph g = input && in == "-" ? load_graph(*input, in) : load_graph(in);
+    if (to == "graph") {
+      save_graph(g, out);
+    } else {
+      write_exchange(to, g, in, out, args);
+    }
     return exit_ok;
   }
-  Imported imported = read_exchange(from, in, args);
+  Imported imported = read_exchange(from, in, args, std::move(input));
   if (to == "graph") {
     save_graph(imported.graph, out);
   } else {
@@ -491,9 +518,14 @@ int run_export(const Arguments &args) {
 int run_import(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
   const std::string &in = args.operands[0];
-  const std::string from = chosen_format(args, "from", in, "graphml");
+  std::optional<gfformats::Input> input;
+  const std::string from = input_format(args, in, input);
   if (from == "graph") throw UsageError(format(_("--from takes %s, not \"graph\""), format_names(false).c_str()));
-  Imported imported = read_exchange(from, in, args);
+  if (from.empty() && (in == "-" || input)) {
+    throw UsageError(format(_("the format of %s cannot be told from its first bytes: give --from"),
+                            printable(shown_path(in)).c_str()));
+  }
+  Imported imported = read_exchange(from.empty() ? "graphml" : from, in, args, std::move(input));
   save_graph(imported.graph, args.operands[1]);
   warn(args, in, imported.notes);
   return exit_ok;

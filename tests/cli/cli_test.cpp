@@ -1257,4 +1257,40 @@ TEST_F(Faults, WithoutGraphvizDrawSaysSo) {
 }
 #endif
 
+// ---------------------------------------------------------------------------
+// Rough edges of the program
+// ---------------------------------------------------------------------------
+
+TEST_F(Faults, AnInputWithoutAKnownExtensionIsReadInTheFormatItsFirstBytesShow) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const std::string gml = run({"export", "-t", "gml", in, "-"}).out;
+  const std::string json = run({"export", "-t", "json", in, "-"}).out;
+  const std::string pajek = run({"export", "-q", "-t", "pajek", in, "-"}).out;
+  ASSERT_TRUE(gml.starts_with("graph [")) << gml;
+  write("worked.txt", gml);
+  const std::vector<CommandCase> cases = {
+      {"GML on standard input", {"import", "-", "@gml.graph"}, gml, 0, "", ""},
+      {"JSON on standard input", {"import", "-", "@json.graph"}, json, 0, "", ""},
+      {"Pajek on standard input", {"import", "-q", "-", "@pajek.graph"}, pajek, 0, "", ""},
+      {"a CSV table of arcs", {"import", "-q", "-", "@csv.graph"}, "source,target\r\na,b\r\n", 0, "", ""},
+      {"GML in a file of another extension", {"import", "@worked.txt", "@txt.graph"}, "", 0, "", ""},
+      {"GML into convert", {"convert", "-", "@convert.json"}, gml, 0, "", ""},
+      {"a .graph file into convert still", {"convert", "-", "@copy.graph"}, fixture::worked_example_text(), 0, "", ""},
+      {"an edge list cannot be told",
+       {"import", "-", "@edges.graph"},
+       "a b {'weight': 1.0}\n",
+       2,
+       "",
+       "the format of standard input cannot be told from its first bytes: give --from",
+       {"edges.graph"}},
+      {"--from still decides", {"import", "--from", "edgelist", "-q", "-", "@edges.graph"}, "a b {}\n", 0, "", ""},
+  };
+  run_cases(cases);
+  for (const char *name : {"gml.graph", "json.graph", "pajek.graph", "txt.graph"}) {
+    EXPECT_EQ(load(path(name)).node_name, load(in).node_name) << name;
+  }
+  EXPECT_TRUE(fixture::read_file(path("convert.json")).starts_with("{\"directed\": true"));
+  EXPECT_EQ(load(path("csv.graph")).node_name, (std::vector<std::string>{"a", "b"}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // inputs that are refused before a byte is read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "formats/format.h"
 #include "formats/formats.h"
+#include "formats/sniff.h"
 #include "formats/text.h"
 #include "formats/writing.h"
 #include "graph_fixture.h"
@@ -509,6 +511,55 @@ TEST(FormatWriters, WriteTheirFilesInPiecesOfABuffer) {
     EXPECT_GT(total, gfformats::Stream::buffer_size);
     EXPECT_LE(sink.largest, gfformats::Stream::buffer_size + 4096);
   }
+}
+
+TEST(FormatOfHead, TheFirstBytesNameTheFormatWhereTheyCan) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<graphml xmlns=\"x\">", "graphml"},
+      {"\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE g [<!ENTITY a \"b\">]><g:graphml>", "graphml"},
+      {"<?xml version=\"1.0\"?>\n<gexf xmlns=\"http://www.gexf.net/1.2draft\">", "gexf"},
+      {"<?xml version=\"1.0\"?>\n<svg>", ""},
+      {"# comment\nCreator \"igraph\"\nVersion 1\ngraph\n[\n", "gml"},
+      {"graph [\n  directed 1\n", "gml"},
+      {"  {\"directed\": false", "json"},
+      {"*Vertices 3\r\n1 \"a\"", "pajek"},
+      {"% a comment\n*network x\n*vertices 2", "pajek"},
+      {"\xEF\xBB\xBF*Vertices 2", "pajek"},
+      {"digraph {\n a -> b }", "dot"},
+      {"/* a */ strict Graph \"my g\" {", "dot"},
+      {"// c\ngraph G1 { a -- b }", "dot"},
+      {"Source,Target,Weight\r\na,b,1\r\n", "csv"},
+      {"\":START_ID\",\":END_ID\"\n", "csv"},
+      {"name,x,y\n", ""},
+      {"a b {'weight': 1}\n", ""},
+      {"1 2\n2 3\n", ""},
+      {"", ""},
+  };
+  for (const auto &[head, format] : cases) {
+    EXPECT_EQ(gfformats::format_of_head(head), format) << head;
+  }
+}
+
+TEST(FormatInputs, APeekLeavesTheBytesToBeRead) {
+  const std::string text = "graph [\n  directed 0\n]\n";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fds[1]);
+  const int saved = ::dup(STDIN_FILENO);
+  ::dup2(fds[0], STDIN_FILENO);
+  ::close(fds[0]);
+  {
+    gfformats::Input input = gfformats::Input::open("-");
+    EXPECT_EQ(input.peek(5), "graph");
+    EXPECT_EQ(input.peek(100), text);
+    EXPECT_EQ(input.rest(1000), text);
+  }
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  gfformats::Input memory = gfformats::Input::of_text(text, "text");
+  EXPECT_EQ(memory.peek(5), "graph");
+  EXPECT_EQ(memory.rest(1000), text);
 }
 
 }  // namespace
