@@ -111,6 +111,9 @@ Input Input::open(const std::string &path) {
   Input input(fd, {}, path, path);
   struct stat status {};
   if (::fstat(fd, &status) != 0) cannot_read(path, errno);
+  if (S_ISDIR(status.st_mode)) {
+    throw Error(format(_("cannot read \"%s\": it is a directory"), gfcli::excerpt(path).c_str()));
+  }
   if (!S_ISREG(status.st_mode)) {
     // The standard input by another name (/dev/stdin, /proc/self/fd/0) is
     // the standard input, whatever it is.

@@ -180,6 +180,18 @@ template <class Load>
 bool load_file(const std::string &path, const Load &load) {
   struct stat st {};
   const bool given = ::stat(path.c_str(), &st) == 0;
+  // A directory, given or found by the name with ".graph" added, is
+  // refused as every input of the program refuses one.
+  const auto is_directory = [](const std::string &name) {
+    struct stat status {};
+    return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  };
+  if (path != "-") {
+    const std::string file = is_directory(path) || path.ends_with(graph_suffix) || !is_directory(graph_file_of(path))
+                                 ? path
+                                 : graph_file_of(path);
+    if (is_directory(file)) throw Failure(format(_("cannot read \"%s\": it is a directory"), file.c_str()));
+  }
   if (path == "-" || (given && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) ||
       (given && S_ISREG(st.st_mode) && !path.ends_with(graph_suffix) &&
        ::access(graph_file_of(path).c_str(), F_OK) != 0)) {

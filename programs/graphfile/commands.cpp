@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <numeric>
 #include <optional>
 
 #include "cli.h"
@@ -49,6 +52,39 @@ struct Statistics {
   long long self_loops = 0, parallel_arcs = 0;
 };
 
+// The sum of `values` as the decimals that were read: a double read from
+// "-0.5" or "1.25e+01" stands for that decimal, so the sum (added with
+// Neumaier's compensation) is rounded to the finest decimal place of any of
+// them; "-38188.44", not the "-38188.44000000021" that adding the doubles
+// one by one gives.
+double decimal_sum(const std::vector<double> &values) {
+  double sum = 0, compensation = 0;
+  int finest = INT_MAX;  // the power of ten of the last digit of any value
+  std::array<char, 40> buffer{};
+  for (const double value : values) {
+    if (!std::isfinite(value)) return std::accumulate(values.begin(), values.end(), 0.0);
+    const double t = sum + value;
+    compensation += std::fabs(sum) >= std::fabs(value) ? (sum - t) + value : (value - t) + sum;
+    sum = t;
+    if (value == 0) continue;
+    // d.ddde±x: the last digit stands at 10^(x - digits after the point).
+    const auto end =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific).ptr;
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    const std::size_t e = text.find('e'), point = text.find('.');
+    const int digits = point == std::string_view::npos ? 0 : static_cast<int>(e - point - 1);
+    const int exponent = std::atoi(text.data() + e + 1);
+    finest = std::min(finest, exponent - digits);
+  }
+  sum += compensation;
+  if (finest == INT_MAX || finest < -30 || !std::isfinite(sum)) return sum;
+  const auto end =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), sum, std::chars_format::fixed, std::max(0, -finest));
+  double rounded = sum;
+  if (std::from_chars(buffer.data(), end.ptr, rounded).ec != std::errc()) return sum;
+  return rounded;
+}
+
 Statistics statistics(const gfprog::Graph &g) {
   Statistics s;
   const auto n = static_cast<std::size_t>(g.node_count());
@@ -61,8 +97,8 @@ Statistics statistics(const gfprog::Graph &g) {
     } else if (g.node_type[i] != 0) {
       ++s.other_types;
     }
-    s.total_demand += g.demand[i];
   }
+  s.total_demand = decimal_sum(g.demand);
   // In an undirected graph both ends count alike: the in- and out-degree
   // are both the degree, a loop adding 2.
   std::vector<long long> in(n, 0), out(n, 0);
@@ -117,7 +153,7 @@ void print_info(const std::string &path, const gfprog::Graph &g) {
   if (g.directed != 0 && g.directed != 1) std::cout << " (" << g.directed << ")";
   std::cout << '\n'
             << _("nodes: ") << g.node_count() << '\n'
-            << (g.directed != 0 ? _("arcs: ") : _("edges: ")) << g.arc_count() << '\n'
+            << _("arcs: ") << g.arc_count() << '\n'
             << format(_("defaults: node diameter %d, node border %d, arc width %d, highlighted arc width %d, "
                         "font size %d"),
                       g.default_node_diameter, g.default_node_border, g.default_arc_width, g.default_hilited_arc_width,

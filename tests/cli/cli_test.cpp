@@ -295,7 +295,7 @@ TEST_F(Cli, InfoCountsDegreesLoopsAndParallelArcsByTheGraphsKind) {
       {7,
        {"type: directed (7)", "arcs: 5", "largest in-degree: 2 (b)", "largest out-degree: 3 (a)", "self-loops: 1",
         "parallel arcs: 1"}},
-      {0, {"type: undirected", "edges: 5", "largest degree: 4 (a)", "self-loops: 1", "parallel arcs: 2"}},
+      {0, {"type: undirected", "arcs: 5", "largest degree: 4 (a)", "self-loops: 1", "parallel arcs: 2"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.directed);
@@ -634,7 +634,8 @@ TEST_F(Cli, ImportReadsOnlyRegularFilesWithinItsLimitAndQuotesNamesInPart) {
   for (const std::string &in : {std::string("/dev/zero"), fifo, dir.str()}) {
     const Result r = run({"import", "--from", "graphml", in, path("out.graph")});
     EXPECT_EQ(r.status, 1) << in;
-    EXPECT_EQ(r.err, "graphfile: cannot read \"" + in + "\": it is not a regular file\n");
+    EXPECT_EQ(r.err, "graphfile: cannot read \"" + in + "\": it is " +
+                         (in == dir.str() ? "a directory\n" : "not a regular file\n"));
   }
   const std::string two = "<node id=\"a\"/><node id=\"b\"/>";
   const std::string document = std::string(graphml_head) + "<graph edgedefault=\"directed\">" + two + "<node id=\"" +
@@ -651,7 +652,7 @@ TEST_F(Cli, ImportReadsOnlyRegularFilesWithinItsLimitAndQuotesNamesInPart) {
   EXPECT_TRUE(contains(quoted.err, std::string(200, 'x') + "\xE2\x80\xA6")) << quoted.err.substr(0, 400);
   const Result renamed = run({"import", "--rename", in, path("renamed.graph")});
   EXPECT_EQ(renamed.status, 0) << renamed.err;
-  EXPECT_TRUE(contains(renamed.err, "1 names were changed to fit a .graph file")) << renamed.err.substr(0, 400);
+  EXPECT_TRUE(contains(renamed.err, "1 name was changed to fit a .graph file")) << renamed.err.substr(0, 400);
   EXPECT_EQ(load(path("renamed.graph")).node_name[2], std::string(79, 'x'));
 }
 
@@ -1021,6 +1022,28 @@ TEST_F(Faults, InfoJsonHoldsTheFactsOfInfo) {
   EXPECT_TRUE(contains(odd.out, "bell\\u0007")) << odd.out;
 }
 
+TEST_F(Faults, InfoAddsTheDemandsAsTheDecimalsTheFileHolds) {
+  // Added one by one, these doubles give 0.30000000000000004 and
+  // -38188.44000000021.
+  const std::vector<std::pair<std::vector<double>, std::string>> cases = {
+      {{0.1, 0.2}, "0.3"},
+      {{-30000.11, -8188.33, 0}, "-38188.44"},
+      {{1e-300, 1}, "1"},
+      {{0.5, 0.25, 0.125}, "0.875"},
+  };
+  for (const auto &[demands, total] : cases) {
+    SCOPED_TRACE(total);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < demands.size(); ++i) names.push_back("n" + std::to_string(i));
+    gfprog::Graph g = named(names);
+    g.demand = demands;
+    const std::string in = save(g, "demands.graph");
+    EXPECT_TRUE(contains(run({"info", "-j", in}).out, "\"total_demand\": " + total + ","))
+        << run({"info", "-j", in}).out;
+    EXPECT_TRUE(contains(run({"info", in}).out, "total demand: " + total + "\n"));
+  }
+}
+
 TEST_F(Faults, GraphmlUsesTheSharedNames) {
   const std::string in = write("worked.graph", fixture::worked_example_text());
   const std::string graphml = run({"export", in, "-t", "graphml", "-"}).out;
@@ -1291,6 +1314,28 @@ TEST_F(Faults, AnInputWithoutAKnownExtensionIsReadInTheFormatItsFirstBytesShow) 
   }
   EXPECT_TRUE(fixture::read_file(path("convert.json")).starts_with("{\"directed\": true"));
   EXPECT_EQ(load(path("csv.graph")).node_name, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(Faults, ADirectoryAsInputGetsOneMessageWhateverTheCommand) {
+  fs::create_directory(dir / "d");
+  fs::create_directory(dir / "e.graph");
+  fs::create_directory(dir / "f.gml");
+  std::vector<CommandCase> cases;
+  for (const auto &[name, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"d", "d"}, {"e", "e.graph"}, {"e.graph", "e.graph"}, {"f.gml", "f.gml"}}) {
+    const std::string message = "cannot read \"" + path(shown) + "\": it is a directory";
+    for (const std::vector<std::string> &command :
+         std::vector<std::vector<std::string>>{{"info", "@" + name},
+                                               {"convert", "@" + name, "@x.graph"},
+                                               {"export", "-t", "gml", "@" + name, "@x.gml"},
+                                               {"import", "@" + name, "@x.graph"},
+                                               {"draw", "@" + name, "@x.svg"}}) {
+      if (command[0] == "import" && shown == "e.graph") continue;  // import takes no .graph file
+      cases.push_back(
+          {command[0] + " " + name, command, "", 1, "", "graphfile: " + message + "\n", {"x.graph", "x.gml", "x.svg"}});
+    }
+  }
+  run_cases(cases);
 }
 
 }  // namespace

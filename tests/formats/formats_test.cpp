@@ -54,7 +54,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"gml", "graph [ node [ label \"a\" ] ]", "in: line 1: a node has no id"},
       {"gml", "graph [\nnode [ id 1 ]\nnode [ id 1 ]\n]", "in: line 3: two nodes have the id \"1\""},
       {"gml", "graph [\nnode [ id 1 label \"a b\" ]\n]",
-       "in: line 2: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
+       "in: line 2: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it "
+       "\"a_b\""},
       {"gml", "graph [\nnode [ id 1 label \"a\" ]\nnode [ id 2 label \"a\" ]\n]",
        "in: line 3: the node name \"a\" is given to two nodes (the first is node 1); --rename numbers the second"},
       {"gml", "graph [\nnode [ id 1 label \"\" ]\n]",
@@ -87,7 +88,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        "in: not a well-formed XML document: it refers to the character U+0000"},
       {"gexf", gexf_head + "<nodes>\n<node label=\"a\"/></nodes></graph></gexf>", "in: line 5: a <node> has no id"},
       {"gexf", gexf_head + "<nodes>\n<node id=\"a\" label=\"x y\"/></nodes></graph></gexf>",
-       "in: line 5: the node name \"x y\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
+       "in: line 5: the node name \"x y\" holds white space, which a .graph file cannot hold; --rename makes it "
+       "\"x_y\""},
       {"gexf",
        gexf_head + "<nodes><node id=\"a\"/></nodes>\n<edges><edge source=\"a\" target=\"b\"/></edges></graph></gexf>",
        "in: line 5: the arc refers to the node \"b\", which the graph does not hold"},
@@ -147,7 +149,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"dot", "digraph { a -> }", "in: not a DOT file that Graphviz reads: syntax error in line 1 near '}'"},
       {"dot", "", "in: not a DOT file that Graphviz reads: no graph in it"},
       {"dot", "digraph { \"a b\" }",
-       "in: node 1: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
+       "in: node 1: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it "
+       "\"a_b\""},
       {"dot", "digraph { a [pos=\"1\"] }", "in: node 1: the pos \"1\" is not \"x,y\""},
       {"dot", "digraph { a [type=sink] }", "in: node 1: the type \"sink\" is not a number"},
       // edge lists
@@ -404,7 +407,8 @@ TEST(FormatInputs, OnlyRegularFilesAreOpened) {
       gfformats::Input::open(path);
       ADD_FAILURE() << path << " was opened";
     } catch (const gfformats::Error &error) {
-      EXPECT_EQ(std::string(error.what()), "cannot read \"" + path + "\": it is not a regular file");
+      EXPECT_EQ(std::string(error.what()),
+                "cannot read \"" + path + "\": it is " + (path == dir.str() ? "a directory" : "not a regular file"));
     }
   }
   EXPECT_THROW(gfformats::Input::open((dir / "missing").string()), gfformats::Error);
