@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -624,14 +625,24 @@ int run_draw(const Arguments &args) {
   }
   options.quiet = args.flags.count("quiet") != 0;
   options.shown_out = out == "-" ? std::string(_("standard output")) : out;
+  // As gzip does: a PNG or a PDF shown on a terminal is noise that may
+  // upset it.
+  if (out == "-" && options.format != "svg" && ::isatty(STDOUT_FILENO) != 0) {
+    throw Failure(format(_("a %s picture is not written to a terminal: give OUT a file's name, or send standard "
+                           "output elsewhere"),
+                         options.format == "png" ? "PNG" : "PDF"));
+  }
   const gfprog::Graph g = load_graph(args.operands[0]);
+  OutputFiles picture(out, "draw");
   Drawing drawing;
   try {
-    drawing = draw(g, options);
+    drawing = draw(g, options, picture);
+  } catch (const OutputFailure &) {
+    throw;
   } catch (const Failure &failure) {
     throw Failure(shown_path(args.operands[0]) + ": " + failure.what());
   }
-  write_file(out, drawing.picture);
+  picture.commit();
   warn(args, args.operands[0], drawing.notes, N_("note"));
   return exit_ok;
 }

@@ -1338,4 +1338,88 @@ TEST_F(Faults, ADirectoryAsInputGetsOneMessageWhateverTheCommand) {
   run_cases(cases);
 }
 
+#ifdef GRAPHFILE_DRAWS
+TEST_F(Faults, AnSvgPictureWithoutLabelsHasEveryNodeAndArc) {
+  gfprog::GenerateOptions options;
+  options.nodes = 400, options.arcs = 1200;
+  for (const bool directed : {true, false}) {
+    SCOPED_TRACE(directed);
+    options.directed = directed;
+    gfprog::Graph g = gfprog::generate(options);
+    g.add_arc("loop", 1, 1, 0, 1, 3, 12, 0, 0, 0, 0, 0, 0, 0);
+    const std::string in = save(g, "g.graph"), out = path("g.svg");
+    const Result r = run({"draw", in, out});  // above 300 nodes: no labels
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = fixture::read_file(out);
+    const auto count = [&](const std::string &part) {
+      std::size_t n = 0;
+      for (std::size_t at = svg.find(part); at != std::string::npos; at = svg.find(part, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("class=\"node\""), static_cast<std::size_t>(g.node_count()));
+    EXPECT_EQ(count("class=\"edge\""), static_cast<std::size_t>(g.arc_count()));
+    // An arrowhead for every arc of a directed graph that is not a loop.
+    if (directed) {
+      EXPECT_GT(count("<polygon "), static_cast<std::size_t>(g.arc_count()) * 9 / 10);
+      EXPECT_LT(count("<polygon "), static_cast<std::size_t>(g.arc_count()));
+    } else {
+      EXPECT_EQ(count("<polygon "), 0u);
+    }
+    EXPECT_GT(svg_size(svg).first, 100);
+    EXPECT_EQ(run({"draw", "-q", "--format", "svg", in, "-"}).out, svg);
+#ifdef GRAPHFILE_XMLLINT
+    const Result lint = spawn(GRAPHFILE_XMLLINT, {"--noout", "--nonet", out}, dir.path());
+    EXPECT_EQ(lint.status, 0) << lint.err;
+#endif
+  }
+}
+
+TEST_F(Faults, DrawWritesNoBinaryPictureToATerminal) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string pts = ::ptsname(terminal);
+  for (const char *format : {"png", "pdf", "svg"}) {
+    SCOPED_TRACE(format);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, pts.c_str(), O_WRONLY | O_NOCTTY, 0);
+    const std::string err = path("err");
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words = {GRAPHFILE_CLI, "draw", "-q", "--format", format, in, "-"};
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, GRAPHFILE_CLI, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // What the program shows on the terminal, read while it runs.
+    std::string shown;
+    int status = 0;
+    for (;;) {
+      char buffer[4096];
+      const int flags = ::fcntl(terminal, F_GETFL);
+      ::fcntl(terminal, F_SETFL, flags | O_NONBLOCK);
+      const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+      if (got > 0) shown.append(buffer, static_cast<std::size_t>(got));
+      if (got > 0) continue;
+      if (::waitpid(pid, &status, WNOHANG) == pid) break;
+      ::usleep(10000);
+    }
+    const std::string message = fixture::read_file(err);
+    if (std::string(format) == "svg") {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+      EXPECT_TRUE(contains(shown, "<svg")) << shown.substr(0, 200);
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_TRUE(contains(message, "picture is not written to a terminal")) << message;
+      EXPECT_FALSE(contains(shown, "PNG") || contains(shown, "%PDF")) << shown.substr(0, 200);
+    }
+  }
+  ::close(terminal);
+}
+#endif
+
 }  // namespace
