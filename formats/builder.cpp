@@ -556,7 +556,10 @@ Imported Builder::finish() {
     if (renames_ > static_cast<long long>(shown_renames)) {
       list += format(_(" and %lld more"), renames_ - static_cast<long long>(shown_renames));
     }
-    result.notes.push_back(format(_("%lld names were changed to fit a .graph file: %s"), renames_, list.c_str()));
+    result.notes.push_back(
+        format(ngettext("%lld name was changed to fit a .graph file: %s",
+                        "%lld names were changed to fit a .graph file: %s", static_cast<unsigned long>(renames_)),
+               renames_, list.c_str()));
   }
   if (!left_out_.empty()) {
     std::string list;

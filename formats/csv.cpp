@@ -328,10 +328,11 @@ Imported read_csv(Input &input, const ReadOptions &options) {
   return read_csv_tables(graph_input, nodes_input, arcs_input, options);
 }
 
-Exported write_csv(const Graph &g, const WriteOptions &options) {
+std::vector<std::string> write_csv(const Graph &g, const WriteOptions &options, Sink &sink) {
   const bool neo4j = options.neo4j;
-  Exported exported;
-  std::string graph(graph_fields[0].name);
+  Stream nodes_stream(sink, ".nodes.csv"), arcs_stream(sink, ".arcs.csv"), graph_stream(sink, ".graph.csv");
+  std::string &graph = graph_stream.text();
+  graph += graph_fields[0].name;
   for (std::size_t i = 1; i < graph_fields.size(); ++i) graph += std::string(",") + std::string(graph_fields[i].name);
   graph += "\r\n";
   for (std::size_t i = 0; i < graph_fields.size(); ++i) {
@@ -340,8 +341,7 @@ Exported write_csv(const Graph &g, const WriteOptions &options) {
   }
   graph += "\r\n";
 
-  std::string nodes;
-  nodes.reserve(g.node_name.size() * 80 + 256);
+  std::string &nodes = nodes_stream.text();
   nodes += neo4j ? "name:ID" : "name";
   for (const Attribute &a : node_fields) put_heading(nodes, a, neo4j);
   nodes += neo4j ? ",fill,:LABEL\r\n" : ",fill\r\n";
@@ -358,10 +358,10 @@ Exported write_csv(const Graph &g, const WriteOptions &options) {
     nodes += ',';
     nodes += fill_of(g.node_color[k]);
     nodes += neo4j ? ",Node\r\n" : "\r\n";
+    nodes_stream.flush_if_full();
   }
 
-  std::string arcs;
-  arcs.reserve(g.arc_name.size() * 130 + 256);
+  std::string &arcs = arcs_stream.text();
   arcs += neo4j ? ":START_ID,:END_ID,name" : "source,target,name";
   for (const Attribute &a : arc_fields) put_heading(arcs, a, neo4j);
   arcs += neo4j ? ",fill,:TYPE\r\n" : ",fill\r\n";
@@ -382,11 +382,12 @@ Exported write_csv(const Graph &g, const WriteOptions &options) {
     arcs += ',';
     arcs += fill_of(g.arc_color[k]);
     arcs += neo4j ? ",ARC\r\n" : "\r\n";
+    arcs_stream.flush_if_full();
   }
-  exported.parts.push_back({".nodes.csv", std::move(nodes)});
-  exported.parts.push_back({".arcs.csv", std::move(arcs)});
-  exported.parts.push_back({".graph.csv", std::move(graph)});
-  return exported;
+  nodes_stream.close();
+  arcs_stream.close();
+  graph_stream.close();
+  return {};
 }
 
 }  // namespace gfformats

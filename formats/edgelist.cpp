@@ -235,7 +235,7 @@ void put_python_real(std::string &out, double value) {
   if (out.find_first_of(".e", at) == std::string::npos) out += ".0";
 }
 
-Exported edges(const Graph &g, bool dictionaries) {
+std::vector<std::string> edges(const Graph &g, bool dictionaries, Sink &sink) {
   check_names_utf8(g, dictionaries ? "edge list" : "NCOL");
   for (const std::string &name : g.node_name) {
     if (name.find('#') != std::string::npos) {
@@ -244,8 +244,8 @@ Exported edges(const Graph &g, bool dictionaries) {
                          excerpt(name).c_str()));
     }
   }
-  std::string out;
-  out.reserve(g.arc_name.size() * (dictionaries ? 260 : 30));
+  Stream stream(sink);
+  std::string &out = stream.text();
   bool non_finite = false;
   for (std::size_t k = 0; k < g.arc_name.size(); ++k) {
     out += g.node_name[static_cast<std::size_t>(g.tail[k] - 1)];
@@ -255,6 +255,7 @@ Exported edges(const Graph &g, bool dictionaries) {
       out += ' ';
       if (!put_finite_weight(out, g.weight[k])) non_finite = true;
       out += '\n';
+      stream.flush_if_full();
       continue;
     }
     out += " {'name': ";
@@ -274,28 +275,30 @@ Exported edges(const Graph &g, bool dictionaries) {
     }
     // No fill: NetworkX's reader takes "#" as the start of a comment.
     out += "}\n";
+    stream.flush_if_full();
   }
-  Exported exported = one_file(std::move(out));
-  exported.notes.push_back(dictionaries ? _("an edge list holds the arcs with every attribute; the nodes' attributes, "
-                                            "nodes without arcs, whether the graph is directed and its defaults "
-                                            "were left out")
-                                        : _("an NCOL file holds the arcs' ends and weights; every other attribute, "
-                                            "nodes without arcs, whether the graph is directed and its defaults were "
-                                            "left out"));
+  stream.close();
+  std::vector<std::string> notes;
+  notes.push_back(dictionaries ? _("an edge list holds the arcs with every attribute; the nodes' attributes, "
+                                   "nodes without arcs, whether the graph is directed and its defaults "
+                                   "were left out")
+                               : _("an NCOL file holds the arcs' ends and weights; every other attribute, "
+                                   "nodes without arcs, whether the graph is directed and its defaults were "
+                                   "left out"));
   if (non_finite) {
-    exported.notes.push_back(dictionaries ? _("reals that are not finite were written as strings")
-                                          : _("weights that are not finite were written as 0"));
+    notes.push_back(dictionaries ? _("reals that are not finite were written as strings")
+                                 : _("weights that are not finite were written as 0"));
   }
-  return exported;
+  return notes;
 }
 
 }  // namespace
 
-Exported write_edgelist(const Graph &g, const WriteOptions &) {
-  return edges(g, true);
+std::vector<std::string> write_edgelist(const Graph &g, const WriteOptions &, Sink &sink) {
+  return edges(g, true, sink);
 }
-Exported write_ncol(const Graph &g, const WriteOptions &) {
-  return edges(g, false);
+std::vector<std::string> write_ncol(const Graph &g, const WriteOptions &, Sink &sink) {
+  return edges(g, false, sink);
 }
 
 Imported read_edgelist(Input &input, const ReadOptions &options) {

@@ -6,8 +6,8 @@
 // memory), its options, and gives the graph with notes of what it left out
 // or changed on the way; it throws Error, with a message that names the
 // source and the line or element, for a file it cannot take.  Every writer
-// gives the text of one or more files (the CSV tables are several).  The
-// table formats() lists them with their names, extensions and what each
+// writes the text of one or more files (the CSV tables are several) into a
+// Sink as it goes.  The table formats() lists them with their names, extensions and what each
 // keeps and loses.
 #ifndef GRAPHFILE_FORMATS_FORMAT_H
 #define GRAPHFILE_FORMATS_FORMAT_H
@@ -94,6 +94,11 @@ class Input {
   // reading fails.
   std::size_t read(char *into, std::size_t size);
 
+  // Up to the first `size` bytes of what is left to read, which are still
+  // read after it (from a pipe they are kept until then).  Throws Error when
+  // reading fails.
+  std::string peek(std::size_t size);
+
   // All the bytes that are left, with room for `padding` more bytes
   // allocated after them (a parser may read past the end).  Refuses input
   // of more than `limit` bytes, naming the option that raises it.
@@ -109,6 +114,7 @@ class Input {
   int fd_;
   std::string_view text_;
   std::string source_, path_;
+  std::string ahead_;  // bytes of a stream peeked at and not read yet
 };
 
 // One file a writer gives: the text, and what is put after the output's
@@ -118,15 +124,53 @@ struct Part {
   std::string text;
 };
 
-// What a writer gives: the files, and notes of what the format could not
-// hold as the graph has it.
+// A writer's files held whole in memory, and notes of what the format could
+// not hold as the graph has it.
 struct Exported {
   std::vector<Part> parts;
   std::vector<std::string> notes;
 };
 
+// Where a writer's files go, a piece at a time, so that an export needs no
+// more memory than the graph and a buffer.  A writer begins every file it
+// writes before it writes a byte of any of them.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  // Begins the file named by `suffix` (put after the output's name; empty
+  // for a format of one file) and gives its number for write().  Throws
+  // Error when the output cannot take it (a second file on a stream).
+  virtual std::size_t begin(std::string_view suffix) = 0;
+  // Appends `text` to file `file`; throws Error when that fails.
+  virtual void write(std::size_t file, std::string_view text) = 0;
+};
+
+// A Sink that keeps the files in memory.
+class TextSink : public Sink {
+ public:
+  std::size_t begin(std::string_view suffix) override;
+  void write(std::size_t file, std::string_view text) override;
+  std::vector<Part> parts;
+};
+
 using Reader = Imported (*)(Input &input, const ReadOptions &options);
-using Writer = Exported (*)(const Graph &graph, const WriteOptions &options);
+
+// A format's writer: it writes the files into a Sink and gives its notes;
+// called without one it gives the files' text in memory.
+class Writer {
+ public:
+  using Function = std::vector<std::string> (*)(const Graph &graph, const WriteOptions &options, Sink &sink);
+  constexpr Writer(Function function = nullptr) : function_(function) {}
+  constexpr Writer(std::nullptr_t) : function_(nullptr) {}
+  std::vector<std::string> operator()(const Graph &graph, const WriteOptions &options, Sink &sink) const {
+    return function_(graph, options, sink);
+  }
+  Exported operator()(const Graph &graph, const WriteOptions &options) const;
+  constexpr bool operator==(std::nullptr_t) const { return function_ == nullptr; }
+
+ private:
+  Function function_;
+};
 
 struct Format {
   std::string_view name;                     // what --from and --to take

@@ -3,6 +3,7 @@
 #ifndef GRAPHFILE_FORMATS_FORMATS_H
 #define GRAPHFILE_FORMATS_FORMATS_H
 
+#include <string>
 #include <vector>
 
 #include "formats/format.h"
@@ -10,33 +11,33 @@
 namespace gfformats {
 
 Imported read_gml(Input &input, const ReadOptions &options);
-Exported write_gml(const Graph &graph, const WriteOptions &options);
+std::vector<std::string> write_gml(const Graph &graph, const WriteOptions &options, Sink &sink);
 
 Imported read_gexf(Input &input, const ReadOptions &options);
-Exported write_gexf(const Graph &graph, const WriteOptions &options);
+std::vector<std::string> write_gexf(const Graph &graph, const WriteOptions &options, Sink &sink);
 
 Imported read_graphml(Input &input, const ReadOptions &options);
-Exported write_graphml(const Graph &graph, const WriteOptions &options);
+std::vector<std::string> write_graphml(const Graph &graph, const WriteOptions &options, Sink &sink);
 
 Imported read_json(Input &input, const ReadOptions &options);
-Exported write_json(const Graph &graph, const WriteOptions &options);
+std::vector<std::string> write_json(const Graph &graph, const WriteOptions &options, Sink &sink);
 
 // The CSV reader takes the tables beside the input's path (or the arcs
 // table alone from standard input or text).
 Imported read_csv(Input &input, const ReadOptions &options);
-Exported write_csv(const Graph &graph, const WriteOptions &options);
+std::vector<std::string> write_csv(const Graph &graph, const WriteOptions &options, Sink &sink);
 // The tables themselves, each from its own Input (`nodes` and `graph` may
 // be null): what read_csv does once it has found them.
 Imported read_csv_tables(Input *graph, Input *nodes, Input &arcs, const ReadOptions &options);
 
 Imported read_pajek(Input &input, const ReadOptions &options);
-Exported write_pajek(const Graph &graph, const WriteOptions &options);
+std::vector<std::string> write_pajek(const Graph &graph, const WriteOptions &options, Sink &sink);
 
 Imported read_dot(Input &input, const ReadOptions &options);
 
 Imported read_edgelist(Input &input, const ReadOptions &options);
-Exported write_edgelist(const Graph &graph, const WriteOptions &options);
-Exported write_ncol(const Graph &graph, const WriteOptions &options);
+std::vector<std::string> write_edgelist(const Graph &graph, const WriteOptions &options, Sink &sink);
+std::vector<std::string> write_ncol(const Graph &graph, const WriteOptions &options, Sink &sink);
 
 }  // namespace gfformats
 

@@ -358,10 +358,10 @@ void put_viz_color(std::string &out, int color) {
 
 }  // namespace
 
-Exported write_gexf(const Graph &g, const WriteOptions &) {
+std::vector<std::string> write_gexf(const Graph &g, const WriteOptions &, Sink &sink) {
   check_names_utf8(g, "GEXF", true);
-  std::string out;
-  out.reserve(g.node_name.size() * 700 + g.arc_name.size() * 900 + 4096);
+  Stream stream(sink);
+  std::string &out = stream.text();
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<gexf xmlns=\"http://www.gexf.net/1.2draft\" xmlns:viz=\"http://www.gexf.net/1.2draft/viz\""
@@ -396,6 +396,7 @@ Exported write_gexf(const Graph &g, const WriteOptions &) {
     out += "\" z=\"0\"/>\n";
     put_viz_color(out, g.node_color[k]);
     out += "      </node>\n";
+    stream.flush_if_full();
   }
   out += "    </nodes>\n    <edges>\n";
   for (std::size_t k = 0; k < g.arc_name.size(); ++k) {
@@ -416,9 +417,11 @@ Exported write_gexf(const Graph &g, const WriteOptions &) {
     out += "\"/>\n";
     put_viz_color(out, g.arc_color[k]);
     out += "      </edge>\n";
+    stream.flush_if_full();
   }
   out += "    </edges>\n  </graph>\n</gexf>\n";
-  return one_file(std::move(out));
+  stream.close();
+  return {};
 }
 
 Imported read_gexf(Input &input, const ReadOptions &options) {

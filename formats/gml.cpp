@@ -561,10 +561,10 @@ void put_fields(std::string &out, const Graph &g, Domain domain, std::size_t k) 
 
 }  // namespace
 
-Exported write_gml(const Graph &g, const WriteOptions &) {
+std::vector<std::string> write_gml(const Graph &g, const WriteOptions &, Sink &sink) {
   check_names_utf8(g, "GML");
-  std::string out;
-  out.reserve(g.node_name.size() * 200 + g.arc_name.size() * 260 + 1024);
+  Stream stream(sink);
+  std::string &out = stream.text();
   out += "graph [\n";
   out += g.directed != 0 ? "  directed 1\n" : "  directed 0\n";
   if (has_parallel_arcs(g)) out += "  multigraph 1\n";
@@ -582,6 +582,7 @@ Exported write_gml(const Graph &g, const WriteOptions &) {
     put_string(out, g.node_name[k]);
     out += '\n';
     put_fields(out, g, Domain::node, k);
+    stream.flush_if_full();
   }
   for (std::size_t k = 0; k < g.arc_name.size(); ++k) {
     out += "  edge [\n    source ";
@@ -592,9 +593,11 @@ Exported write_gml(const Graph &g, const WriteOptions &) {
     put_string(out, g.arc_name[k]);
     out += '\n';
     put_fields(out, g, Domain::arc, k);
+    stream.flush_if_full();
   }
   out += "]\n";
-  return one_file(std::move(out));
+  stream.close();
+  return {};
 }
 
 Imported read_gml(Input &input, const ReadOptions &options) {

@@ -17,6 +17,7 @@
 #include "formats/reading.h"
 #include "formats/text.h"
 #include "formats/vocabulary.h"
+#include "formats/writing.h"
 #include "formats/xml.h"
 
 namespace gfformats {
@@ -420,15 +421,14 @@ Imported read_graphml(Input &input, const ReadOptions &options) {
   return GraphmlReader(input, options).read();
 }
 
-Exported write_graphml(const Graph &g, const WriteOptions &) {
-  Exported exported;
-  std::vector<std::string> &notes = exported.notes;
+std::vector<std::string> write_graphml(const Graph &g, const WriteOptions &, Sink &sink) {
+  std::vector<std::string> notes;
   for (const std::string &name : g.node_name) check_xml("node", name);
   for (const std::string &name : g.arc_name) check_xml("arc", name);
   const int n = g.node_count();
   const int a = g.arc_count();
-  std::string out;
-  out.reserve(static_cast<std::size_t>(n) * 520 + static_cast<std::size_t>(a) * 760 + 4096);
+  gfformats::Stream stream(sink);
+  std::string &out = stream.text();
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!-- Written by graphfile. -->\n"
@@ -464,6 +464,7 @@ Exported write_graphml(const Graph &g, const WriteOptions &) {
     for (const Attribute &at : attributes(Domain::node))
       put_data(out, "      ", "n_", at.name, attribute_text(g, at, i));
     out += "    </node>\n";
+    stream.flush_if_full();
   }
   for (int i = 0; i < a; ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -475,10 +476,11 @@ Exported write_graphml(const Graph &g, const WriteOptions &) {
     for (const Attribute &at : attributes(Domain::arc))
       put_data(out, "      ", "e_", at.name, attribute_text(g, at, i));
     out += "    </edge>\n";
+    stream.flush_if_full();
   }
   out += "  </graph>\n</graphml>\n";
-  exported.parts.push_back({"", std::move(out)});
-  return exported;
+  stream.close();
+  return notes;
 }
 
 }  // namespace gfformats

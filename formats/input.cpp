@@ -89,7 +89,11 @@ Input::Input(int fd, std::string_view text, std::string source, std::string path
     : fd_(fd), text_(text), source_(std::move(source)), path_(std::move(path)) {}
 
 Input::Input(Input &&other) noexcept
-    : fd_(other.fd_), text_(other.text_), source_(std::move(other.source_)), path_(std::move(other.path_)) {
+    : fd_(other.fd_),
+      text_(other.text_),
+      source_(std::move(other.source_)),
+      path_(std::move(other.path_)),
+      ahead_(std::move(other.ahead_)) {
   other.fd_ = -1;
 }
 
@@ -107,6 +111,9 @@ Input Input::open(const std::string &path) {
   Input input(fd, {}, path, path);
   struct stat status {};
   if (::fstat(fd, &status) != 0) cannot_read(path, errno);
+  if (S_ISDIR(status.st_mode)) {
+    throw Error(format(_("cannot read \"%s\": it is a directory"), gfcli::excerpt(path).c_str()));
+  }
   if (!S_ISREG(status.st_mode)) {
     // The standard input by another name (/dev/stdin, /proc/self/fd/0) is
     // the standard input, whatever it is.
@@ -139,11 +146,44 @@ std::size_t Input::read(char *into, std::size_t size) {
     text_.remove_prefix(n);
     return n;
   }
+  if (!ahead_.empty()) {
+    const std::size_t n = std::min(size, ahead_.size());
+    std::memcpy(into, ahead_.data(), n);
+    ahead_.erase(0, n);
+    return n;
+  }
   for (;;) {
     const ssize_t got = ::read(fd_, into, size);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) cannot_read(source_, errno);
   }
+}
+
+std::string Input::peek(std::size_t size) {
+  if (fd_ < 0) return std::string(text_.substr(0, size));
+  struct stat status {};
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (ahead_.empty() && at >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
+    // A regular file is read where it is, and read again from there.
+    std::string head(size, '\0');
+    const int result = read_part(fd_, head.data(), size, at);
+    if (result > 0) cannot_read(source_, result);
+    if (result < 0) {
+      // Shorter than `size`: what there is.
+      const auto length = std::max<off_t>(0, std::min<off_t>(status.st_size - at, static_cast<off_t>(size)));
+      head.resize(static_cast<std::size_t>(length));
+    }
+    return head;
+  }
+  std::vector<char> block(std::max<std::size_t>(size, 1));
+  while (ahead_.size() < size) {
+    const ssize_t got = ::read(fd_, block.data(), size - ahead_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) cannot_read(source_, errno);
+    if (got == 0) break;
+    ahead_.append(block.data(), static_cast<std::size_t>(got));
+  }
+  return ahead_.substr(0, size);
 }
 
 // The bytes left, read into a Buffer (std::string or Bytes) whose capacity

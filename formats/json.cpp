@@ -518,10 +518,10 @@ void put_fields(std::string &out, const Graph &g, Domain domain, std::size_t k) 
 
 }  // namespace
 
-Exported write_json(const Graph &g, const WriteOptions &options) {
+std::vector<std::string> write_json(const Graph &g, const WriteOptions &options, Sink &sink) {
   check_names_utf8(g, "JSON");
-  std::string out;
-  out.reserve(g.node_name.size() * 220 + g.arc_name.size() * 300 + 1024);
+  Stream stream(sink);
+  std::string &out = stream.text();
   out += "{\"directed\": ";
   out += g.directed != 0 ? "true" : "false";
   out += ", \"multigraph\": ";
@@ -539,6 +539,7 @@ Exported write_json(const Graph &g, const WriteOptions &options) {
     out += ", \"name\": ";
     put_string(out, g.node_name[k]);
     put_fields(out, g, Domain::node, k);
+    stream.flush_if_full();
   }
   out += options.json_edges ? "],\n\"edges\": [" : "],\n\"links\": [";
   for (std::size_t k = 0; k < g.arc_name.size(); ++k) {
@@ -549,15 +550,17 @@ Exported write_json(const Graph &g, const WriteOptions &options) {
     out += ", \"name\": ";
     put_string(out, g.arc_name[k]);
     put_fields(out, g, Domain::arc, k);
+    stream.flush_if_full();
   }
   out += "]}\n";
-  Exported exported = one_file(std::move(out));
+  stream.close();
+  std::vector<std::string> notes;
   if (has_non_finite_reals(g)) {
-    exported.notes.push_back(
+    notes.push_back(
         _("reals that are not finite were written as the strings \"NaN\", \"Infinity\" and "
           "\"-Infinity\", which JSON numbers cannot be"));
   }
-  return exported;
+  return notes;
 }
 
 Imported read_json(Input &input, const ReadOptions &options) {

@@ -36,11 +36,13 @@ std::string name_fault_message(const char *kind, std::string_view name, NameFaul
     case NameFault::empty:
       return format(_("the %s has an empty name; --rename calls it \"_\""), kind);
     case NameFault::white_space:
-      return format(_("the %s name \"%s\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""),
-                    kind, shown.c_str());
+      return format(_("the %s name \"%s\" holds white space, which a .graph file cannot hold; --rename makes it "
+                      "\"%s\""),
+                    kind, shown.c_str(), gfcli::excerpt(fitted_name(std::string(name))).c_str());
     case NameFault::nul:
-      return format(_("the %s name \"%s\" holds the byte 0, which a .graph file cannot hold; --rename makes it \"_\""),
-                    kind, shown.c_str());
+      return format(_("the %s name \"%s\" holds the byte 0, which a .graph file cannot hold; --rename makes it "
+                      "\"%s\""),
+                    kind, shown.c_str(), gfcli::excerpt(fitted_name(std::string(name))).c_str());
     case NameFault::too_long:
       return format(_("the %s name \"%s\" is longer than %d bytes; --rename cuts it"), kind, shown.c_str(),
                     static_cast<int>(max_name_bytes));

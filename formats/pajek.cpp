@@ -239,7 +239,7 @@ void put_quoted(std::string &out, std::string_view text) {
 
 }  // namespace
 
-Exported write_pajek(const Graph &g, const WriteOptions &) {
+std::vector<std::string> write_pajek(const Graph &g, const WriteOptions &, Sink &sink) {
   check_names_utf8(g, "Pajek");
   for (const auto *names : {&g.node_name, &g.arc_name}) {
     for (const std::string &name : *names) {
@@ -249,8 +249,8 @@ Exported write_pajek(const Graph &g, const WriteOptions &) {
       }
     }
   }
-  std::string out;
-  out.reserve(g.node_name.size() * 40 + g.arc_name.size() * 40 + 64);
+  Stream stream(sink);
+  std::string &out = stream.text();
   out += "*Vertices ";
   put_int(out, g.node_count());
   out += "\r\n";
@@ -263,6 +263,7 @@ Exported write_pajek(const Graph &g, const WriteOptions &) {
     out += ' ';
     put_int(out, g.node_y[k]);
     out += " ellipse\r\n";
+    stream.flush_if_full();
   }
   out += g.directed != 0 ? "*Arcs\r\n" : "*Edges\r\n";
   bool non_finite = false;
@@ -277,15 +278,17 @@ Exported write_pajek(const Graph &g, const WriteOptions &) {
     out += " w ";
     put_int(out, g.arc_width[k]);
     out += "\r\n";
+    stream.flush_if_full();
   }
-  Exported exported = one_file(std::move(out));
-  exported.notes.push_back(
+  stream.close();
+  std::vector<std::string> notes;
+  notes.push_back(
       _("a Pajek file holds the names, positions, the arcs' weights and widths and whether the "
         "graph is directed; the nodes' types, colours, sizes and demands, the arcs' colours, "
         "highlighted widths, font sizes, costs, capacities, lengths and q values, and the "
         "graph's defaults were left out"));
-  if (non_finite) exported.notes.push_back(_("weights that are not finite were written as 0"));
-  return exported;
+  if (non_finite) notes.push_back(_("weights that are not finite were written as 0"));
+  return notes;
 }
 
 Imported read_pajek(Input &input, const ReadOptions &options) {

@@ -57,9 +57,30 @@ bool has_non_finite_reals(const Graph &g) {
          any(g.q_origin) || any(g.weight);
 }
 
-Exported one_file(std::string text) {
+Stream::Stream(Sink &sink, std::string_view suffix) : sink_(sink), file_(sink.begin(suffix)) {
+  buffer_.reserve(buffer_size + buffer_size / 4);
+}
+
+void Stream::flush() {
+  if (buffer_.empty()) return;
+  sink_.write(file_, buffer_);
+  buffer_.clear();
+}
+
+std::size_t TextSink::begin(std::string_view suffix) {
+  parts.push_back({std::string(suffix), {}});
+  return parts.size() - 1;
+}
+
+void TextSink::write(std::size_t file, std::string_view text) {
+  parts[file].text += text;
+}
+
+Exported Writer::operator()(const Graph &graph, const WriteOptions &options) const {
+  TextSink sink;
   Exported exported;
-  exported.parts.push_back({"", std::move(text)});
+  exported.notes = function_(graph, options, sink);
+  exported.parts = std::move(sink.parts);
   return exported;
 }
 

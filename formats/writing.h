@@ -1,10 +1,12 @@
-// What the writers share: numbers written so that they read back exactly,
-// and the checks of names against what a format can hold.
+// What the writers share: the stream each file is written through, numbers
+// written so that they read back exactly, and the checks of names against
+// what a format can hold.
 #ifndef GRAPHFILE_FORMATS_WRITING_H
 #define GRAPHFILE_FORMATS_WRITING_H
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/format.h"
 
@@ -19,8 +21,25 @@ void put_int(std::string &out, long long value);
 // or 0 for one that is not finite (false then, for the writer's note).
 bool put_finite_weight(std::string &out, double weight);
 
-// What a writer of a format of one file gives: the file's text alone.
-Exported one_file(std::string text);
+// One file of a writer: its text is appended to text(), which is handed to
+// the sink each time it has grown past a buffer (flush_if_full(), called
+// between nodes and arcs), and at the end by close().
+class Stream {
+ public:
+  static constexpr std::size_t buffer_size = std::size_t{1} << 20;
+  Stream(Sink &sink, std::string_view suffix = {});
+  std::string &text() { return buffer_; }
+  void flush_if_full() {
+    if (buffer_.size() >= buffer_size) flush();
+  }
+  void flush();
+  void close() { flush(); }
+
+ private:
+  Sink &sink_;
+  std::size_t file_;
+  std::string buffer_;
+};
 
 // True when two arcs join the same ends (in either order when the graph is
 // undirected).

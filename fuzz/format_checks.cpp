@@ -185,8 +185,6 @@ const std::vector<std::string> &format_target_names() {
       readers.push_back(f.read);
       out.emplace_back(f.name);
     }
-    // GraphML is read by its own reader where the table does not hold it.
-    if (std::find(out.begin(), out.end(), "graphml") == out.end()) out.emplace_back("graphml");
     return out;
   }();
   return names;

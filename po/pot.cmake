@@ -23,7 +23,7 @@ else()
 endif()
 
 execute_process(
-  COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --add-comments=TRANSLATORS:
+  COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=ngettext:1,2 --add-comments=TRANSLATORS:
           --package-name=graphfile --package-version=${VERSION} --copyright-holder=graphfile
           --msgid-bugs-address= --add-location=file --sort-by-file --output=${output} ${sources}
   WORKING_DIRECTORY ${SOURCE_DIR}

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -191,6 +192,18 @@ template <class Load>
 bool load_file(const std::string &path, const Load &load) {
   struct stat st {};
   const bool given = ::stat(path.c_str(), &st) == 0;
+  // A directory, given or found by the name with ".graph" added, is
+  // refused as every input of the program refuses one.
+  const auto is_directory = [](const std::string &name) {
+    struct stat status {};
+    return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  };
+  if (path != "-") {
+    const std::string file = is_directory(path) || path.ends_with(graph_suffix) || !is_directory(graph_file_of(path))
+                                 ? path
+                                 : graph_file_of(path);
+    if (is_directory(file)) throw Failure(format(_("cannot read \"%s\": it is a directory"), file.c_str()));
+  }
   if (path == "-" || (given && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) ||
       (given && S_ISREG(st.st_mode) && !path.ends_with(graph_suffix) &&
        ::access(graph_file_of(path).c_str(), F_OK) != 0)) {
@@ -217,6 +230,15 @@ gfprog::Graph load_graph(const std::string &path) {
   if (load_file(path, [&](const std::string &file) { return gfprog::load(file, graph); })) {
     graph.name = graph_name_of(path);
   }
+  return graph;
+}
+
+gfprog::Graph load_graph(gfformats::Input &input, const std::string &path) {
+  const PrivateCopy copy(input);
+  gfprog::Graph graph;
+  const std::vector<std::string> reports = gfprog::load(copy.path(), graph);
+  if (!reports.empty()) throw Failure(shown_path(path) + ": " + joined(reports));
+  graph.name = graph_name_of(path);
   return graph;
 }
 
@@ -261,22 +283,57 @@ void write_file(const std::string &path, std::string_view data) {
   throw Failure(format(_("cannot write \"%s\": %s"), path.c_str(), error_text(errno).c_str()));
 }
 
-void write_files(const std::vector<std::pair<std::string, std::string_view>> &files) {
-  const bool streams =
-      std::any_of(files.begin(), files.end(), [](const auto &f) { return f.first == "-" || is_stream(f.first); });
-  if (files.size() == 1 || streams) {
-    for (const auto &[path, data] : files) write_file(path, data);
-    return;
+// One file of OutputFiles: a replacement file, or a stream (its
+// descriptor).
+struct OutputFiles::File {
+  std::string path;
+  std::unique_ptr<OutputFile> replacement;
+  int stream = -1;
+};
+
+OutputFiles::OutputFiles(std::string path, std::string format_name)
+    : path_(std::move(path)), format_name_(std::move(format_name)) {}
+
+OutputFiles::~OutputFiles() {
+  for (const File &file : files_) {
+    if (file.stream >= 0) ::close(file.stream);
   }
-  std::vector<OutputFile> outputs(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!outputs[i].open(files[i].first) || !outputs[i].write(files[i].second)) {
-      throw Failure(format(_("cannot write \"%s\": %s"), files[i].first.c_str(), error_text(errno).c_str()));
-    }
+}
+
+std::size_t OutputFiles::begin(std::string_view suffix) {
+  File file;
+  file.path = gfformats::part_path(path_, {std::string(suffix), {}});
+  const bool stream = file.path == "-" || is_stream(file.path);
+  if ((stream && !files_.empty()) || (!suffix.empty() && (path_ == "-" || is_stream(path_)))) {
+    throw UsageError(format(_("%s writes several files, and standard output is one"), format_name_.c_str()));
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!outputs[i].commit()) {
-      throw Failure(format(_("cannot write \"%s\": %s"), files[i].first.c_str(), error_text(errno).c_str()));
+  if (stream) {
+    file.stream =
+        file.path == "-" ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(file.path.c_str(), O_WRONLY | O_CLOEXEC);
+  } else {
+    file.replacement = std::make_unique<OutputFile>();
+  }
+  if (stream ? file.stream < 0 : !file.replacement->open(file.path)) {
+    if (file.path == "-")
+      throw OutputFailure(format(_("cannot write to standard output: %s"), error_text(errno).c_str()));
+    throw OutputFailure(format(_("cannot write \"%s\": %s"), file.path.c_str(), error_text(errno).c_str()));
+  }
+  files_.push_back(std::move(file));
+  return files_.size() - 1;
+}
+
+void OutputFiles::write(std::size_t index, std::string_view text) {
+  const File &file = files_[index];
+  if (file.stream >= 0 ? write_all(file.stream, text) : file.replacement->write(text)) return;
+  if (file.path == "-")
+    throw OutputFailure(format(_("cannot write to standard output: %s"), error_text(errno).c_str()));
+  throw OutputFailure(format(_("cannot write \"%s\": %s"), file.path.c_str(), error_text(errno).c_str()));
+}
+
+void OutputFiles::commit() {
+  for (const File &file : files_) {
+    if (file.replacement && !file.replacement->commit()) {
+      throw OutputFailure(format(_("cannot write \"%s\": %s"), file.path.c_str(), error_text(errno).c_str()));
     }
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/printf.h"
+#include "formats/format.h"
 #include "graph_model.h"
 
 // Messages of the program, marked for the message catalogue.  _ translates
@@ -55,6 +56,9 @@ std::string shown_path(const std::string &path);
 // regular files by name.  Other inputs are taken as every input of the
 // program is (gfformats::Input::open): a FIFO or a device is refused.
 gfprog::Graph load_graph(const std::string &path);
+// Loads the ".graph" text of `input`, opened from `path` (the standard
+// input, whose first bytes were peeked at), through a private copy.
+gfprog::Graph load_graph(gfformats::Input &input, const std::string &path);
 
 // Loads `path` as load_graph does, throwing Failure as it does when the
 // file is refused, and runs the writer's checks on what was read without
@@ -76,9 +80,34 @@ std::string joined(const std::vector<std::string> &reports);
 // Throws Failure when that cannot be done.
 void write_file(const std::string &path, std::string_view data);
 
-// Writes each (path, data) of `files` as write_file does, the files
-// replaced only once every one of them has been written whole.
-void write_files(const std::vector<std::pair<std::string, std::string_view>> &files);
+// A file that could not be written: a Failure that names the output, not
+// the input.
+class OutputFailure : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// The files of an export, written as the writer makes them: each beside
+// `path` as gfformats::part_path names it, and each replaced only once
+// every one of them has been written whole (commit()).  "-" is the
+// standard output, and a pipe or device is written as a stream; either
+// takes one file only.  Throws OutputFailure when a file cannot be
+// written, UsageError for a second file on a stream.
+class OutputFiles : public gfformats::Sink {
+ public:
+  OutputFiles(std::string path, std::string format_name);
+  ~OutputFiles() override;
+  OutputFiles(const OutputFiles &) = delete;
+  OutputFiles &operator=(const OutputFiles &) = delete;
+  std::size_t begin(std::string_view suffix) override;
+  void write(std::size_t file, std::string_view text) override;
+  void commit();
+
+ private:
+  struct File;
+  std::string path_, format_name_;
+  std::vector<File> files_;
+};
 
 // Reads the whole file `path` ("-": the standard input); throws Failure
 // when that cannot be done.

@@ -1,17 +1,25 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <numeric>
+#include <optional>
 
 #include "cli.h"
 #include "dot.h"
 #include "draw.h"
 #include "formats/format.h"
+#include "formats/sniff.h"
 #include "formats/text.h"
 #include "formats/vocabulary.h"
 
@@ -46,6 +54,39 @@ struct Statistics {
   long long self_loops = 0, parallel_arcs = 0;
 };
 
+// The sum of `values` as the decimals that were read: a double read from
+// "-0.5" or "1.25e+01" stands for that decimal, so the sum (added with
+// Neumaier's compensation) is rounded to the finest decimal place of any of
+// them; "-38188.44", not the "-38188.44000000021" that adding the doubles
+// one by one gives.
+double decimal_sum(const std::vector<double> &values) {
+  double sum = 0, compensation = 0;
+  int finest = INT_MAX;  // the power of ten of the last digit of any value
+  std::array<char, 40> buffer{};
+  for (const double value : values) {
+    if (!std::isfinite(value)) return std::accumulate(values.begin(), values.end(), 0.0);
+    const double t = sum + value;
+    compensation += std::fabs(sum) >= std::fabs(value) ? (sum - t) + value : (value - t) + sum;
+    sum = t;
+    if (value == 0) continue;
+    // d.ddde±x: the last digit stands at 10^(x - digits after the point).
+    const auto end =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific).ptr;
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    const std::size_t e = text.find('e'), point = text.find('.');
+    const int digits = point == std::string_view::npos ? 0 : static_cast<int>(e - point - 1);
+    const int exponent = std::atoi(text.data() + e + 1);
+    finest = std::min(finest, exponent - digits);
+  }
+  sum += compensation;
+  if (finest == INT_MAX || finest < -30 || !std::isfinite(sum)) return sum;
+  const auto end =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), sum, std::chars_format::fixed, std::max(0, -finest));
+  double rounded = sum;
+  if (std::from_chars(buffer.data(), end.ptr, rounded).ec != std::errc()) return sum;
+  return rounded;
+}
+
 Statistics statistics(const gfprog::Graph &g) {
   Statistics s;
   const auto n = static_cast<std::size_t>(g.node_count());
@@ -58,8 +99,8 @@ Statistics statistics(const gfprog::Graph &g) {
     } else if (g.node_type[i] != 0) {
       ++s.other_types;
     }
-    s.total_demand += g.demand[i];
   }
+  s.total_demand = decimal_sum(g.demand);
   // In an undirected graph both ends count alike: the in- and out-degree
   // are both the degree, a loop adding 2.
   std::vector<long long> in(n, 0), out(n, 0);
@@ -114,7 +155,7 @@ void print_info(const std::string &path, const gfprog::Graph &g) {
   if (g.directed != 0 && g.directed != 1) std::cout << " (" << g.directed << ")";
   std::cout << '\n'
             << _("nodes: ") << g.node_count() << '\n'
-            << (g.directed != 0 ? _("arcs: ") : _("edges: ")) << g.arc_count() << '\n'
+            << _("arcs: ") << g.arc_count() << '\n'
             << format(_("defaults: node diameter %d, node border %d, arc width %d, highlighted arc width %d, "
                         "font size %d"),
                       g.default_node_diameter, g.default_node_border, g.default_arc_width, g.default_hilited_arc_width,
@@ -314,9 +355,28 @@ std::size_t max_size(const Arguments &args) {
   return static_cast<std::size_t>(*value * scale);
 }
 
+// The format of the input `in`: --from's, else its extension's, else (for
+// the standard input and a file of another extension) the one its first
+// bytes show, `input` then opened with those bytes still to be read.  Empty
+// when nothing tells.
+std::string input_format(const Arguments &args, const std::string &in, std::optional<gfformats::Input> &input) {
+  std::string from = chosen_format(args, "from", in, "");
+  if (!from.empty()) return from;
+  struct stat status {};
+  if (in != "-" && (::stat(in.c_str(), &status) != 0 || S_ISDIR(status.st_mode))) return {};
+  try {
+    input.emplace(gfformats::Input::open(in));
+    return std::string(gfformats::format_of_head(input->peek(gfformats::head_bytes)));
+  } catch (const gfformats::Error &error) {
+    throw Failure(error.what());
+  }
+}
+
 // Reads IN in the exchange format `name`, opened as every input of the
-// program is (gfformats::Input::open: a regular file or standard input).
-Imported read_exchange(const std::string &name, const std::string &in, const Arguments &args) {
+// program is (gfformats::Input::open: a regular file or standard input),
+// unless `opened` already holds it.
+Imported read_exchange(const std::string &name, const std::string &in, const Arguments &args,
+                       std::optional<gfformats::Input> opened = std::nullopt) {
   gfformats::ReadOptions options;
   if (const auto attribute = args.values.find("name-attr"); attribute != args.values.end()) {
     if (attribute->second.empty()) throw UsageError(_("--name-attr needs an attribute's name"));
@@ -327,8 +387,8 @@ Imported read_exchange(const std::string &name, const std::string &in, const Arg
   options.max_whole_bytes = max_size(args);
   Imported imported;
   try {
-    gfformats::Input input = gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(in) : in);
-    imported = gfformats::find_format(name)->read(input, options);
+    if (!opened) opened.emplace(gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(in) : in));
+    imported = gfformats::find_format(name)->read(*opened, options);
   } catch (const gfformats::Error &error) {
     throw Failure(error.what());
   }
@@ -341,26 +401,26 @@ Imported read_exchange(const std::string &name, const std::string &in, const Arg
 // several files beside OUT, each replaced only when all were written.
 void write_exchange(const std::string &name, const gfprog::Graph &g, const std::string &in, const std::string &out,
                     const Arguments &args) {
-  gfformats::Exported exported;
+  std::vector<std::string> notes;
+  OutputFiles files(out, name);
   try {
     if (name == "dot") {
-      exported.parts.push_back({"", to_dot(g, DotPurpose::exchange, nullptr, &exported.notes)});
+      write_dot(g, files, DotPurpose::exchange, nullptr, &notes);
     } else {
       gfformats::WriteOptions options;
       options.neo4j = args.flags.count("neo4j") != 0;
       options.json_edges = args.flags.count("json-edges") != 0;
-      exported = gfformats::find_format(name)->write(g, options);
+      notes = gfformats::find_format(name)->write(g, options, files);
     }
+  } catch (const OutputFailure &) {
+    throw;
+  } catch (const UsageError &) {
+    throw;
   } catch (const std::runtime_error &failure) {
     throw Failure(shown_path(in) + ": " + failure.what());
   }
-  if (out == "-" && exported.parts.size() > 1) {
-    throw UsageError(format(_("%s writes several files, and standard output is one"), name.c_str()));
-  }
-  std::vector<std::pair<std::string, std::string_view>> files;
-  for (const gfformats::Part &part : exported.parts) files.emplace_back(gfformats::part_path(out, part), part.text);
-  write_files(files);
-  warn(args, in, exported.notes);
+  files.commit();
+  warn(args, in, notes);
 }
 
 }  // namespace
@@ -416,17 +476,20 @@ int run_check(const Arguments &args) {
 int run_convert(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
   const std::string &in = args.operands[0], &out = args.operands[1];
-  const std::string from = chosen_format(args, "from", in, "graph");
+  std::optional<gfformats::Input> input;
+  std::string from = input_format(args, in, input);
+  if (from.empty()) from = "graph";
   const std::string to = chosen_format(args, "to", out, "graph");
-  if (from == "graph" && to == "graph") {
-    save_graph(load_graph(in), out);
-    return exit_ok;
-  }
   if (from == "graph") {
-    write_exchange(to, load_graph(in), in, out, args);
+    const gfprog::Graph g = input && in == "-" ? load_graph(*input, in) : load_graph(in);
+    if (to == "graph") {
+      save_graph(g, out);
+    } else {
+      write_exchange(to, g, in, out, args);
+    }
     return exit_ok;
   }
-  Imported imported = read_exchange(from, in, args);
+  Imported imported = read_exchange(from, in, args, std::move(input));
   if (to == "graph") {
     save_graph(imported.graph, out);
   } else {
@@ -482,9 +545,14 @@ int run_export(const Arguments &args) {
 int run_import(const Arguments &args) {
   expect_operands(args, 2, "IN OUT");
   const std::string &in = args.operands[0];
-  const std::string from = chosen_format(args, "from", in, "graphml");
+  std::optional<gfformats::Input> input;
+  const std::string from = input_format(args, in, input);
   if (from == "graph") throw UsageError(format(_("--from takes %s, not \"graph\""), format_names(false).c_str()));
-  Imported imported = read_exchange(from, in, args);
+  if (from.empty() && (in == "-" || input)) {
+    throw UsageError(format(_("the format of %s cannot be told from its first bytes: give --from"),
+                            printable(shown_path(in)).c_str()));
+  }
+  Imported imported = read_exchange(from.empty() ? "graphml" : from, in, args, std::move(input));
   save_graph(imported.graph, args.operands[1]);
   warn(args, in, imported.notes);
   return exit_ok;
@@ -547,14 +615,24 @@ int run_draw(const Arguments &args) {
   }
   options.quiet = args.flags.count("quiet") != 0;
   options.shown_out = out == "-" ? std::string(_("standard output")) : out;
+  // As gzip does: a PNG or a PDF shown on a terminal is noise that may
+  // upset it.
+  if (out == "-" && options.format != "svg" && ::isatty(STDOUT_FILENO) != 0) {
+    throw Failure(format(_("a %s picture is not written to a terminal: give OUT a file's name, or send standard "
+                           "output elsewhere"),
+                         options.format == "png" ? "PNG" : "PDF"));
+  }
   const gfprog::Graph g = load_graph(args.operands[0]);
+  OutputFiles picture(out, "draw");
   Drawing drawing;
   try {
-    drawing = draw(g, options);
+    drawing = draw(g, options, picture);
+  } catch (const OutputFailure &) {
+    throw;
   } catch (const Failure &failure) {
     throw Failure(shown_path(args.operands[0]) + ": " + failure.what());
   }
-  write_file(out, drawing.picture);
+  picture.commit();
   warn(args, args.operands[0], drawing.notes, N_("note"));
   return exit_ok;
 }

@@ -6,6 +6,7 @@
 #include "formats/palette.h"
 #include "formats/text.h"
 #include "formats/vocabulary.h"
+#include "formats/writing.h"
 
 namespace gfcli {
 namespace {
@@ -151,6 +152,13 @@ ArcLook arc_look(const gfprog::Graph &g, int i) {
 
 std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *placement,
                    std::vector<std::string> *notes) {
+  gfformats::TextSink sink;
+  write_dot(g, sink, purpose, placement, notes);
+  return std::move(sink.parts[0].text);
+}
+
+void write_dot(const gfprog::Graph &g, gfformats::Sink &sink, DotPurpose purpose, const Placement *placement,
+               std::vector<std::string> *notes) {
   const bool exchange = purpose == DotPurpose::exchange;
   const int n = g.node_count();
   const int a = g.arc_count();
@@ -176,9 +184,8 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
     }
   };
 
-  std::string out;
-  out.reserve(static_cast<std::size_t>(n) * (exchange ? 300 : 160) +
-              static_cast<std::size_t>(a) * (exchange ? 340 : 120));
+  gfformats::Stream stream(sink);
+  std::string &out = stream.text();
   out +=
       "// Written by graphfile.  The nodes are pinned at their positions (layout=nop): dot, neato and the\n"
       "// other Graphviz commands draw them where they are.\n";
@@ -237,6 +244,7 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
     }
     if (exchange) put_exchanged(out, g, Domain::node, i);
     out += "]\n";
+    stream.flush_if_full();
   }
 
   const char *const connector = g.directed != 0 ? " -> " : " -- ";
@@ -261,9 +269,10 @@ std::string to_dot(const gfprog::Graph &g, DotPurpose purpose, const Placement *
     out += '"';
     if (exchange) put_exchanged(out, g, Domain::arc, i);
     out += "]\n";
+    stream.flush_if_full();
   }
   out += "}\n";
-  return out;
+  stream.close();
 }
 
 }  // namespace gfcli

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/format.h"
 #include "graph_model.h"
 
 namespace gfcli {
@@ -35,6 +36,9 @@ struct Placement {
 // cannot be held; what an exchange file leaves out is added to `notes`.
 std::string to_dot(const gfprog::Graph &graph, DotPurpose purpose, const Placement *placement = nullptr,
                    std::vector<std::string> *notes = nullptr);
+// The same text written into `sink` as it is made.
+void write_dot(const gfprog::Graph &graph, gfformats::Sink &sink, DotPurpose purpose,
+               const Placement *placement = nullptr, std::vector<std::string> *notes = nullptr);
 
 // True when `text` can be a quoted DOT identifier that Graphviz reads back
 // byte for byte: it must not hold an odd run of backslashes before a double

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -19,8 +21,9 @@
 #include "cli.h"
 #include "dot.h"
 #include "formats/palette.h"
-#include "raster.h"
 #include "formats/text.h"
+#include "formats/writing.h"
+#include "raster.h"
 
 namespace gfcli {
 namespace {
@@ -263,6 +266,168 @@ std::string graphviz_picture(GVC_t *context, const gfprog::Graph &graph, const F
   return std::string(rendered.data, length);
 }
 
+// The picture's bytes, sent to the parent in pieces as they are made.
+class ChannelSink : public gfformats::Sink {
+ public:
+  explicit ChannelSink(const Channel &channel) : channel_(channel) {}
+  std::size_t begin(std::string_view) override { return 0; }
+  void write(std::size_t, std::string_view text) override { channel_.send(Record::picture, text); }
+
+ private:
+  const Channel &channel_;
+};
+
+void put_number(std::string &out, double value) {
+  std::array<char, 48> buffer{};
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2).ptr;
+  std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  while (text.ends_with('0')) text.remove_suffix(1);
+  if (text.ends_with('.')) text.remove_suffix(1);
+  out += text == "-0" ? "0" : text;
+}
+
+// `name="value"` with a number.
+void put_attribute(std::string &out, const char *name, double value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  put_number(out, value);
+  out += '"';
+}
+
+void put_xml_text(std::string &out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+// An SVG picture without labels, written by the program itself as it goes,
+// with the geometry of raster_picture: Graphviz holds a graph several times
+// over on its way to SVG, which a graph of 10^7 arcs cannot afford, and
+// without labels it has nothing to place.
+void svg_picture(const gfprog::Graph &graph, const Frame &frame, gfformats::Sink &sink, const Channel &channel) {
+  const Placement &p = frame.placement;
+  const double origin = pad + frame.largest_diameter / 2;
+  double right = 0, bottom = 0;
+  for (std::size_t i = 0; i < p.x.size(); ++i) right = std::max(right, p.x[i]), bottom = std::max(bottom, p.y[i]);
+  const double width = std::ceil(right + 2 * origin), height = std::ceil(bottom + 2 * origin);
+  const auto cx = [&](int node) { return origin + p.x[static_cast<std::size_t>(node)]; };
+  const auto cy = [&](int node) { return origin + p.y[static_cast<std::size_t>(node)]; };
+  const auto reach = [&](int node) {
+    const NodeLook look = node_look(graph, node);
+    return (look.diameter / 2 + look.border / 2) * p.look;
+  };
+  gfformats::Stream stream(sink);
+  std::string &out = stream.text();
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<svg width=\"";
+  put_number(out, width);
+  out += "pt\" height=\"";
+  put_number(out, height);
+  out += "pt\" viewBox=\"0 0 ";
+  put_number(out, width);
+  out += ' ';
+  put_number(out, height);
+  out += "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title>";
+  put_xml_text(out, displayable(graph.name));
+  out += "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n<g fill=\"none\">\n";
+  const long long total = static_cast<long long>(graph.arc_count()) + graph.node_count();
+  long long done = 0, shown = -1;
+  const auto progress = [&] {
+    const long long percent = total > 0 ? 100 * ++done / total : 100;
+    if (percent != shown && percent % 5 == 0) {
+      shown = percent;
+      channel.send(Record::stage, format(_("writing the SVG picture, %lld%%"), percent));
+    }
+  };
+  for (int i = 0; i < graph.arc_count(); ++i) {
+    progress();
+    const auto a = static_cast<std::size_t>(i);
+    const int tail = graph.tail[a] - 1, head = graph.head[a] - 1;
+    const std::string_view colour = gfcli::colour(graph.arc_color[a]).rgb;
+    const double line_width = arc_look(graph, i).width * p.look;
+    if (tail == head) {
+      const double r = reach(tail);
+      out += "<circle class=\"edge\"";
+      put_attribute(out, "cx", cx(tail) + r);
+      put_attribute(out, "cy", cy(tail));
+      put_attribute(out, "r", r * 0.75);
+    } else {
+      const double x1 = cx(tail), y1 = cy(tail), x2 = cx(head), y2 = cy(head);
+      const double length = std::hypot(x2 - x1, y2 - y1);
+      const double start = reach(tail), end = length - reach(head);
+      if (!(length > 0) || end <= start) {
+        // The two circles overlap: nothing of the arc shows.
+        out += "<path class=\"edge\" d=\"\"/>\n";
+        stream.flush_if_full();
+        continue;
+      }
+      const double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
+      double line_end = end;
+      if (graph.directed != 0) {
+        // Graphviz's "normal" arrowhead: 10 points long, 3.5 to each side.
+        const double arrow = std::min(10 * p.look, end - start), side = 3.5 * p.look;
+        line_end = end - arrow;
+        const double bx = x1 + ux * line_end, by = y1 + uy * line_end;
+        out += "<polygon fill=\"";
+        out += colour;
+        out += "\" points=\"";
+        for (const auto &[x, y] : {std::pair{x1 + ux * end, y1 + uy * end}, std::pair{bx - uy * side, by + ux * side},
+                                   std::pair{bx + uy * side, by - ux * side}}) {
+          put_number(out, x);
+          out += ',';
+          put_number(out, y);
+          out += ' ';
+        }
+        out.back() = '"';
+        out += "/>";
+      }
+      out += "<line class=\"edge\"";
+      put_attribute(out, "x1", x1 + ux * start);
+      put_attribute(out, "y1", y1 + uy * start);
+      put_attribute(out, "x2", x1 + ux * line_end);
+      put_attribute(out, "y2", y1 + uy * line_end);
+    }
+    out += " stroke=\"";
+    out += colour;
+    out += '"';
+    put_attribute(out, "stroke-width", line_width);
+    out += "/>\n";
+    stream.flush_if_full();
+  }
+  out += "</g>\n<g stroke=\"#000000\">\n";
+  for (int i = 0; i < graph.node_count(); ++i) {
+    progress();
+    const auto k = static_cast<std::size_t>(i);
+    const NodeLook look = node_look(graph, i);
+    out += "<circle class=\"node\"";
+    put_attribute(out, "cx", cx(i));
+    put_attribute(out, "cy", cy(i));
+    put_attribute(out, "r", look.diameter / 2 * p.look);
+    out += " fill=\"";
+    out += gfcli::colour(graph.node_color[k]).rgb;
+    out += '"';
+    put_attribute(out, "stroke-width", look.border * p.look);
+    out += "><title>";
+    put_xml_text(out, displayable(graph.node_name[k]));
+    out += "</title></circle>\n";
+    stream.flush_if_full();
+  }
+  out += "</g>\n</svg>\n";
+  stream.close();
+}
+
 std::string raster_picture(const gfprog::Graph &graph, const Frame &frame, double dpi, const Channel &channel) {
   const Placement &p = frame.placement;
   const double k = dpi / 72;  // pixels per point
@@ -396,8 +561,15 @@ void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const
   frame.placement.node_labels = labels == "all" || labels == "nodes";
   frame.placement.arc_labels = labels == "all" || labels == "arcs";
 
+  for (const std::string &note : notes) channel.send(Record::note, note);
+  const bool unlabelled = !frame.placement.node_labels && !frame.placement.arc_labels;
+  if (options.format == "svg" && unlabelled) {
+    ChannelSink sink(channel);
+    svg_picture(graph, frame, sink, channel);
+    return;
+  }
   std::string picture;
-  if (options.format == "png" && !frame.placement.node_labels && !frame.placement.arc_labels) {
+  if (options.format == "png" && unlabelled) {
     picture = raster_picture(graph, frame, dpi, channel);
   } else {
     picture = graphviz_picture(context.get(), graph, frame, options, dpi, max_width, max_height, channel);
@@ -405,7 +577,6 @@ void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const
   if (picture.empty()) {
     throw Failure(format(_("Graphviz made an empty %s picture: %s"), options.format.c_str(), last_messages().c_str()));
   }
-  for (const std::string &note : notes) channel.send(Record::note, note);
   channel.send(Record::picture, picture);
 }
 
@@ -424,14 +595,15 @@ class Progress {
 
   double elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
 
-  // Shows `stage` once the drawing has taken a second: on a terminal one
-  // line rewritten in place, elsewhere a line per stage.
+  // Shows `stage` once the drawing has taken a second, on a terminal only:
+  // one line rewritten in place.
   void show(const std::string &stage) {
     if (!stage.empty()) stage_ = stage;
-    if (quiet_ || elapsed() < 1 || (stage_ == shown_ && !tty_)) return;
+    if (quiet_ || !tty_ || elapsed() < 1) return;
     shown_ = stage_;
-    std::cerr << (tty_ ? "\r\033[K" : "") << "graphfile: " << _("drawing ") << printable(out_) << " (" << size_
-              << "): " << printable(stage_) << format(" %.1f s", elapsed()) << (tty_ ? "" : "\n") << std::flush;
+    std::cerr << "\r\033[K"
+              << "graphfile: " << _("drawing ") << printable(out_) << " (" << size_ << "): " << printable(stage_)
+              << format(" %.1f s", elapsed()) << std::flush;
   }
 
   void finish() {
@@ -439,6 +611,12 @@ class Progress {
     std::cerr << (tty_ ? "\r\033[K" : "") << "graphfile: " << _("drawing ") << printable(out_) << " (" << size_
               << "): " << format(_("done in %.1f s"), elapsed()) << '\n'
               << std::flush;
+  }
+
+  // Ends the line of a drawing that failed, before the reason is reported.
+  void fail() {
+    if (shown_.empty() || quiet_ || !tty_) return;
+    std::cerr << "\r\033[K" << std::flush;
   }
 
  private:
@@ -473,9 +651,48 @@ class Pipe {
   int fds_[2] = {-1, -1};
 };
 
+// Why the drawing's process ended without a picture, from its status.
+std::string child_failure(int status) {
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    if (signal == SIGKILL) {
+      return format(_("the drawing was killed (signal %d, %s), most likely by the system for want of memory; "
+                      "a smaller --size, --labels none or a PNG needs less"),
+                    signal, strsignal(signal));
+    }
+    return format(_("the drawing stopped with signal %d (%s) inside Graphviz or its renderer"), signal,
+                  strsignal(signal));
+  }
+  return format(_("the drawing stopped (exit status %d) without a picture"),
+                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+// The drawing's process, killed and waited for if it is left running.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
+  Child(const Child &) = delete;
+  Child &operator=(const Child &) = delete;
+  int wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+};
+
 }  // namespace
 
-Drawing draw(const gfprog::Graph &graph, const DrawOptions &options) {
+Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::Sink &out) {
   Progress progress(options, graph);
   Pipe pipe;
   std::cout.flush();
@@ -499,8 +716,10 @@ Drawing draw(const gfprog::Graph &graph, const DrawOptions &options) {
     ::_exit(status);
   }
   pipe.close_write();
+  Child running(child);
 
   Drawing drawing;
+  std::size_t file = 0, bytes = 0;
   std::string error, buffer;
   std::vector<char> chunk(std::size_t{1} << 16);
   for (;;) {
@@ -528,7 +747,9 @@ Drawing draw(const gfprog::Graph &graph, const DrawOptions &options) {
           drawing.notes.push_back(std::move(data));
           break;
         case Record::picture:
-          drawing.picture = std::move(data);
+          if (bytes == 0) file = out.begin("");
+          out.write(file, data);
+          bytes += data.size();
           break;
         case Record::error:
           error = std::move(data);
@@ -538,19 +759,12 @@ Drawing draw(const gfprog::Graph &graph, const DrawOptions &options) {
     }
     buffer.erase(0, at);
   }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  const int status = running.wait();
+  if (!error.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes == 0) {
+    progress.fail();
+    throw Failure(error.empty() ? child_failure(status) : error);
   }
   progress.finish();
-  if (!error.empty()) throw Failure(error);
-  if (WIFSIGNALED(status)) {
-    throw Failure(format(_("the drawing stopped with signal %d (%s) inside Graphviz or its renderer"), WTERMSIG(status),
-                         strsignal(WTERMSIG(status))));
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || drawing.picture.empty()) {
-    throw Failure(format(_("the drawing stopped (exit status %d) without a picture"),
-                         WIFEXITED(status) ? WEXITSTATUS(status) : -1));
-  }
   return drawing;
 }
 

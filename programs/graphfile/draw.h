@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/format.h"
 #include "graph_model.h"
 
 namespace gfcli {
@@ -23,15 +24,16 @@ struct DrawOptions {
 };
 
 struct Drawing {
-  std::string picture;             // the bytes of the file
   std::vector<std::string> notes;  // what the drawing chose or changed
 };
 
-// The picture of `graph`.  The work runs in a child process, so that a
-// library that aborts or exits cannot take the program with it, and shows
-// its progress on standard error when it takes more than a second.  Throws
-// Failure, with the reason, when no picture can be made.
-Drawing draw(const gfprog::Graph &graph, const DrawOptions &options);
+// Draws `graph` into `out` (one file, begun with the first byte of the
+// picture).  The work runs in a child process, so that a library that
+// aborts or exits cannot take the program with it, and shows its progress
+// on standard error when it takes more than a second.  Throws Failure, with
+// the reason (the child's own, or how it ended), when no picture can be
+// made; what was written to `out` must then be thrown away.
+Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::Sink &out);
 
 }  // namespace gfcli
 

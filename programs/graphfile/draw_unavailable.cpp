@@ -4,7 +4,7 @@
 
 namespace gfcli {
 
-Drawing draw(const gfprog::Graph &, const DrawOptions &) {
+Drawing draw(const gfprog::Graph &, const DrawOptions &, gfformats::Sink &) {
   throw Failure(
       _("this graphfile was built without Graphviz and cannot draw; install libgraphviz-dev and build it "
         "again"));

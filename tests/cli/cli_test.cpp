@@ -300,7 +300,7 @@ TEST_F(Cli, InfoCountsDegreesLoopsAndParallelArcsByTheGraphsKind) {
       {7,
        {"type: directed (7)", "arcs: 5", "largest in-degree: 2 (b)", "largest out-degree: 3 (a)", "self-loops: 1",
         "parallel arcs: 1"}},
-      {0, {"type: undirected", "edges: 5", "largest degree: 4 (a)", "self-loops: 1", "parallel arcs: 2"}},
+      {0, {"type: undirected", "arcs: 5", "largest degree: 4 (a)", "self-loops: 1", "parallel arcs: 2"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.directed);
@@ -602,10 +602,10 @@ TEST_F(Cli, ImportRefusesWhatAGraphFileCannotHold) {
        "line 8: the edge is directed, but the graph's edges are undirected; a .graph file holds edges of one kind"},
       {"white space in an id", graph("<node id=\"a b\"/>"),
        "line 7, node \"a b\": the node name \"a b\" holds white space, which a .graph file cannot hold; --rename "
-       "makes it \"_\""},
+       "makes it \"a_b\""},
       {"white space in a name", graph("<node id=\"a\"><data key=\"k_name\">new\tline</data></node>"),
        "line 7, node \"a\": the node name \"new\\x09line\" holds white space, which a .graph file cannot hold; "
-       "--rename makes it \"_\""},
+       "--rename makes it \"new_line\""},
       {"empty name", graph("<node id=\"a\"><data key=\"k_name\"></data></node>"),
        "line 7, node \"a\": the node has an empty name; --rename calls it \"_\""},
       {"long name", graph("<node id=\"" + std::string(80, 'n') + "\"/>"),
@@ -661,7 +661,8 @@ TEST_F(Cli, ImportReadsOnlyRegularFilesWithinItsLimitAndQuotesNamesInPart) {
   for (const std::string &in : {std::string("/dev/zero"), fifo, dir.str()}) {
     const Result r = run({"import", "--from", "graphml", in, path("out.graph")});
     EXPECT_EQ(r.status, 1) << in;
-    EXPECT_EQ(r.err, "graphfile: cannot read \"" + in + "\": it is not a regular file\n");
+    EXPECT_EQ(r.err, "graphfile: cannot read \"" + in + "\": it is " +
+                         (in == dir.str() ? "a directory\n" : "not a regular file\n"));
   }
   const std::string two = "<node id=\"a\"/><node id=\"b\"/>";
   const std::string document = std::string(graphml_head) + "<graph edgedefault=\"directed\">" + two + "<node id=\"" +
@@ -674,11 +675,11 @@ TEST_F(Cli, ImportReadsOnlyRegularFilesWithinItsLimitAndQuotesNamesInPart) {
                              "with; --max-size raises it\n");
   const Result quoted = run({"import", in, path("out.graph")});
   EXPECT_EQ(quoted.status, 1);
-  EXPECT_LT(quoted.err.size(), 600u);
+  EXPECT_LT(quoted.err.size(), 1000u);
   EXPECT_TRUE(contains(quoted.err, std::string(200, 'x') + "\xE2\x80\xA6")) << quoted.err.substr(0, 400);
   const Result renamed = run({"import", "--rename", in, path("renamed.graph")});
   EXPECT_EQ(renamed.status, 0) << renamed.err;
-  EXPECT_TRUE(contains(renamed.err, "1 names were changed to fit a .graph file")) << renamed.err.substr(0, 400);
+  EXPECT_TRUE(contains(renamed.err, "1 name was changed to fit a .graph file")) << renamed.err.substr(0, 400);
   EXPECT_EQ(load(path("renamed.graph")).node_name[2], std::string(79, 'x'));
 }
 
@@ -1048,6 +1049,28 @@ TEST_F(Faults, InfoJsonHoldsTheFactsOfInfo) {
   EXPECT_TRUE(contains(odd.out, "bell\\u0007")) << odd.out;
 }
 
+TEST_F(Faults, InfoAddsTheDemandsAsTheDecimalsTheFileHolds) {
+  // Added one by one, these doubles give 0.30000000000000004 and
+  // -38188.44000000021.
+  const std::vector<std::pair<std::vector<double>, std::string>> cases = {
+      {{0.1, 0.2}, "0.3"},
+      {{-30000.11, -8188.33, 0}, "-38188.44"},
+      {{1e-300, 1}, "1"},
+      {{0.5, 0.25, 0.125}, "0.875"},
+  };
+  for (const auto &[demands, total] : cases) {
+    SCOPED_TRACE(total);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < demands.size(); ++i) names.push_back("n" + std::to_string(i));
+    gfprog::Graph g = named(names);
+    g.demand = demands;
+    const std::string in = save(g, "demands.graph");
+    EXPECT_TRUE(contains(run({"info", "-j", in}).out, "\"total_demand\": " + total + ","))
+        << run({"info", "-j", in}).out;
+    EXPECT_TRUE(contains(run({"info", in}).out, "total demand: " + total + "\n"));
+  }
+}
+
 TEST_F(Faults, GraphmlUsesTheSharedNames) {
   const std::string in = write("worked.graph", fixture::worked_example_text());
   const std::string graphml = run({"export", in, "-t", "graphml", "-"}).out;
@@ -1302,6 +1325,148 @@ TEST_F(Faults, WithoutGraphvizDrawSaysSo) {
   EXPECT_TRUE(contains(r.err, "built without Graphviz")) << r.err;
   EXPECT_FALSE(fs::exists(path("out.svg")));
   EXPECT_EQ(run({"export", in, path("out.dot")}).status, 0);
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// Rough edges of the program
+// ---------------------------------------------------------------------------
+
+TEST_F(Faults, AnInputWithoutAKnownExtensionIsReadInTheFormatItsFirstBytesShow) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const std::string gml = run({"export", "-t", "gml", in, "-"}).out;
+  const std::string json = run({"export", "-t", "json", in, "-"}).out;
+  const std::string pajek = run({"export", "-q", "-t", "pajek", in, "-"}).out;
+  ASSERT_TRUE(gml.starts_with("graph [")) << gml;
+  write("worked.txt", gml);
+  const std::vector<CommandCase> cases = {
+      {"GML on standard input", {"import", "-", "@gml.graph"}, gml, 0, "", ""},
+      {"JSON on standard input", {"import", "-", "@json.graph"}, json, 0, "", ""},
+      {"Pajek on standard input", {"import", "-q", "-", "@pajek.graph"}, pajek, 0, "", ""},
+      {"a CSV table of arcs", {"import", "-q", "-", "@csv.graph"}, "source,target\r\na,b\r\n", 0, "", ""},
+      {"GML in a file of another extension", {"import", "@worked.txt", "@txt.graph"}, "", 0, "", ""},
+      {"GML into convert", {"convert", "-", "@convert.json"}, gml, 0, "", ""},
+      {"a .graph file into convert still", {"convert", "-", "@copy.graph"}, fixture::worked_example_text(), 0, "", ""},
+      {"an edge list cannot be told",
+       {"import", "-", "@edges.graph"},
+       "a b {'weight': 1.0}\n",
+       2,
+       "",
+       "the format of standard input cannot be told from its first bytes: give --from",
+       {"edges.graph"}},
+      {"--from still decides", {"import", "--from", "edgelist", "-q", "-", "@edges.graph"}, "a b {}\n", 0, "", ""},
+  };
+  run_cases(cases);
+  for (const char *name : {"gml.graph", "json.graph", "pajek.graph", "txt.graph"}) {
+    EXPECT_EQ(load(path(name)).node_name, load(in).node_name) << name;
+  }
+  EXPECT_TRUE(fixture::read_file(path("convert.json")).starts_with("{\"directed\": true"));
+  EXPECT_EQ(load(path("csv.graph")).node_name, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(Faults, ADirectoryAsInputGetsOneMessageWhateverTheCommand) {
+  fs::create_directory(dir / "d");
+  fs::create_directory(dir / "e.graph");
+  fs::create_directory(dir / "f.gml");
+  std::vector<CommandCase> cases;
+  for (const auto &[name, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"d", "d"}, {"e", "e.graph"}, {"e.graph", "e.graph"}, {"f.gml", "f.gml"}}) {
+    const std::string message = "cannot read \"" + path(shown) + "\": it is a directory";
+    for (const std::vector<std::string> &command :
+         std::vector<std::vector<std::string>>{{"info", "@" + name},
+                                               {"convert", "@" + name, "@x.graph"},
+                                               {"export", "-t", "gml", "@" + name, "@x.gml"},
+                                               {"import", "@" + name, "@x.graph"},
+                                               {"draw", "@" + name, "@x.svg"}}) {
+      if (command[0] == "import" && shown == "e.graph") continue;  // import takes no .graph file
+      cases.push_back(
+          {command[0] + " " + name, command, "", 1, "", "graphfile: " + message + "\n", {"x.graph", "x.gml", "x.svg"}});
+    }
+  }
+  run_cases(cases);
+}
+
+#ifdef GRAPHFILE_DRAWS
+TEST_F(Faults, AnSvgPictureWithoutLabelsHasEveryNodeAndArc) {
+  gfprog::GenerateOptions options;
+  options.nodes = 400, options.arcs = 1200;
+  for (const bool directed : {true, false}) {
+    SCOPED_TRACE(directed);
+    options.directed = directed;
+    gfprog::Graph g = gfprog::generate(options);
+    g.add_arc("loop", 1, 1, 0, 1, 3, 12, 0, 0, 0, 0, 0, 0, 0);
+    const std::string in = save(g, "g.graph"), out = path("g.svg");
+    const Result r = run({"draw", in, out});  // above 300 nodes: no labels
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = fixture::read_file(out);
+    const auto count = [&](const std::string &part) {
+      std::size_t n = 0;
+      for (std::size_t at = svg.find(part); at != std::string::npos; at = svg.find(part, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("class=\"node\""), static_cast<std::size_t>(g.node_count()));
+    EXPECT_EQ(count("class=\"edge\""), static_cast<std::size_t>(g.arc_count()));
+    // An arrowhead for every arc of a directed graph that is not a loop.
+    if (directed) {
+      EXPECT_GT(count("<polygon "), static_cast<std::size_t>(g.arc_count()) * 9 / 10);
+      EXPECT_LT(count("<polygon "), static_cast<std::size_t>(g.arc_count()));
+    } else {
+      EXPECT_EQ(count("<polygon "), 0u);
+    }
+    EXPECT_GT(svg_size(svg).first, 100);
+    EXPECT_EQ(run({"draw", "-q", "--format", "svg", in, "-"}).out, svg);
+#ifdef GRAPHFILE_XMLLINT
+    const Result lint = spawn(GRAPHFILE_XMLLINT, {"--noout", "--nonet", out}, dir.path());
+    EXPECT_EQ(lint.status, 0) << lint.err;
+#endif
+  }
+}
+
+TEST_F(Faults, DrawWritesNoBinaryPictureToATerminal) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string pts = ::ptsname(terminal);
+  for (const char *format : {"png", "pdf", "svg"}) {
+    SCOPED_TRACE(format);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, pts.c_str(), O_WRONLY | O_NOCTTY, 0);
+    const std::string err = path("err");
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words = {GRAPHFILE_CLI, "draw", "-q", "--format", format, in, "-"};
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, GRAPHFILE_CLI, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // What the program shows on the terminal, read while it runs.
+    std::string shown;
+    int status = 0;
+    for (;;) {
+      char buffer[4096];
+      const int flags = ::fcntl(terminal, F_GETFL);
+      ::fcntl(terminal, F_SETFL, flags | O_NONBLOCK);
+      const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+      if (got > 0) shown.append(buffer, static_cast<std::size_t>(got));
+      if (got > 0) continue;
+      if (::waitpid(pid, &status, WNOHANG) == pid) break;
+      ::usleep(10000);
+    }
+    const std::string message = fixture::read_file(err);
+    if (std::string(format) == "svg") {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+      EXPECT_TRUE(contains(shown, "<svg")) << shown.substr(0, 200);
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_TRUE(contains(message, "picture is not written to a terminal")) << message;
+      EXPECT_FALSE(contains(shown, "PNG") || contains(shown, "%PDF")) << shown.substr(0, 200);
+    }
+  }
+  ::close(terminal);
 }
 #endif
 

@@ -4,6 +4,7 @@
 // inputs that are refused before a byte is read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,9 @@
 
 #include "formats/format.h"
 #include "formats/formats.h"
+#include "formats/sniff.h"
 #include "formats/text.h"
+#include "formats/writing.h"
 #include "graph_fixture.h"
 
 namespace {
@@ -55,7 +58,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"gml", "graph [ node [ label \"a\" ] ]", "in: line 1: a node has no id"},
       {"gml", "graph [\nnode [ id 1 ]\nnode [ id 1 ]\n]", "in: line 3: two nodes have the id \"1\""},
       {"gml", "graph [\nnode [ id 1 label \"a b\" ]\n]",
-       "in: line 2: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
+       "in: line 2: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it "
+       "\"a_b\""},
       {"gml", "graph [\nnode [ id 1 label \"a\" ]\nnode [ id 2 label \"a\" ]\n]",
        "in: line 3: the node name \"a\" is given to two nodes (the first is node 1); --rename numbers the second"},
       {"gml", "graph [\nnode [ id 1 label \"\" ]\n]",
@@ -97,7 +101,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        "in: not a well-formed XML document: it refers to the character U+0000"},
       {"gexf", gexf_head + "<nodes>\n<node label=\"a\"/></nodes></graph></gexf>", "in: line 5: a <node> has no id"},
       {"gexf", gexf_head + "<nodes>\n<node id=\"a\" label=\"x y\"/></nodes></graph></gexf>",
-       "in: line 5: the node name \"x y\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
+       "in: line 5: the node name \"x y\" holds white space, which a .graph file cannot hold; --rename makes it "
+       "\"x_y\""},
       {"gexf",
        gexf_head + "<nodes><node id=\"a\">\n<attvalues><attvalue for=\"9\" value=\"1\"/></attvalues></node>"
                    "</nodes></graph></gexf>",
@@ -223,7 +228,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"dot", "digraph one { a }\ndigraph two { b }\ngraph { c }",
        "in: the file holds 3 graphs, and a .graph file holds one"},
       {"dot", "digraph { \"a b\" }",
-       "in: node 1: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
+       "in: node 1: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it "
+       "\"a_b\""},
       {"dot", "digraph { a [pos=\"1\"] }", "in: node 1: the pos \"1\" is not \"x,y\""},
       {"dot", "digraph { a [type=sink] }", "in: node 1: the type \"sink\" is not a number"},
       // edge lists
@@ -637,7 +643,7 @@ TEST(FormatReaders, XmlReadersTakeWhatOtherToolsWriteWithANote) {
        "gexf",
        "<gexf><graph><nodes><node id=\"1\" label=\"\xC3(\"/></nodes></graph></gexf>",
        true,
-       "1 names were changed to fit a .graph file: \"\\xc3(\" -> \"_(\"",
+       "1 name was changed to fit a .graph file: \"\\xc3(\" -> \"_(\"",
        {"_("},
        {},
        {},
@@ -718,7 +724,8 @@ TEST(FormatInputs, OnlyRegularFilesAreOpened) {
       gfformats::Input::open(path);
       ADD_FAILURE() << path << " was opened";
     } catch (const gfformats::Error &error) {
-      EXPECT_EQ(std::string(error.what()), "cannot read \"" + path + "\": it is not a regular file");
+      EXPECT_EQ(std::string(error.what()),
+                "cannot read \"" + path + "\": it is " + (path == dir.str() ? "a directory" : "not a regular file"));
     }
   }
   EXPECT_THROW(gfformats::Input::open((dir / "missing").string()), gfformats::Error);
@@ -783,6 +790,97 @@ TEST(FormatTable, ExtensionsChooseFormats) {
   EXPECT_EQ(gfformats::part_path("out.arcs.csv", {".graph.csv", ""}), "out.graph.csv");
   EXPECT_EQ(gfformats::part_path("out", {".arcs.csv", ""}), "out.arcs.csv");
   EXPECT_EQ(gfformats::part_path("out.gml", {"", ""}), "out.gml");
+}
+
+// A sink that keeps the files and the largest piece it was handed at once.
+class PieceSink : public gfformats::Sink {
+ public:
+  std::size_t begin(std::string_view suffix) override {
+    if (written_) ADD_FAILURE() << "a file begun after a byte was written";
+    return text_.begin(suffix);
+  }
+  void write(std::size_t file, std::string_view text) override {
+    written_ = true;
+    largest = std::max(largest, text.size());
+    text_.write(file, text);
+  }
+  const std::vector<gfformats::Part> &parts() const { return text_.parts; }
+  std::size_t largest = 0;
+
+ private:
+  gfformats::TextSink text_;
+  bool written_ = false;
+};
+
+TEST(FormatWriters, WriteTheirFilesInPiecesOfABuffer) {
+  // Some megabytes of text in every format: no piece much larger than the
+  // buffer, the pieces together the text in memory.
+  const Graph g = fixture::generated(3000, 30000, 4);
+  for (const gfformats::Format &f : gfformats::formats()) {
+    if (f.write == nullptr) continue;
+    SCOPED_TRACE(std::string(f.name));
+    PieceSink sink;
+    f.write(g, {}, sink);
+    const gfformats::Exported whole = f.write(g, {});
+    ASSERT_EQ(sink.parts().size(), whole.parts.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < whole.parts.size(); ++i) {
+      EXPECT_EQ(sink.parts()[i].suffix, whole.parts[i].suffix);
+      EXPECT_TRUE(sink.parts()[i].text == whole.parts[i].text);
+      total += whole.parts[i].text.size();
+    }
+    EXPECT_GT(total, gfformats::Stream::buffer_size);
+    EXPECT_LE(sink.largest, gfformats::Stream::buffer_size + 4096);
+  }
+}
+
+TEST(FormatOfHead, TheFirstBytesNameTheFormatWhereTheyCan) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<graphml xmlns=\"x\">", "graphml"},
+      {"\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE g [<!ENTITY a \"b\">]><g:graphml>", "graphml"},
+      {"<?xml version=\"1.0\"?>\n<gexf xmlns=\"http://www.gexf.net/1.2draft\">", "gexf"},
+      {"<?xml version=\"1.0\"?>\n<svg>", ""},
+      {"# comment\nCreator \"igraph\"\nVersion 1\ngraph\n[\n", "gml"},
+      {"graph [\n  directed 1\n", "gml"},
+      {"  {\"directed\": false", "json"},
+      {"*Vertices 3\r\n1 \"a\"", "pajek"},
+      {"% a comment\n*network x\n*vertices 2", "pajek"},
+      {"\xEF\xBB\xBF*Vertices 2", "pajek"},
+      {"digraph {\n a -> b }", "dot"},
+      {"/* a */ strict Graph \"my g\" {", "dot"},
+      {"// c\ngraph G1 { a -- b }", "dot"},
+      {"Source,Target,Weight\r\na,b,1\r\n", "csv"},
+      {"\":START_ID\",\":END_ID\"\n", "csv"},
+      {"name,x,y\n", ""},
+      {"a b {'weight': 1}\n", ""},
+      {"1 2\n2 3\n", ""},
+      {"", ""},
+  };
+  for (const auto &[head, format] : cases) {
+    EXPECT_EQ(gfformats::format_of_head(head), format) << head;
+  }
+}
+
+TEST(FormatInputs, APeekLeavesTheBytesToBeRead) {
+  const std::string text = "graph [\n  directed 0\n]\n";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fds[1]);
+  const int saved = ::dup(STDIN_FILENO);
+  ::dup2(fds[0], STDIN_FILENO);
+  ::close(fds[0]);
+  {
+    gfformats::Input input = gfformats::Input::open("-");
+    EXPECT_EQ(input.peek(5), "graph");
+    EXPECT_EQ(input.peek(100), text);
+    EXPECT_EQ(input.rest(1000), text);
+  }
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  gfformats::Input memory = gfformats::Input::of_text(text, "text");
+  EXPECT_EQ(memory.peek(5), "graph");
+  EXPECT_EQ(memory.rest(1000), text);
 }
 
 }  // namespace
