@@ -118,7 +118,7 @@ def test_integer_ids_and_name_attributes():
 def test_colours_from_fill_and_the_graph_type():
     G = nx.Graph(graph_type=0)
     G.add_node("exact", fill="#aa0000")  # red: 4
-    G.add_node("near", fill=" #fefe50 ")  # nearest: yellow, 14
+    G.add_node("near", fill="#fefe50")  # nearest: yellow, 14
     G.add_node("both", color=20, fill="#ffffff")  # color wins
     G.add_edge("exact", "near", fill="#5555FF")
     G.add_edge("near", "both")
@@ -129,6 +129,23 @@ def test_colours_from_fill_and_the_graph_type():
     G.nodes["near"]["fill"] = "yellow"
     with pytest.raises(ValueError, match=r"NetworkX node 'near': the fill 'yellow' is not a colour of the form"):
         graphfile.Graph.from_networkx(G)
+
+
+# Fills as the formats' one parser reads them: "#rrggbb" and "#rgb", any
+# case, and nothing else (int(..., 16) took the last two as numbers).
+FILLS = [("#a00", 4), ("#AA0000", 4), ("#5555ff", 9), ("#0x1234", None), ("#-00001", None), (" #aa0000", None),
+         ("#aa000", None), ("aa0000", None)]
+
+
+@pytest.mark.parametrize("fill, number", FILLS)
+def test_fills_are_read_by_the_formats_parser(fill, number):
+    G = nx.Graph()
+    G.add_node("n", fill=fill)
+    if number is None:
+        with pytest.raises(ValueError, match="is not a colour of the form"):
+            graphfile.Graph.from_networkx(G)
+    else:
+        assert graphfile.Graph.from_networkx(G).node_color.tolist() == [number]
     # An odd graph type of the file goes through NetworkX and back.
     odd = graphfile.load(sample("transport"))
     odd.directed = 5
