@@ -73,8 +73,8 @@ const char *kind_of(Kind kind) {
 void write_domain(std::ostream &out, const char *title, std::span<const Attribute> table) {
   out << title << " = (\n";
   for (const Attribute &a : table) {
-    out << "    (" << quoted(a.name) << ", " << kind_of(a.kind) << ", " << field_of(a) << ", " << fallback_of(a)
-        << ", " << (a.derived ? "True" : "False") << "),\n";
+    out << "    (" << quoted(a.name) << ", " << kind_of(a.kind) << ", " << field_of(a) << ", " << fallback_of(a) << ", "
+        << (a.derived ? "True" : "False") << "),\n";
   }
   out << ")\n\n";
 }

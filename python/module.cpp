@@ -2,15 +2,12 @@
 //
 // Two calls, load and save, through the host-side call layer, and the type
 // NameTable; and the exchange formats of the formats library: their table,
-// a reader and a writer of each, and the colour parser they share.  A load hands every array the library allocated to NumPy as it
-// is: the blocks come from this module's own heap (malloc), so each array
-// owns its block through a capsule that frees it.  The names stay in the
-// library's blocks, in a NameTable, until Python asks for them as str.  A
-// save passes NumPy's buffers and the UTF-8 of Python's str straight to
-// saveg_.  The GIL is released during loadg_ and saveg_; the reports of a
-// call are the calling thread's (host.h).  Everything friendlier (checks
-// with clear messages, conversions, the error classes) is in the package's
-// Python files.
+// a reader and a writer of each, and the colour parser they share.  A load hands every array the library allocated to
+// NumPy as it is: the blocks come from this module's own heap (malloc), so each array owns its block through a capsule
+// that frees it.  The names stay in the library's blocks, in a NameTable, until Python asks for them as str.  A save
+// passes NumPy's buffers and the UTF-8 of Python's str straight to saveg_.  The GIL is released during loadg_ and
+// saveg_; the reports of a call are the calling thread's (host.h).  Everything friendlier (checks with clear messages,
+// conversions, the error classes) is in the package's Python files.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -296,7 +293,8 @@ py::list format_table() {
   for (const gfformats::Format &f : gfformats::formats()) {
     py::list extensions;
     for (const std::string_view e : f.extensions) extensions.append(py::str(e.data(), e.size()));
-    out.append(py::make_tuple(py::str(f.name.data(), f.name.size()), extensions, f.read != nullptr, f.write != nullptr));
+    out.append(
+        py::make_tuple(py::str(f.name.data(), f.name.size()), extensions, f.read != nullptr, f.write != nullptr));
   }
   out.append(py::make_tuple("graphml", py::list(py::make_tuple(".graphml")), true, true));
   return out;
@@ -320,10 +318,9 @@ py::tuple read_format(const std::string &name, const py::object &path, const py:
   {
     const py::gil_scoped_release unlocked;
     try {
-      gfformats::Input input = from_path
-                                   ? gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(path_text)
-                                                                          : path_text)
-                                   : gfformats::Input::of_text(text, source);
+      gfformats::Input input =
+          from_path ? gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(path_text) : path_text)
+                    : gfformats::Input::of_text(text, source);
       if (format == nullptr) {
         gfcli::ImportOptions options;
         options.name_attribute = name_attribute;
@@ -436,11 +433,15 @@ PYBIND11_MODULE(_graphfile, m) {
   m.def("write_format", &gfpy::write_format, py::arg("format"), py::arg("name"), py::arg("directed"),
         py::arg("defaults"), py::arg("node_names"), py::arg("arc_names"), py::arg("arrays"), py::arg("neo4j"),
         "write_format(...) -> (parts or None, notes, refusal or None): writes a graph in an exchange format.");
-  m.def("part_path", [](const std::string &path, const std::string &suffix) {
-    return py::bytes(gfformats::part_path(path, gfformats::Part{suffix, {}}));
-  }, py::arg("path"), py::arg("suffix"), "The file a writer's part goes to, for the output `path`.");
-  m.def("csv_stem", [](const std::string &path) { return py::bytes(gfformats::csv_stem(path)); }, py::arg("path"),
-        "`path` less a CSV table's suffix.");
+  m.def(
+      "part_path",
+      [](const std::string &path, const std::string &suffix) {
+        return py::bytes(gfformats::part_path(path, gfformats::Part{suffix, {}}));
+      },
+      py::arg("path"), py::arg("suffix"), "The file a writer's part goes to, for the output `path`.");
+  m.def(
+      "csv_stem", [](const std::string &path) { return py::bytes(gfformats::csv_stem(path)); }, py::arg("path"),
+      "`path` less a CSV table's suffix.");
   m.def("color_of_fill", &gfpy::color_of_fill, py::arg("text"),
         "The colour number of \"#rrggbb\" (or \"#rgb\"): the palette's entry, else the nearest; None for other text.");
   m.attr("default_max_whole_bytes") = gfformats::default_max_whole_bytes;

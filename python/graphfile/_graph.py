@@ -173,12 +173,14 @@ class Graph:
         left out takes for every element what the GraphML import gives an
         absent attribute: the graph's default for the sizes, else 0. Values
         may be any sequence or array of numbers; integers must be whole and
-        fit in 32 bits. Raises ValueError (TypeError for what is not names or
-        numbers) naming the first fault.
+        fit in 32 bits. The graph holds copies of the arrays given, never the
+        caller's own: two graphs made from one array share nothing. Raises
+        ValueError (TypeError for what is not names or numbers) naming the
+        first fault.
         """
         given = locals()
         return assemble(
-            name=name, directed=directed, defaults={key: given[key] for key in DEFAULTS},
+            copy=True, name=name, directed=directed, defaults={key: given[key] for key in DEFAULTS},
             node_names=node_names, arc_names=arc_names, ends=[given[c.attribute] for c in END_COLUMNS], base=base,
             values={c.attribute: given[c.attribute] for c in (*NODE_COLUMNS, *ARC_COLUMNS)},
             label=lambda column, i: column.attribute if i is None else f"{column.attribute}[{i}]")

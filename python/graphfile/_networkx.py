@@ -1,6 +1,8 @@
 """The bridge to NetworkX: nodes keyed by their names, attributes under the
 names of the vocabulary table (_vocabulary.py)."""
 
+from operator import itemgetter
+
 import numpy as np
 
 from ._bridge import colour_numbers, element_values, file_graph_type, graph_attributes
@@ -22,6 +24,49 @@ def has_parallel_arcs(g):
     return np.unique(pairs).size < pairs.size
 
 
+# The node attribute of NetworkX's drawing functions: the position (x, y).
+POS = "pos"
+
+
+def attribute_columns(datas, keys):
+    """A function of (key, absent) that gives the values of attribute `key`
+    of every dict in `datas`, `absent` where one lacks it. When every dict
+    has every key (a graph from to_networkx), the values are read in one
+    pass of itemgetter, else attribute by attribute."""
+    keys = [*keys, COLOR]
+    try:
+        rows = list(map(itemgetter(*keys), datas))
+    except KeyError:
+        rows = None
+    if rows is not None and datas:
+        columns = dict(zip(keys, zip(*rows)))
+        return lambda key, absent: columns[key]
+
+    def one(key, absent):
+        try:
+            return list(map(itemgetter(key), datas))
+        except KeyError:
+            return [data.get(key, absent) for data in datas]
+
+    return one
+
+
+def positions(datas, axis):
+    """Coordinate `axis` of the nodes' ``pos`` where no node gives ``x``
+    and ``y`` but some give ``pos`` (NetworkX's layouts give (x, y)
+    pairs): 0 for a node without one. None otherwise."""
+    if any(COORDINATES & data.keys() for data in datas) or not any(POS in data for data in datas):
+        return None
+    out = []
+    for data in datas:
+        pos = data.get(POS)
+        out.append(0 if pos is None else pos[axis])
+    return out
+
+
+COORDINATES = frozenset({"x", "y"})
+
+
 def to_networkx(g, multigraph):
     nx = require("networkx", "Graph.to_networkx")
     if not multigraph:
@@ -37,6 +82,9 @@ def to_networkx(g, multigraph):
     out.graph.update(graph_attributes(g))
     names = g.node_names
     keys, values = element_values(g, nodes=True)
+    # The position also as NetworkX's drawing takes it: nx.draw(G, pos).
+    keys.append(POS)
+    values.append(list(zip(g.x.tolist(), g.y.tolist())))
     out.add_nodes_from(zip(names, (dict(zip(keys, row)) for row in zip(*values))))
     keys, values = element_values(g, nodes=False)
     tails = map(names.__getitem__, g.tail0.tolist())
@@ -94,14 +142,23 @@ def from_networkx(cls, graph):
         setattr(sized, key, value)
     values = {}
     for columns, datas in ((NODE_COLUMNS, [data for _, data in nodes]), (ARC_COLUMNS, [e[-1] for e in edges])):
+        given = attribute_columns(datas, [c.external for c in columns if c.external != COLOR])
         for column in columns:
             if column.external == COLOR:
-                values[column.attribute] = colour_numbers(
-                    [data.get(COLOR) for data in datas], [data.get(FILL) for data in datas],
-                    lambda i, c=column: element(c, i))
+                colors = given(COLOR, None)
+                if colors is not None and None not in colors:
+                    values[column.attribute] = colors
+                else:
+                    values[column.attribute] = colour_numbers(
+                        [data.get(COLOR) for data in datas], [data.get(FILL) for data in datas],
+                        lambda i, c=column: element(c, i))
                 continue
-            absent = absent_value(column, sized)
-            values[column.attribute] = rounded(column, [data.get(column.external, absent) for data in datas])
+            if column.attribute in ("x", "y") and columns is NODE_COLUMNS:
+                coordinate = positions(datas, "xy".index(column.attribute))
+                if coordinate is not None:
+                    values[column.attribute] = rounded(column, coordinate)
+                    continue
+            values[column.attribute] = rounded(column, given(column.external, absent_value(column, sized)))
     ends = [np.fromiter((number[e[0]] for e in edges), np.int32, len(edges)),
             np.fromiter((number[e[1]] for e in edges), np.int32, len(edges))]
     name = graph.graph.get(NAME, "graph")

@@ -42,6 +42,14 @@ ARC_OUTSIDE = {"color": "arc_color", "width": "arc_width", "hiwidth": "arc_hiwid
                "q_weight": "q_weight", "q_origin": "q_origin", "weight": "weight"}
 
 
+# Every attribute outside in the program's order (fill after color).
+ATTRIBUTES_ORDER = {
+    "node": ["name", "type", "x", "y", "color", "fill", "diameter", "border", "font_size", "demand"],
+    "arc": ["name", "color", "fill", "width", "hiwidth", "font_size", "cost", "min_cap", "max_cap", "length",
+            "q_weight", "q_origin", "weight"],
+}
+
+
 def outside_graph(g):
     """The graph's attributes as the bridges should give them."""
     return {"name": g.name, "graph_type": g.directed, **{key: getattr(g, key) for key in DEFAULTS}}

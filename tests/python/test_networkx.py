@@ -29,9 +29,11 @@ def test_to_networkx_carries_every_field(name):
     assert list(G.nodes) == g.node_names
     assert G.graph == outside_graph(g)
     for k, node in enumerate(g.node_names):
-        want = outside_node(g, k)
+        # The program's attributes in its order, then the position as
+        # NetworkX's drawing takes it.
+        want = {**outside_node(g, k), "pos": (int(g.x[k]), int(g.y[k]))}
         assert G.nodes[node] == want
-        assert list(G.nodes[node]) == list(ATTRIBUTES["node"])  # the program's order
+        assert list(G.nodes[node]) == [*ATTRIBUTES["node"], "pos"]
         assert all(type(v) is type(want[key]) for key, v in G.nodes[node].items())
     order = {node: k for k, node in enumerate(g.node_names)}
     got = sorted((u, v, tuple(sorted(d.items()))) for u, v, d in G.edges(data=True))
@@ -42,6 +44,22 @@ def test_to_networkx_carries_every_field(name):
             u, v = v, u
         want.append((u, v, tuple(sorted(outside_arc(g, i).items()))))
     assert got == sorted(want)
+
+
+def test_positions_as_networkx_draws_them():
+    g = graphfile.load(sample("transport"))
+    G = g.to_networkx()
+    pos = nx.get_node_attributes(G, "pos")
+    assert [pos[n] for n in g.node_names] == list(zip(g.x.tolist(), g.y.tolist()))
+    # A graph laid out by NetworkX gives its positions as pos alone: rounded.
+    H = nx.path_graph(3)
+    nx.set_node_attributes(H, {0: (1.4, -2.6), 1: np.array([10.5, 3.0])}, "pos")
+    back = graphfile.Graph.from_networkx(H)
+    assert (back.x.tolist(), back.y.tolist()) == ([1, 10, 0], [-3, 3, 0])
+    # x and y, where given, win over pos.
+    nx.set_node_attributes(G, (0, 0), "pos")
+    again = graphfile.Graph.from_networkx(G)
+    assert (again.x.tolist(), again.y.tolist()) == (g.x.tolist(), g.y.tolist())
 
 
 def test_parallel_arcs_make_a_multigraph():
