@@ -8,6 +8,7 @@ import pydoc
 import re
 import shutil
 import subprocess
+import sys
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -104,3 +105,20 @@ def test_the_vocabulary_is_the_formats(work):
 
 def test_the_version_is_the_projects():
     assert re.fullmatch(r"\d+\.\d+\.\d+", graphfile.__version__)
+
+
+def test_a_missing_compiled_part_says_what_to_build(tmp_path):
+    package = tmp_path / "graphfile"
+    package.mkdir()
+    here = os.path.dirname(graphfile.__file__)
+    for name in os.listdir(here):
+        if name.endswith(".py"):
+            shutil.copy(os.path.join(here, name), package / name)
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    env["PYTHONPATH"] = str(tmp_path)
+    done = subprocess.run([sys.executable, "-c", "import graphfile"], env=env, capture_output=True, text=True)
+    assert done.returncode != 0
+    last = done.stderr.strip().splitlines()[-1]
+    assert last.startswith("ImportError: graphfile: the compiled part of the package")
+    assert "--target graphfile_python" in last and "pip install ./python" in last
+    assert "circular import" not in done.stderr
