@@ -18,6 +18,7 @@ class GraphFileError(Exception):
         messages = list(messages)
         super().__init__(messages[0] if messages else "")
         self.messages = messages
+        self.found_line = None  # the line the host found for a report that names none
 
     @property
     def message(self):
@@ -26,9 +27,11 @@ class GraphFileError(Exception):
     @property
     def line(self):
         found = _LINE.match(self.message)
-        return int(found.group(1) or found.group(2)) if found else None
+        return int(found.group(1) or found.group(2)) if found else self.found_line
 
     def __str__(self):
+        if self.found_line is not None and _LINE.match(self.message) is None:
+            return f"{self.message} (line {self.found_line})"
         return self.message
 
 
@@ -117,6 +120,11 @@ _KINDS = (
     ("Could not get current working directory", FileAccessError),
     ("Running out of memory", GraphMemoryError),
 )
+
+
+# The reader's two reports of a node by name: the library says no line in
+# them, the host finds it in the file after the failure.
+NODE_REPORTS = re.compile(r'Bad graph file\. Node ".*" (?:is duplicated|referenced by arc ".*" not found)$', re.DOTALL)
 
 
 def decoded(reports):

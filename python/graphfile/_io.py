@@ -8,7 +8,7 @@ import tempfile
 import warnings
 
 from ._compiled import _graphfile
-from ._errors import BadGraphError, GraphFileWarning, decoded, error_of, file_access_error
+from ._errors import NODE_REPORTS, BadGraphError, GraphFileWarning, decoded, error_of, file_access_error
 from ._graph import Graph, checked_int, checked_text, column_array
 from ._vocabulary import ARC_COLUMNS, DEFAULTS, END_COLUMNS, NODE_COLUMNS
 
@@ -158,8 +158,20 @@ def _no_options(rename, name_attr, max_size):
 def _load_graph_file(path):
     reports, loaded = _graphfile.load(path)
     if loaded is None:
-        raise error_of(reports, read_reason=lambda: _reason_reading(_graph_file(path)))
+        raise _located(error_of(reports, read_reason=lambda: _reason_reading(_graph_file(path))), path, reports)
     return _graph_of(loaded)
+
+
+def _located(error, path, reports):
+    """`error` with the line of the file that a node report names, where
+    the report does not say it: found host-side, after the failure, by the
+    call layer's finder (the second node of that name, or the arc of that
+    name with that end, in one pass over the file). Until the module has
+    that finder (report_line), the library's report itself names the line."""
+    finder = getattr(_graphfile, "report_line", None)
+    if finder is not None and error.line is None and NODE_REPORTS.match(error.message):
+        error.found_line = finder(_graph_file(path), reports[0])
+    return error
 
 
 def _graph_of(loaded):

@@ -256,3 +256,32 @@ def test_failed_loads_leave_nothing_behind(work):
     grown = rss_kb() - before
     # A leak of the arrays alone would be about 100 kB a load: 100 MB here.
     assert grown < 4096, f"RSS grew by {grown} kB over 1000 failed loads"
+
+
+NODE_REPORTS = [
+    ("unknown head", 12, "AB A Q 0 1 3 12", 'Bad graph file. Node "Q" referenced by arc "AB" not found'),
+    ("duplicated node", 23, "A", 'Bad graph file. Node "A" is duplicated'),
+]
+
+
+@pytest.mark.parametrize("line, text, report", [r[1:] for r in NODE_REPORTS], ids=[r[0] for r in NODE_REPORTS])
+def test_the_node_reports_name_their_line(work, monkeypatch, line, text, report):
+    # Python's message names the line, whether the library's report says it
+    # or the host finds it after the failure (a finder standing in for the
+    # call layer's, given the library's report without the line).
+    path = os.path.join(work, "bad.graph")
+    with open(path, "wb") as f:
+        f.write(example_with(line, text))
+    with pytest.raises(graphfile.BadGraphError) as caught:
+        graphfile.load(path)
+    assert caught.value.line == line and str(caught.value) == f"{report} (line {line})"
+    from graphfile import _io
+
+    calls = []
+    monkeypatch.setattr(_io._graphfile, "load", lambda p: ([report.encode()], None), raising=True)
+    monkeypatch.setattr(_io._graphfile, "report_line", lambda p, r: calls.append((p, r)) or line, raising=False)
+    with pytest.raises(graphfile.BadGraphError) as caught:
+        graphfile.load(path)
+    assert caught.value.message == report and caught.value.line == line
+    assert str(caught.value) == f"{report} (line {line})"
+    assert calls == [(os.fsencode(path), report.encode())]
