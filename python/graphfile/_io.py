@@ -196,7 +196,8 @@ def _read_exchange(chosen, path, data, source, name, rename, name_attr, max_size
                                                     "name" if name_attr is None else checked_text("name_attr",
                                                                                                   name_attr), limit)
     if refusal is not None:
-        reason = _reason_reading(path) if path is not None else None
+        opened = _graphfile.csv_input_path(path) if chosen == "csv" and path is not None else path
+        reason = _reason_reading(opened) if opened is not None else None
         if reason is not None:
             raise file_access_error(decoded([refusal]), reason)
         raise BadGraphError(decoded([refusal]))

@@ -5,7 +5,7 @@ from operator import itemgetter
 
 import numpy as np
 
-from ._bridge import colour_numbers, element_values, file_graph_type, graph_attributes
+from ._bridge import colour_numbers, element_values, file_graph_type, graph_attributes, paused_collector
 from ._graph import assemble, name_fault, rounded
 from ._optional import require
 from ._vocabulary import ARC_COLUMNS, COLOR, DEFAULTS, END_COLUMNS, FILL, GRAPH_TYPE, NAME, NODE_COLUMNS, absent_value
@@ -28,27 +28,19 @@ def has_parallel_arcs(g):
 POS = "pos"
 
 
-def attribute_columns(datas, keys):
+def attribute_columns(datas):
     """A function of (key, absent) that gives the values of attribute `key`
-    of every dict in `datas`, `absent` where one lacks it. When every dict
-    has every key (a graph from to_networkx), the values are read in one
-    pass of itemgetter, else attribute by attribute."""
-    keys = [*keys, COLOR]
-    try:
-        rows = list(map(itemgetter(*keys), datas))
-    except KeyError:
-        rows = None
-    if rows is not None and datas:
-        columns = dict(zip(keys, zip(*rows)))
-        return lambda key, absent: columns[key]
+    of every dict in `datas`, `absent` where one lacks it: read with
+    itemgetter in one pass of C while every dict has it (a graph from
+    to_networkx), else with get."""
 
-    def one(key, absent):
+    def column(key, absent):
         try:
             return list(map(itemgetter(key), datas))
         except KeyError:
             return [data.get(key, absent) for data in datas]
 
-    return one
+    return column
 
 
 def positions(datas, axis):
@@ -68,6 +60,11 @@ COORDINATES = frozenset({"x", "y"})
 
 
 def to_networkx(g, multigraph):
+    with paused_collector():
+        return _to_networkx(g, multigraph)
+
+
+def _to_networkx(g, multigraph):
     nx = require("networkx", "Graph.to_networkx")
     if not multigraph:
         parallel = has_parallel_arcs(g)
@@ -94,6 +91,11 @@ def to_networkx(g, multigraph):
 
 
 def from_networkx(cls, graph):
+    with paused_collector():
+        return _from_networkx(cls, graph)
+
+
+def _from_networkx(cls, graph):
     require("networkx", "Graph.from_networkx")
     nodes = list(graph.nodes(data=True))
     names = []
@@ -142,10 +144,10 @@ def from_networkx(cls, graph):
         setattr(sized, key, value)
     values = {}
     for columns, datas in ((NODE_COLUMNS, [data for _, data in nodes]), (ARC_COLUMNS, [e[-1] for e in edges])):
-        given = attribute_columns(datas, [c.external for c in columns if c.external != COLOR])
+        given = attribute_columns(datas)
         for column in columns:
             if column.external == COLOR:
-                colors = given(COLOR, None)
+                colors = given(COLOR, None) if datas and COLOR in datas[0] else None
                 if colors is not None and None not in colors:
                     values[column.attribute] = colors
                 else:

@@ -110,6 +110,12 @@ def test_csv_tables_by_path_and_neo4j(work):
     assert_same_graph(graphfile.load(os.path.join(work, "t.csv")), g, name=False)
     graphfile.save(g, os.path.join(work, "n.csv"), neo4j=True)
     assert read_bytes(os.path.join(work, "n.nodes.csv")).startswith(b"name:ID")
+    # A table the reader refuses is a bad file, not a missing one, though
+    # no t.csv itself exists.
+    with open(os.path.join(work, "t.arcs.csv"), "ab") as f:
+        f.write(b'"unclosed\n')
+    with pytest.raises(graphfile.BadGraphError):
+        graphfile.load(os.path.join(work, "t.csv"))
     with pytest.raises(ValueError, match="several files"):
         graphfile.save(g, io.BytesIO(), format="csv")
 

@@ -209,3 +209,21 @@ def test_the_module_works_without_networkx():
                           check=True)
     assert "install the Debian package python3-networkx" in done.stdout
     assert "Graph.to_networkx needs NetworkX" in done.stdout
+
+
+def test_the_collector_runs_again_after_a_bridge():
+    import gc
+
+    G = nx.Graph()
+    G.add_node("a b")
+    with pytest.raises(ValueError):
+        graphfile.Graph.from_networkx(G)
+    assert gc.isenabled()
+    graphfile.load(sample("transport")).to_networkx()
+    assert gc.isenabled()
+    gc.disable()
+    try:
+        graphfile.load(sample("transport")).to_networkx()
+        assert not gc.isenabled()  # left as the caller had it
+    finally:
+        gc.enable()
