@@ -1,15 +1,13 @@
 // graphfile._graphfile: the compiled part of the Python package.
 //
 // Two calls, load and save, through the host-side call layer, and the type
-// NameTable.  A load hands every array the library allocated to NumPy as it
-// is: the blocks come from this module's own heap (malloc), so each array
-// owns its block through a capsule that frees it.  The names stay in the
-// library's blocks, in a NameTable, until Python asks for them as str.  A
-// save passes NumPy's buffers and the UTF-8 of Python's str straight to
-// saveg_.  The GIL is released during loadg_ and saveg_; the reports of a
-// call are the calling thread's (host.h).  Everything friendlier (checks
-// with clear messages, conversions, the error classes) is in the package's
-// Python files.
+// NameTable; and the exchange formats of the formats library: their table,
+// a reader and a writer of each, and the colour parser they share.  A load hands every array the library allocated to
+// NumPy as it is: the blocks come from this module's own heap (malloc), so each array owns its block through a capsule
+// that frees it.  The names stay in the library's blocks, in a NameTable, until Python asks for them as str.  A save
+// passes NumPy's buffers and the UTF-8 of Python's str straight to saveg_.  The GIL is released during loadg_ and
+// saveg_; the reports of a call are the calling thread's (host.h).  Everything friendlier (checks with clear messages,
+// conversions, the error classes) is in the package's Python files.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -17,11 +15,17 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "client/client.h"
+#include "formats/format.h"
+#include "formats/graphml.h"
+#include "formats/vocabulary.h"
+#include "python/columns.h"
 #include "python/host.h"
 
 namespace py = pybind11;
@@ -33,44 +37,6 @@ namespace {
 
 using gfclient::GraphView;
 using gfclient::LoadOutputs;
-
-// One array of the graph: its name (the call layer's), where a load leaves
-// it, where a save takes it, and whether it has an element per arc or per
-// node.
-template <class T>
-struct Column {
-  const char *name;
-  T *LoadOutputs::*loaded;
-  T *GraphView::*saved;
-  bool per_arc;
-};
-
-constexpr Column<int> int_columns[] = {
-    {"tail", &LoadOutputs::tail, &GraphView::tail, true},
-    {"head", &LoadOutputs::head, &GraphView::head, true},
-    {"node_type", &LoadOutputs::node_type, &GraphView::node_type, false},
-    {"node_x", &LoadOutputs::node_x, &GraphView::node_x, false},
-    {"node_y", &LoadOutputs::node_y, &GraphView::node_y, false},
-    {"node_color", &LoadOutputs::node_color, &GraphView::node_color, false},
-    {"node_diameter", &LoadOutputs::node_diameter, &GraphView::node_diameter, false},
-    {"node_border", &LoadOutputs::node_border, &GraphView::node_border, false},
-    {"node_font_size", &LoadOutputs::node_font_size, &GraphView::node_font_size, false},
-    {"arc_color", &LoadOutputs::arc_color, &GraphView::arc_color, true},
-    {"arc_width", &LoadOutputs::arc_width, &GraphView::arc_width, true},
-    {"arc_hiwidth", &LoadOutputs::arc_hiwidth, &GraphView::arc_hiwidth, true},
-    {"arc_font_size", &LoadOutputs::arc_font_size, &GraphView::arc_font_size, true},
-};
-
-constexpr Column<double> real_columns[] = {
-    {"demand", &LoadOutputs::demand, &GraphView::demand, false},
-    {"cost", &LoadOutputs::cost, &GraphView::cost, true},
-    {"min_cap", &LoadOutputs::min_cap, &GraphView::min_cap, true},
-    {"max_cap", &LoadOutputs::max_cap, &GraphView::max_cap, true},
-    {"length", &LoadOutputs::length, &GraphView::length, true},
-    {"q_weight", &LoadOutputs::q_weight, &GraphView::q_weight, true},
-    {"q_origin", &LoadOutputs::q_origin, &GraphView::q_origin, true},
-    {"weight", &LoadOutputs::weight, &GraphView::weight, true},
-};
 
 // A name as Python text: UTF-8, with bytes that are not UTF-8 kept as lone
 // surrogates (as os.fsdecode does), so that a save writes them back.
@@ -282,6 +248,168 @@ py::list save(const py::bytes &path_bytes, const py::bytes &name_bytes, int dire
   return bytes_of(reports.take());
 }
 
+// --- The exchange formats -----------------------------------------------------
+
+// A NumPy array that owns `values`, moved into a block of its own.
+template <class T>
+py::array owned_array(std::vector<T> &&values) {
+  auto held = std::make_unique<std::vector<T>>(std::move(values));
+  py::capsule owner(held.get(), [](void *p) { delete static_cast<std::vector<T> *>(p); });
+  std::vector<T> &block = *held.release();
+  return py::array_t<T>({static_cast<py::ssize_t>(block.size())}, {static_cast<py::ssize_t>(sizeof(T))}, block.data(),
+                        owner);
+}
+
+py::list texts_of(const std::vector<std::string> &names) {
+  py::list out(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), text_of(names[i].data(), names[i].size()).release().ptr());
+  }
+  return out;
+}
+
+// A graph a reader gave, in the shape load() gives one, its names as lists
+// of str and its arrays moved into NumPy.
+py::dict graph_dict(gfclient::Graph &&g) {
+  py::dict graph;
+  graph["name"] = text_of(g.name.data(), g.name.size());
+  graph["directed"] = g.directed;
+  py::tuple defaults(std::size(default_fields));
+  for (std::size_t i = 0; i < std::size(default_fields); ++i) defaults[i] = g.*default_fields[i].owned;
+  graph["defaults"] = defaults;
+  graph["node_names"] = texts_of(g.node_name);
+  graph["arc_names"] = texts_of(g.arc_name);
+  py::dict arrays;
+  for (const auto &c : int_columns) arrays[c.name] = owned_array(std::move(g.*c.owned));
+  for (const auto &c : real_columns) arrays[c.name] = owned_array(std::move(g.*c.owned));
+  graph["arrays"] = arrays;
+  return graph;
+}
+
+// The formats: (name, extensions, whether it reads, whether it writes),
+// GraphML among them.
+py::list format_table() {
+  py::list out;
+  for (const gfformats::Format &f : gfformats::formats()) {
+    py::list extensions;
+    for (const std::string_view e : f.extensions) extensions.append(py::str(e.data(), e.size()));
+    out.append(
+        py::make_tuple(py::str(f.name.data(), f.name.size()), extensions, f.read != nullptr, f.write != nullptr));
+  }
+  out.append(py::make_tuple("graphml", py::list(py::make_tuple(".graphml")), true, true));
+  return out;
+}
+
+// Reads a graph in the format `name` from the file `path` (bytes), or when
+// it is None from `data` (bytes, named `source` in messages).  Returns
+// (graph, notes, None), or (None, [], the reader's refusal as bytes).
+py::tuple read_format(const std::string &name, const py::object &path, const py::object &data,
+                      const std::string &source, bool rename, const std::string &name_attribute,
+                      std::size_t max_whole_bytes) {
+  const gfformats::Format *format = name == "graphml" ? nullptr : gfformats::find_format(name);
+  if (name != "graphml" && (format == nullptr || format->read == nullptr)) {
+    throw py::value_error("no reader of the format " + name);
+  }
+  const bool from_path = !path.is_none();
+  const std::string path_text = from_path ? std::string(path.cast<py::bytes>()) : std::string();
+  const std::string text = from_path ? std::string() : std::string(data.cast<py::bytes>());
+  gfformats::Imported imported;
+  std::optional<std::string> refusal;
+  {
+    const py::gil_scoped_release unlocked;
+    try {
+      gfformats::Input input =
+          from_path ? gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(path_text) : path_text)
+                    : gfformats::Input::of_text(text, source);
+      if (format == nullptr) {
+        gfcli::ImportOptions options;
+        options.name_attribute = name_attribute;
+        options.rename = rename;
+        gfcli::Imported read = gfcli::from_graphml(input.rest(max_whole_bytes), input.source(), options);
+        imported.graph = std::move(read.graph);
+        imported.notes = std::move(read.notes);
+      } else {
+        gfformats::ReadOptions options;
+        options.rename = rename;
+        options.max_whole_bytes = max_whole_bytes;
+        imported = format->read(input, options);
+      }
+    } catch (const gfformats::Error &error) {
+      refusal = error.what();
+    }
+  }
+  if (refusal) return py::make_tuple(py::none(), py::list(), py::bytes(*refusal));
+  return py::make_tuple(graph_dict(std::move(imported.graph)), bytes_of(imported.notes), py::none());
+}
+
+// Copies `names` (as names_of takes them) into owned strings.
+std::vector<std::string> owned_names(const Names &names) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(names.count));
+  for (int i = 0; i < names.count; ++i) out.emplace_back(names.data[i]);
+  return out;
+}
+
+// Writes a graph (given as save() takes it) in the format `name`.  Returns
+// (parts, notes, None), each part (suffix, text) as bytes, or (None, [], the
+// writer's refusal as bytes).
+py::tuple write_format(const std::string &name, const py::bytes &name_bytes, int directed,
+                       const std::vector<int> &defaults, const py::handle node_names, const py::handle arc_names,
+                       const py::dict &arrays, bool neo4j) {
+  const gfformats::Format *format = name == "graphml" ? nullptr : gfformats::find_format(name);
+  if (name != "graphml" && (format == nullptr || format->write == nullptr)) {
+    throw py::value_error("no writer of the format " + name);
+  }
+  if (defaults.size() != std::size(default_fields)) throw py::value_error("there are five defaults");
+  gfclient::Graph g;
+  g.name = std::string(name_bytes);
+  g.directed = directed;
+  for (std::size_t i = 0; i < std::size(default_fields); ++i) g.*default_fields[i].owned = defaults[i];
+  g.node_name = owned_names(names_of(node_names, "node_names"));
+  g.arc_name = owned_names(names_of(arc_names, "arc_names"));
+  const int nodes = g.node_count(), arcs = g.arc_count();
+  std::vector<py::object> owners;
+  for (const auto &c : int_columns) {
+    const int count = c.per_arc ? arcs : nodes;
+    const int *from = buffer_of(arrays, c, count, owners);
+    (g.*c.owned).assign(from, from + count);
+  }
+  for (const auto &c : real_columns) {
+    const int count = c.per_arc ? arcs : nodes;
+    const double *from = buffer_of(arrays, c, count, owners);
+    (g.*c.owned).assign(from, from + count);
+  }
+  gfformats::Exported exported;
+  std::optional<std::string> refusal;
+  {
+    const py::gil_scoped_release unlocked;
+    try {
+      if (format == nullptr) {
+        exported.parts.push_back({"", gfcli::to_graphml(g, exported.notes)});
+      } else {
+        gfformats::WriteOptions options;
+        options.neo4j = neo4j;
+        exported = format->write(g, options);
+      }
+    } catch (const gfformats::Error &error) {
+      refusal = error.what();
+    }
+  }
+  if (refusal) return py::make_tuple(py::none(), py::list(), py::bytes(*refusal));
+  py::list parts;
+  for (const gfformats::Part &part : exported.parts) {
+    parts.append(py::make_tuple(py::bytes(part.suffix), py::bytes(part.text)));
+  }
+  return py::make_tuple(parts, bytes_of(exported.notes), py::none());
+}
+
+// The colour number of a "#rrggbb" or "#rgb" text (the palette's entry, or
+// the nearest), or None when it is no such text: the formats' one parser.
+std::optional<int> color_of_fill(const std::string &text) {
+  bool exact = false;
+  return gfformats::color_of_fill(text, exact);
+}
+
 }  // namespace
 }  // namespace gfpy
 
@@ -298,4 +426,27 @@ PYBIND11_MODULE(_graphfile, m) {
   m.def("save", &gfpy::save, py::arg("path"), py::arg("name"), py::arg("directed"), py::arg("defaults"),
         py::arg("node_names"), py::arg("arc_names"), py::arg("arrays"),
         "save(path, name, directed, defaults, node_names, arc_names, arrays) -> reports: saves with saveg_.");
+  m.def("formats", &gfpy::format_table, "[(name, extensions, reads, writes)]: the exchange formats.");
+  m.def("read_format", &gfpy::read_format, py::arg("format"), py::arg("path"), py::arg("data"), py::arg("source"),
+        py::arg("rename"), py::arg("name_attribute"), py::arg("max_whole_bytes"),
+        "read_format(...) -> (graph or None, notes, refusal or None): reads a graph in an exchange format.");
+  m.def("write_format", &gfpy::write_format, py::arg("format"), py::arg("name"), py::arg("directed"),
+        py::arg("defaults"), py::arg("node_names"), py::arg("arc_names"), py::arg("arrays"), py::arg("neo4j"),
+        "write_format(...) -> (parts or None, notes, refusal or None): writes a graph in an exchange format.");
+  m.def(
+      "part_path",
+      [](const std::string &path, const std::string &suffix) {
+        return py::bytes(gfformats::part_path(path, gfformats::Part{suffix, {}}));
+      },
+      py::arg("path"), py::arg("suffix"), "The file a writer's part goes to, for the output `path`.");
+  m.def(
+      "csv_input_path",
+      [](const std::string &path) { return py::bytes(gfformats::csv_input_path(path)); }, py::arg("path"),
+      "The file the CSV reader opens for `path`: `path` itself when it exists, else its arcs table.");
+  m.def(
+      "csv_stem", [](const std::string &path) { return py::bytes(gfformats::csv_stem(path)); }, py::arg("path"),
+      "`path` less a CSV table's suffix.");
+  m.def("color_of_fill", &gfpy::color_of_fill, py::arg("text"),
+        "The colour number of \"#rrggbb\" (or \"#rgb\"): the palette's entry, else the nearest; None for other text.");
+  m.attr("default_max_whole_bytes") = gfformats::default_max_whole_bytes;
 }

@@ -1,27 +1,33 @@
-"""graphfile: network graphs in .graph files, as NumPy arrays, NetworkX and
-igraph graphs.
+"""graphfile: network graphs in .graph files and the exchange formats, as
+NumPy arrays, pandas DataFrames, NetworkX and igraph graphs.
 
     import graphfile
     g = graphfile.load("samples/transport.graph")
     g.node_names[:3], g.tail[:3], g.cost[:3]
     G = g.to_networkx()
     graphfile.save(graphfile.Graph.from_networkx(G), "out/transport2.graph")
+    graphfile.save(g, "out/transport.gml")       # any format by its extension
+    nodes, arcs = g.to_pandas()
 
 A Graph holds a graph as the file does: its names as lists of str, every
 other field as a NumPy array (int32 or float64), tail and head as node
 numbers from 1. ``load`` and ``save`` go through the graphfile library
-(libgraphfile.so), with its own messages in the errors they raise: a
+(libgraphfile.so) for .graph files and through the program's formats
+library for the others (``formats()``), with their own messages in the
+errors they raise, and what a format leaves out as GraphFileWarning: a
 GraphFileError, which is also an OSError when a file cannot be opened or
 written (FileAccessError) and a ValueError when a file or a graph is not
 valid (BadGraphError). Nothing is printed. Loads and saves release the GIL,
 so threads may load and save at once.
 
-NetworkX and igraph are optional: the bridges import them when called.
+NetworkX, igraph and pandas are optional: the bridges import them when
+called.
 ``ATTRIBUTES`` lists the attribute names the bridges use.
 """
 
-from ._errors import BadGraphError, FileAccessError, GraphFileError, GraphMemoryError
-from ._graph import Graph, load, save
+from ._errors import BadGraphError, FileAccessError, GraphFileError, GraphFileWarning, GraphMemoryError
+from ._graph import Graph
+from ._io import formats, load, save
 from ._version import __version__
 from ._vocabulary import ARC_COLUMNS, COLOR, DEFAULTS, GRAPH_TYPE, NAME, NODE_COLUMNS, outside
 
@@ -32,8 +38,9 @@ def _with_fill(columns):
         if column.external == COLOR:
             yield column.attribute
 
-__all__ = ["ATTRIBUTES", "BadGraphError", "FileAccessError", "Graph", "GraphFileError", "GraphMemoryError", "load",
-           "save"]
+__all__ = ["ATTRIBUTES", "BadGraphError", "FileAccessError", "Graph", "GraphFileError", "GraphFileWarning",
+           "GraphMemoryError", "formats", "load", "save"]
+
 
 # The attribute names of the bridges, the program's: for the graph, nodes
 # and arcs, each name outside with the Graph attribute it comes from

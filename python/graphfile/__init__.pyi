@@ -3,7 +3,7 @@ igraph graphs. The names and types of the public API; help() on the module
 shows the same documentation at length."""
 
 import os
-from typing import Any, Dict, List, Literal, Optional, Sequence, Union
+from typing import IO, Any, Dict, List, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -14,6 +14,8 @@ Int32Array = npt.NDArray[np.int32]
 Float64Array = npt.NDArray[np.float64]
 Numbers = Union[npt.ArrayLike, Sequence[float]]
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+Source = Union[PathLike, IO[bytes], IO[str]]
+Target = Union[PathLike, IO[bytes], IO[str]]
 
 ATTRIBUTES: Dict[Literal["graph", "node", "arc"], Dict[str, str]]
 """The attribute names of the bridges (the program's), each with the Graph attribute it comes from."""
@@ -29,7 +31,17 @@ class GraphFileError(Exception):
         """The line a "Bad graph file. Line N: ..." report names, else None."""
 
 class FileAccessError(GraphFileError, OSError):
-    """The file could not be opened, or the directory written."""
+    """The file could not be opened, or the directory written; errno,
+    strerror and filename are the system's reason where it was found, and
+    the error is then also FileNotFoundError, PermissionError,
+    IsADirectoryError or NotADirectoryError as the reason is."""
+
+    errno: Optional[int]
+    strerror: Optional[str]
+    filename: Optional[str]
+
+class GraphFileWarning(UserWarning):
+    """What a format left out or changed on reading or writing a graph."""
 
 class BadGraphError(GraphFileError, ValueError):
     """The file is not a valid .graph file, or the graph cannot be saved as one."""
@@ -99,6 +111,13 @@ class Graph:
         """The heads as node indices from 0 (a new array)."""
     def edges(self) -> Int32Array:
         """The arcs as an (arc_count, 2) array of node indices from 0."""
+    def __eq__(self, other: object) -> bool:
+        """Equal when every name and value is (NaN equal to NaN)."""
+    def to_pandas(self) -> Tuple[Any, Any]:
+        """The graph as two pandas DataFrames, (nodes, arcs)."""
+    @classmethod
+    def from_pandas(cls, nodes: Any, arcs: Any, **graph: Any) -> "Graph":
+        """A graph from a DataFrame of nodes (or None) and one of arcs."""
     @classmethod
     def from_arrays(
         cls,
@@ -149,9 +168,24 @@ class Graph:
     def to_igraph(self) -> Any:
         """The graph as an igraph Graph, with the vertex attribute "name"."""
 
-def load(path: PathLike) -> Graph:
-    """Loads a .graph file; FileAccessError or BadGraphError with the library's message."""
+def formats() -> Dict[str, Dict[str, Any]]:
+    """The formats load and save take, each with its extensions and whether it reads and writes."""
 
-def save(graph: Graph, path: PathLike, name: Optional[str] = None) -> None:
-    """Saves a graph as a .graph file (a directory, a file path, or " ");
-    BadGraphError or FileAccessError with the library's message."""
+def load(
+    path: Source,
+    format: Optional[str] = None,
+    *,
+    rename: bool = False,
+    name_attr: Optional[str] = None,
+    max_size: Optional[int] = None,
+) -> Graph:
+    """Loads a .graph file or any other format (by extension or format=);
+    FileAccessError or BadGraphError with the library's message, notes as
+    GraphFileWarning."""
+
+def save(
+    graph: Graph, path: Target, name: Optional[str] = None, *, format: Optional[str] = None, neo4j: bool = False
+) -> None:
+    """Saves a graph as a .graph file (a directory, a file path, or " ") or
+    in another format; BadGraphError or FileAccessError with the library's
+    message, notes as GraphFileWarning."""

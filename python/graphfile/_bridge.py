@@ -1,6 +1,9 @@
 """What the bridges to NetworkX and igraph share: a graph's attributes under
 the names outside (_vocabulary.py) and back."""
 
+import contextlib
+import gc
+
 from ._vocabulary import ARC_COLUMNS, COLOR, DEFAULTS, GRAPH_TYPE, NAME, NODE_COLUMNS, PALETTE, outside, palette_number
 
 
@@ -48,3 +51,19 @@ def file_graph_type(given, directed, what):
         kind = "directed" if directed else "undirected"
         raise ValueError(f"the {what} graph attribute {GRAPH_TYPE} is {given}, but the graph is {kind}")
     return given
+
+
+@contextlib.contextmanager
+def paused_collector():
+    """The cyclic garbage collector paused while a bridge makes millions of
+    containers that hold no cycles (dicts, tuples, lists): each of its
+    collections would walk every object made so far, the new graph's among
+    them. Reference counting still frees what is dropped; the collector runs
+    again afterwards as it was."""
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        yield
+    finally:
+        if enabled:
+            gc.enable()

@@ -1,12 +1,9 @@
-"""The Graph, load and save."""
+"""The Graph and the checks of what makes one."""
 
-import os
 import re
 
 import numpy as np
 
-from . import _graphfile
-from ._errors import error_of
 from ._vocabulary import ARC_COLUMNS, DEFAULTS, END_COLUMNS, NODE_COLUMNS, ROUNDED, absent_value
 
 _INT32 = np.iinfo(np.int32)
@@ -102,6 +99,63 @@ class Graph:
         kind = "directed" if self.directed else "undirected"
         return f"<graphfile.Graph {self.name!r}: {kind}, {self.node_count} nodes, {self.arc_count} arcs>"
 
+    # --- a Python value: compared, pickled and copied by what it holds.
+
+    def __eq__(self, other):
+        """True when `other` is a Graph with the same name, graph type,
+        defaults, names and values (NaN equal to NaN), element by element;
+        the arrays' dtypes are the file's, so they are compared as values."""
+        if not isinstance(other, Graph):
+            return NotImplemented
+        scalars = ("name", "directed", *DEFAULTS)
+        if any(getattr(self, key) != getattr(other, key) for key in scalars):
+            return False
+        if self.node_names != other.node_names or self.arc_names != other.arc_names:
+            return False
+        return all(np.array_equal(getattr(self, c.attribute), getattr(other, c.attribute), equal_nan=c.kind is float)
+                   for c in (*END_COLUMNS, *NODE_COLUMNS, *ARC_COLUMNS))
+
+    __hash__ = None  # a Graph may change, so it is no dict key
+
+    def __getstate__(self):
+        state = dict(self.__dict__)
+        state["_node_names"] = self.node_names
+        state["_arc_names"] = self.arc_names
+        return state
+
+    def __setstate__(self, state):
+        self.__dict__.update(state)
+
+    # --- pandas
+
+    def to_pandas(self):
+        """The graph as two pandas DataFrames, ``(nodes, arcs)``, with the
+        attribute names of ``graphfile.ATTRIBUTES``: nodes with ``name``,
+        ``type``, ..., ``color``, ``fill`` ("#rrggbb"), ``diameter``, ...,
+        ``demand``; arcs with ``name``, ``source`` and ``target`` (the node
+        names of tail and head), ``color``, ``fill``, ``width``, ...,
+        ``weight``. The graph's own attributes (name, graph type, defaults)
+        are in ``DataFrame.attrs`` of both. Needs pandas."""
+        from ._pandas import to_pandas
+
+        return to_pandas(self)
+
+    @classmethod
+    def from_pandas(cls, nodes, arcs, **graph):
+        """A graph from two DataFrames as ``to_pandas`` gives them: `nodes`
+        with a ``name`` column (or None: the nodes the arcs name, in the
+        order they first appear) and any of the node attributes, `arcs` with
+        ``source`` and ``target`` (node names) and any of the arc
+        attributes, ``name`` among them (else a1, a2, ...). A colour is
+        ``color``, else the palette's entry for ``fill``; an absent column
+        takes the graph's default for sizes, else 0. The graph's name, graph
+        type and defaults are keyword arguments (``name``, ``graph_type``,
+        ``default_*``), else ``nodes.attrs``' / ``arcs.attrs``'. Raises
+        ValueError naming the row at fault. Needs pandas."""
+        from ._pandas import from_pandas
+
+        return from_pandas(cls, nodes, arcs, graph)
+
     # --- making one
 
     @classmethod
@@ -119,12 +173,14 @@ class Graph:
         left out takes for every element what the GraphML import gives an
         absent attribute: the graph's default for the sizes, else 0. Values
         may be any sequence or array of numbers; integers must be whole and
-        fit in 32 bits. Raises ValueError (TypeError for what is not names or
-        numbers) naming the first fault.
+        fit in 32 bits. The graph holds copies of the arrays given, never the
+        caller's own: two graphs made from one array share nothing. Raises
+        ValueError (TypeError for what is not names or numbers) naming the
+        first fault.
         """
         given = locals()
         return assemble(
-            name=name, directed=directed, defaults={key: given[key] for key in DEFAULTS},
+            copy=True, name=name, directed=directed, defaults={key: given[key] for key in DEFAULTS},
             node_names=node_names, arc_names=arc_names, ends=[given[c.attribute] for c in END_COLUMNS], base=base,
             values={c.attribute: given[c.attribute] for c in (*NODE_COLUMNS, *ARC_COLUMNS)},
             label=lambda column, i: column.attribute if i is None else f"{column.attribute}[{i}]")
@@ -185,65 +241,6 @@ class Graph:
         return to_igraph(self)
 
 
-# --- load and save ------------------------------------------------------------
-
-
-def load(path):
-    """Loads the .graph file at `path` into a new Graph.
-
-    `path` (str, bytes or a path object) names the file with or without its
-    ".graph": "dir/g" and "dir/g.graph" both read dir/g.graph. The graph's
-    name is the file's base name. The arrays are the library's own blocks,
-    not copies. Raises FileAccessError (an OSError) when the file cannot be
-    opened, BadGraphError (a ValueError) when it is not a valid .graph file,
-    both GraphFileError with the library's message, e.g.
-    'Bad graph file. Line 14: the head node name is missing'.
-    """
-    reports, loaded = _graphfile.load(_path_bytes(path))
-    if loaded is None:
-        raise error_of(reports)
-    g = Graph()
-    g.name = loaded["name"]
-    g.directed = loaded["directed"]
-    for key, value in zip(DEFAULTS, loaded["defaults"]):
-        setattr(g, key, value)
-    g._node_names = loaded["node_names"]
-    g._arc_names = loaded["arc_names"]
-    arrays = loaded["arrays"]
-    for column in (*END_COLUMNS, *NODE_COLUMNS, *ARC_COLUMNS):
-        setattr(g, column.attribute, arrays[column.native])
-    return g
-
-
-def save(graph, path, name=None):
-    """Saves `graph` as a .graph file.
-
-    `path` is a directory (the file is named after the graph: `name`, else
-    ``graph.name``), a file path (its ".graph" added when missing), or " "
-    (the current directory, named after the graph). The file is written
-    beside its target and renamed over it, so a failed save leaves any
-    earlier file as it was. Arrays already C-contiguous int32 or float64 are
-    passed as they are; others are converted first. Raises BadGraphError (a
-    ValueError) for a graph the library refuses (duplicated or missing node
-    names, white space in names, a tail or head that is no node) and
-    FileAccessError (an OSError) when the file cannot be written, both
-    GraphFileError with the library's message; ValueError or TypeError when
-    an array does not fit the counts.
-    """
-    name = graph.name if name is None else name
-    n, a = graph.node_count, graph.arc_count
-    arrays = {}
-    for columns, count in ((END_COLUMNS, a), (NODE_COLUMNS, n), (ARC_COLUMNS, a)):
-        for column in columns:
-            arrays[column.native] = _column_array(column, getattr(graph, column.attribute), count)
-    defaults = [_checked_int(key, getattr(graph, key)) for key in DEFAULTS]
-    reports = _graphfile.save(_path_bytes(path), os.fsencode(_checked_text("name", name)),
-                              _checked_int("directed", graph.directed), defaults, graph._node_names,
-                              graph._arc_names, arrays)
-    if reports:
-        raise error_of(reports)
-
-
 # --- checks and conversions -------------------------------------------------
 
 
@@ -251,14 +248,7 @@ def _dtype(column):
     return np.int32 if column.kind is int else np.float64
 
 
-def _path_bytes(path):
-    path = os.fsencode(path)
-    if b"\0" in path:
-        raise ValueError("the path holds a NUL byte")
-    return path
-
-
-def _checked_text(what, text):
+def checked_text(what, text):
     if not isinstance(text, str):
         raise TypeError(f"{what} must be a str, not {type(text).__name__}")
     if "\0" in text:
@@ -266,7 +256,7 @@ def _checked_text(what, text):
     return text
 
 
-def _checked_int(what, value):
+def checked_int(what, value):
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, np.integer)):
         raise TypeError(f"{what} must be an int, not {type(value).__name__}")
     if not _INT32.min <= value <= _INT32.max:
@@ -285,6 +275,14 @@ def name_fault(text):
     return None
 
 
+def _encodable(text):
+    try:
+        text.encode("utf-8", "surrogateescape")
+        return True
+    except UnicodeEncodeError:
+        return False
+
+
 def _checked_names(what, names, unique):
     """`names` as a list of str that a .graph file can hold: non-empty,
     without white space or NUL, and for nodes each once."""
@@ -295,6 +293,12 @@ def _checked_names(what, names, unique):
             _NOT_IN_NAMES.search("/".join(names)):
         i, fault = next((i, name_fault(t)) for i, t in enumerate(names) if name_fault(t))
         raise (ValueError if isinstance(names[i], str) else TypeError)(f"{what}[{i}] {names[i]!r} {fault}")
+    try:
+        "/".join(names).encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError:
+        i = next(i for i, t in enumerate(names) if not _encodable(t))
+        raise ValueError(f"{what}[{i}] {names[i]!r} holds a lone surrogate that stands for no byte: "
+                         "a name is UTF-8, or bytes kept as surrogates U+DC80 to U+DCFF") from None
     if unique and len(set(names)) != len(names):
         seen = set()
         for i, text in enumerate(names):
@@ -304,22 +308,27 @@ def _checked_names(what, names, unique):
     return names
 
 
-def assemble(name, directed, defaults, node_names, arc_names, ends, base, values, label):
+def assemble(name, directed, defaults, node_names, arc_names, ends, base, values, label, copy=False):
     """A checked Graph: what from_arrays and the bridges make. `values` maps
     Graph attributes to values (None: absent); `label(column, i)` names
-    element i of a column (i None: the column) in messages."""
+    element i of a column (i None: the column) in messages. With `copy`,
+    arrays given in the Graph's own type are copied, not taken."""
+    if copy:
+        ends = [np.array(values, copy=True) if isinstance(values, np.ndarray) else values for values in ends]
+        values = {key: np.array(given, copy=True) if isinstance(given, np.ndarray) else given
+                  for key, given in values.items()}
     g = Graph()
-    g.name = _checked_text("name", name)
-    g.directed = _checked_int("directed", int(directed) if isinstance(directed, bool) else directed)
+    g.name = checked_text("name", name)
+    g.directed = checked_int("directed", int(directed) if isinstance(directed, bool) else directed)
     for key, value in defaults.items():
-        setattr(g, key, _checked_int(key, value))
+        setattr(g, key, checked_int(key, value))
     g._node_names = _checked_names("node_names", node_names, unique=True)
     n = len(g._node_names)
     tail, head = (_int_array(values, None, lambda i, c=c: label(c, i)) for c, values in zip(END_COLUMNS, ends))
     if tail.shape != head.shape:
         raise ValueError(f"tail has {tail.size} elements and head {head.size}: one per arc each")
     a = tail.size
-    base = _checked_int("base", base)
+    base = checked_int("base", base)
     for column, numbers in zip(END_COLUMNS, (tail, head)):
         bad = (numbers < base) | (numbers > base + n - 1)
         if bad.any():
@@ -337,7 +346,7 @@ def assemble(name, directed, defaults, node_names, arc_names, ends, base, values
             given = values.get(column.attribute)
             if given is None:
                 given = np.full(count, absent_value(column, g), _dtype(column))
-            setattr(g, column.attribute, _column_array(column, given, count, lambda i, c=column: label(c, i)))
+            setattr(g, column.attribute, column_array(column, given, count, lambda i, c=column: label(c, i)))
     return g
 
 
@@ -402,7 +411,7 @@ def _real_array(values, count, label):
     return result
 
 
-def _column_array(column, values, count, label=None):
+def column_array(column, values, count, label=None):
     label = label or (lambda i: column.attribute if i is None else f"{column.attribute}[{i}]")
     if column.kind is int:
         return _int_array(values, count, label)

@@ -1,9 +1,11 @@
 """The bridge to NetworkX: nodes keyed by their names, attributes under the
 names of the vocabulary table (_vocabulary.py)."""
 
+from operator import itemgetter
+
 import numpy as np
 
-from ._bridge import colour_numbers, element_values, file_graph_type, graph_attributes
+from ._bridge import colour_numbers, element_values, file_graph_type, graph_attributes, paused_collector
 from ._graph import assemble, name_fault, rounded
 from ._optional import require
 from ._vocabulary import ARC_COLUMNS, COLOR, DEFAULTS, END_COLUMNS, FILL, GRAPH_TYPE, NAME, NODE_COLUMNS, absent_value
@@ -22,7 +24,47 @@ def has_parallel_arcs(g):
     return np.unique(pairs).size < pairs.size
 
 
+# The node attribute of NetworkX's drawing functions: the position (x, y).
+POS = "pos"
+
+
+def attribute_columns(datas):
+    """A function of (key, absent) that gives the values of attribute `key`
+    of every dict in `datas`, `absent` where one lacks it: read with
+    itemgetter in one pass of C while every dict has it (a graph from
+    to_networkx), else with get."""
+
+    def column(key, absent):
+        try:
+            return list(map(itemgetter(key), datas))
+        except KeyError:
+            return [data.get(key, absent) for data in datas]
+
+    return column
+
+
+def positions(datas, axis):
+    """Coordinate `axis` of the nodes' ``pos`` where no node gives ``x``
+    and ``y`` but some give ``pos`` (NetworkX's layouts give (x, y)
+    pairs): 0 for a node without one. None otherwise."""
+    if any(COORDINATES & data.keys() for data in datas) or not any(POS in data for data in datas):
+        return None
+    out = []
+    for data in datas:
+        pos = data.get(POS)
+        out.append(0 if pos is None else pos[axis])
+    return out
+
+
+COORDINATES = frozenset({"x", "y"})
+
+
 def to_networkx(g, multigraph):
+    with paused_collector():
+        return _to_networkx(g, multigraph)
+
+
+def _to_networkx(g, multigraph):
     nx = require("networkx", "Graph.to_networkx")
     if not multigraph:
         parallel = has_parallel_arcs(g)
@@ -37,6 +79,9 @@ def to_networkx(g, multigraph):
     out.graph.update(graph_attributes(g))
     names = g.node_names
     keys, values = element_values(g, nodes=True)
+    # The position also as NetworkX's drawing takes it: nx.draw(G, pos).
+    keys.append(POS)
+    values.append(list(zip(g.x.tolist(), g.y.tolist())))
     out.add_nodes_from(zip(names, (dict(zip(keys, row)) for row in zip(*values))))
     keys, values = element_values(g, nodes=False)
     tails = map(names.__getitem__, g.tail0.tolist())
@@ -46,6 +91,11 @@ def to_networkx(g, multigraph):
 
 
 def from_networkx(cls, graph):
+    with paused_collector():
+        return _from_networkx(cls, graph)
+
+
+def _from_networkx(cls, graph):
     require("networkx", "Graph.from_networkx")
     nodes = list(graph.nodes(data=True))
     names = []
@@ -94,14 +144,23 @@ def from_networkx(cls, graph):
         setattr(sized, key, value)
     values = {}
     for columns, datas in ((NODE_COLUMNS, [data for _, data in nodes]), (ARC_COLUMNS, [e[-1] for e in edges])):
+        given = attribute_columns(datas)
         for column in columns:
             if column.external == COLOR:
-                values[column.attribute] = colour_numbers(
-                    [data.get(COLOR) for data in datas], [data.get(FILL) for data in datas],
-                    lambda i, c=column: element(c, i))
+                colors = given(COLOR, None) if datas and COLOR in datas[0] else None
+                if colors is not None and None not in colors:
+                    values[column.attribute] = colors
+                else:
+                    values[column.attribute] = colour_numbers(
+                        [data.get(COLOR) for data in datas], [data.get(FILL) for data in datas],
+                        lambda i, c=column: element(c, i))
                 continue
-            absent = absent_value(column, sized)
-            values[column.attribute] = rounded(column, [data.get(column.external, absent) for data in datas])
+            if column.attribute in ("x", "y") and columns is NODE_COLUMNS:
+                coordinate = positions(datas, "xy".index(column.attribute))
+                if coordinate is not None:
+                    values[column.attribute] = rounded(column, coordinate)
+                    continue
+            values[column.attribute] = rounded(column, given(column.external, absent_value(column, sized)))
     ends = [np.fromiter((number[e[0]] for e in edges), np.int32, len(edges)),
             np.fromiter((number[e[1]] for e in edges), np.int32, len(edges))]
     name = graph.graph.get(NAME, "graph")

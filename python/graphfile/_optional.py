@@ -6,6 +6,7 @@ import importlib
 PACKAGES = {
     "networkx": ("python3-networkx", "NetworkX"),
     "igraph": ("python3-igraph", "igraph"),
+    "pandas": ("python3-pandas", "pandas"),
 }
 
 

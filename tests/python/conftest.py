@@ -31,15 +31,23 @@ DEFAULTS = ["default_node_diameter", "default_node_border", "default_arc_width",
             "default_font_size"]
 
 
-# The names of the attributes outside (the program's table), written out
-# here so that the package's own table is checked against them.
-PALETTE = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-           "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"]
+# The palette is the formats library's (the package's table is written from
+# it); the names of the attributes outside are written out here so that the
+# package's own table is checked against them.
+PALETTE = list(graphfile._vocabulary.PALETTE)
 NODE_OUTSIDE = {"type": "node_type", "x": "x", "y": "y", "color": "node_color", "diameter": "node_diameter",
                 "border": "node_border", "font_size": "node_font_size", "demand": "demand"}
 ARC_OUTSIDE = {"color": "arc_color", "width": "arc_width", "hiwidth": "arc_hiwidth", "font_size": "arc_font_size",
                "cost": "cost", "min_cap": "min_cap", "max_cap": "max_cap", "length": "length",
                "q_weight": "q_weight", "q_origin": "q_origin", "weight": "weight"}
+
+
+# Every attribute outside in the program's order (fill after color).
+ATTRIBUTES_ORDER = {
+    "node": ["name", "type", "x", "y", "color", "fill", "diameter", "border", "font_size", "demand"],
+    "arc": ["name", "color", "fill", "width", "hiwidth", "font_size", "cost", "min_cap", "max_cap", "length",
+            "q_weight", "q_origin", "weight"],
+}
 
 
 def outside_graph(g):

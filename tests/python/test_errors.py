@@ -1,7 +1,9 @@
 """Every way a load or a save fails: the exception, its classes, the
 library's message exactly; nothing printed, nothing left behind."""
 
+import errno
 import os
+import pickle
 import stat
 
 import numpy as np
@@ -85,15 +87,60 @@ def test_a_missing_file_is_an_oserror(work, capfd):
     error = caught.value
     assert isinstance(error, OSError) and isinstance(error, graphfile.GraphFileError)
     assert not isinstance(error, ValueError)
-    assert str(error) == f'Unable to open file "{work}/nosuch.graph"'
+    assert error.message == f'Unable to open file "{work}/nosuch.graph"'
+    assert str(error) == f'Unable to open file "{work}/nosuch.graph": No such file or directory'
     assert error.line is None
     assert capfd.readouterr() == ("", "")
 
 
-def test_a_directory_is_not_a_file(work):
+LONG = "n" * 300
+
+
+# Each way a file cannot be opened or written: the library's report exactly,
+# and the system's reason, errno, file and OSError subclass the host found.
+ACCESS_FAULTS = [
+    ("missing file", "load", lambda w: os.path.join(w, "nosuch"), lambda w: f'Unable to open file "{w}/nosuch.graph"',
+     errno.ENOENT, FileNotFoundError, lambda w: os.path.join(w, "nosuch.graph")),
+    ("a directory", "load", lambda w: os.path.join(w, "d"), lambda w: f'Unable to open file "{w}/d.graph"',
+     errno.EISDIR, IsADirectoryError, lambda w: os.path.join(w, "d.graph")),
+    ("a name too long", "load", lambda w: os.path.join(w, LONG), lambda w: f'Unable to open file "{w}/{LONG}.graph"',
+     errno.ENAMETOOLONG, graphfile.FileAccessError, lambda w: os.path.join(w, LONG + ".graph")),
+    ("a missing directory", "save", lambda w: os.path.join(w, "no", "such", "t"),
+     lambda w: f"Unable to write file in directory {w}/no/such, check access", errno.ENOENT, FileNotFoundError,
+     lambda w: os.path.join(w, "no", "such")),
+    ("a name too long", "save", lambda w: os.path.join(w, LONG), None, errno.ENAMETOOLONG,
+     graphfile.FileAccessError, None),
+    ("a part of the path is a file", "save", lambda w: os.path.join(w, "f", "t"), None, errno.ENOTDIR,
+     NotADirectoryError, lambda w: os.path.join(w, "f")),
+]
+
+
+@pytest.mark.parametrize("call, path, message, number, kind, filename", [row[1:] for row in ACCESS_FAULTS],
+                         ids=[f"{row[1]} {row[0]}" for row in ACCESS_FAULTS])
+def test_the_system_s_reason_is_found(work, call, path, message, number, kind, filename):
     os.mkdir(os.path.join(work, "d.graph"))
-    with pytest.raises(graphfile.FileAccessError, match="^Unable to open file"):
-        graphfile.load(os.path.join(work, "d"))
+    open(os.path.join(work, "f"), "w").close()
+    with pytest.raises(graphfile.FileAccessError) as caught:
+        if call == "load":
+            graphfile.load(path(work))
+        else:
+            graphfile.save(graphfile.load(sample("transport")), path(work))
+    error = caught.value
+    assert isinstance(error, kind) and isinstance(error, OSError)
+    assert error.errno == number and error.strerror == os.strerror(number)
+    if message:
+        assert error.message == message(work)
+    assert str(error) == f"{error.message}: {os.strerror(number)}"
+    if filename:
+        assert error.filename == filename(work)
+
+
+def test_an_unwritable_place_says_why(work):
+    # /proc takes no new file, whoever the user is.
+    with pytest.raises(graphfile.FileAccessError) as caught:
+        graphfile.save(graphfile.load(sample("transport")), "/proc/t")
+    assert caught.value.message == "Unable to write file in directory /proc, check access"
+    assert caught.value.errno is not None and str(caught.value).endswith(os.strerror(caught.value.errno))
 
 
 @pytest.mark.skipif(os.geteuid() == 0, reason="root writes into any directory")
@@ -101,19 +148,20 @@ def test_an_unwritable_directory(work, capfd):
     locked = os.path.join(work, "locked")
     os.mkdir(locked)
     os.chmod(locked, stat.S_IRUSR | stat.S_IXUSR)
-    with pytest.raises(graphfile.FileAccessError) as caught:
+    with pytest.raises(PermissionError) as caught:
         graphfile.save(graphfile.load(sample("transport")), os.path.join(locked, "t"))
-    assert str(caught.value) == f"Unable to write file in directory {locked}, check access"
+    assert caught.value.message == f"Unable to write file in directory {locked}, check access"
+    assert caught.value.errno == errno.EACCES
     assert os.listdir(locked) == []
     assert capfd.readouterr() == ("", "")
 
 
-def test_a_directory_that_does_not_exist(work, capfd):
-    missing = os.path.join(work, "no", "such")
+def test_file_access_errors_pickle():
     with pytest.raises(graphfile.FileAccessError) as caught:
-        graphfile.save(graphfile.load(sample("transport")), os.path.join(missing, "t"))
-    assert str(caught.value) == f"Unable to write file in directory {missing}, check access"
-    assert capfd.readouterr() == ("", "")
+        graphfile.load("/nonexistent/g")
+    again = pickle.loads(pickle.dumps(caught.value))
+    assert type(again) is type(caught.value) and str(again) == str(caught.value)
+    assert (again.errno, again.filename) == (caught.value.errno, caught.value.filename)
 
 
 def refused(change):
@@ -208,3 +256,32 @@ def test_failed_loads_leave_nothing_behind(work):
     grown = rss_kb() - before
     # A leak of the arrays alone would be about 100 kB a load: 100 MB here.
     assert grown < 4096, f"RSS grew by {grown} kB over 1000 failed loads"
+
+
+NODE_REPORTS = [
+    ("unknown head", 12, "AB A Q 0 1 3 12", 'Bad graph file. Node "Q" referenced by arc "AB" not found'),
+    ("duplicated node", 23, "A", 'Bad graph file. Node "A" is duplicated'),
+]
+
+
+@pytest.mark.parametrize("line, text, report", [r[1:] for r in NODE_REPORTS], ids=[r[0] for r in NODE_REPORTS])
+def test_the_node_reports_name_their_line(work, monkeypatch, line, text, report):
+    # Python's message names the line, whether the library's report says it
+    # or the host finds it after the failure (a finder standing in for the
+    # call layer's, given the library's report without the line).
+    path = os.path.join(work, "bad.graph")
+    with open(path, "wb") as f:
+        f.write(example_with(line, text))
+    with pytest.raises(graphfile.BadGraphError) as caught:
+        graphfile.load(path)
+    assert caught.value.line == line and str(caught.value) == f"{report} (line {line})"
+    from graphfile import _io
+
+    calls = []
+    monkeypatch.setattr(_io._graphfile, "load", lambda p: ([report.encode()], None), raising=True)
+    monkeypatch.setattr(_io._graphfile, "report_line", lambda p, r: calls.append((p, r)) or line, raising=False)
+    with pytest.raises(graphfile.BadGraphError) as caught:
+        graphfile.load(path)
+    assert caught.value.message == report and caught.value.line == line
+    assert str(caught.value) == f"{report} (line {line})"
+    assert calls == [(os.fsencode(path), report.encode())]

@@ -24,6 +24,10 @@ FAULTS = [
     ("blank in a node name", {"node_names": ["a", "b c", "d"]}, ValueError, r"node_names\[1\] 'b c' holds white space"),
     ("tab in an arc name", {"arc_names": ["x", "y\tz", "w"]}, ValueError, r"arc_names\[1\] 'y\\tz' holds white space"),
     ("NUL in a name", {"node_names": ["a", "b\0", "c"]}, ValueError, "NUL"),
+    ("a lone surrogate in a node name", {"node_names": ["a", "b\ud800", "c"]}, ValueError,
+     r"node_names\[1\] 'b\\ud800' holds a lone surrogate"),
+    ("a lone surrogate in an arc name", {"arc_names": ["x", "y", "\udfff"]}, ValueError,
+     r"arc_names\[2\] '\\udfff' holds a lone surrogate"),
     ("a name not a str", {"node_names": ["a", 2, "c"]}, TypeError, r"node_names\[1\] 2 is not a str"),
     ("names as one str", {"node_names": "abc"}, TypeError, "sequence of str"),
     ("arc names miscounted", {"arc_names": ["x", "y"]}, ValueError, "arc_names has 2 names for 3 arcs"),
@@ -75,11 +79,20 @@ def test_nodes_numbered_from_zero():
     assert g.tail.dtype == np.int32 and g.edges().dtype == np.int32
 
 
-def test_arrays_of_the_right_type_are_taken_as_they_are():
+def test_the_graph_holds_copies_of_the_arrays():
+    # Two graphs from one array share nothing, and changing the caller's
+    # array later changes neither.
     cost = np.array([1.5, 2.5, 3.5])
     tail = np.array([1, 2, 3], dtype=np.int32)
-    g = make(tail=tail, cost=cost)
-    assert g.cost is cost and g.tail is tail
+    g, h = make(tail=tail, cost=cost), make(tail=tail, cost=cost)
+    assert not np.shares_memory(g.cost, cost) and not np.shares_memory(g.tail, tail)
+    assert not np.shares_memory(g.tail, h.tail)
+    tail[0], cost[0] = 3, 9.0
+    assert g.tail.tolist() == [1, 2, 3] and g.cost.tolist() == [1.5, 2.5, 3.5]
+    assert g.cost.dtype == np.float64 and g.tail.dtype == np.int32
+
+
+def test_types_are_converted():
     converted = make(tail=np.array([1, 2, 3], dtype=np.int64), cost=[1, 2, 3], x=np.array([1.0, -2.0, 3.0]))
     assert converted.tail.dtype == np.int32 and converted.cost.dtype == np.float64
     assert converted.x.tolist() == [1, -2, 3] and converted.x.dtype == np.int32
@@ -96,3 +109,12 @@ def test_the_signature_names_every_column():
     columns = {c.attribute for c in (*END_COLUMNS, *NODE_COLUMNS, *ARC_COLUMNS)}
     assert columns | set(DEFAULTS) <= set(parameters)
     assert set(parameters) - columns - set(DEFAULTS) == {"node_names", "arc_names", "directed", "name", "base"}
+
+
+def test_bytes_kept_as_surrogates_are_names(work):
+    # What a load gives for a name that is not UTF-8 is taken back as it is.
+    g = make(node_names=["a", "caf\udce9", "c"])
+    graphfile.save(g, work + "/s")
+    with open(work + "/s.graph", "rb") as f:
+        assert b"\ncaf\xe9\n" in f.read()
+    assert graphfile.load(work + "/s").node_names[1] == "caf\udce9"

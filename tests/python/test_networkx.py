@@ -29,9 +29,11 @@ def test_to_networkx_carries_every_field(name):
     assert list(G.nodes) == g.node_names
     assert G.graph == outside_graph(g)
     for k, node in enumerate(g.node_names):
-        want = outside_node(g, k)
+        # The program's attributes in its order, then the position as
+        # NetworkX's drawing takes it.
+        want = {**outside_node(g, k), "pos": (int(g.x[k]), int(g.y[k]))}
         assert G.nodes[node] == want
-        assert list(G.nodes[node]) == list(ATTRIBUTES["node"])  # the program's order
+        assert list(G.nodes[node]) == [*ATTRIBUTES["node"], "pos"]
         assert all(type(v) is type(want[key]) for key, v in G.nodes[node].items())
     order = {node: k for k, node in enumerate(g.node_names)}
     got = sorted((u, v, tuple(sorted(d.items()))) for u, v, d in G.edges(data=True))
@@ -42,6 +44,22 @@ def test_to_networkx_carries_every_field(name):
             u, v = v, u
         want.append((u, v, tuple(sorted(outside_arc(g, i).items()))))
     assert got == sorted(want)
+
+
+def test_positions_as_networkx_draws_them():
+    g = graphfile.load(sample("transport"))
+    G = g.to_networkx()
+    pos = nx.get_node_attributes(G, "pos")
+    assert [pos[n] for n in g.node_names] == list(zip(g.x.tolist(), g.y.tolist()))
+    # A graph laid out by NetworkX gives its positions as pos alone: rounded.
+    H = nx.path_graph(3)
+    nx.set_node_attributes(H, {0: (1.4, -2.6), 1: np.array([10.5, 3.0])}, "pos")
+    back = graphfile.Graph.from_networkx(H)
+    assert (back.x.tolist(), back.y.tolist()) == ([1, 10, 0], [-3, 3, 0])
+    # x and y, where given, win over pos.
+    nx.set_node_attributes(G, (0, 0), "pos")
+    again = graphfile.Graph.from_networkx(G)
+    assert (again.x.tolist(), again.y.tolist()) == (g.x.tolist(), g.y.tolist())
 
 
 def test_parallel_arcs_make_a_multigraph():
@@ -118,7 +136,7 @@ def test_integer_ids_and_name_attributes():
 def test_colours_from_fill_and_the_graph_type():
     G = nx.Graph(graph_type=0)
     G.add_node("exact", fill="#aa0000")  # red: 4
-    G.add_node("near", fill=" #fefe50 ")  # nearest: yellow, 14
+    G.add_node("near", fill="#fefe50")  # nearest: yellow, 14
     G.add_node("both", color=20, fill="#ffffff")  # color wins
     G.add_edge("exact", "near", fill="#5555FF")
     G.add_edge("near", "both")
@@ -129,6 +147,23 @@ def test_colours_from_fill_and_the_graph_type():
     G.nodes["near"]["fill"] = "yellow"
     with pytest.raises(ValueError, match=r"NetworkX node 'near': the fill 'yellow' is not a colour of the form"):
         graphfile.Graph.from_networkx(G)
+
+
+# Fills as the formats' one parser reads them: "#rrggbb" and "#rgb", any
+# case, and nothing else (int(..., 16) took the last two as numbers).
+FILLS = [("#a00", 4), ("#AA0000", 4), ("#5555ff", 9), ("#0x1234", None), ("#-00001", None), (" #aa0000", None),
+         ("#aa000", None), ("aa0000", None)]
+
+
+@pytest.mark.parametrize("fill, number", FILLS)
+def test_fills_are_read_by_the_formats_parser(fill, number):
+    G = nx.Graph()
+    G.add_node("n", fill=fill)
+    if number is None:
+        with pytest.raises(ValueError, match="is not a colour of the form"):
+            graphfile.Graph.from_networkx(G)
+    else:
+        assert graphfile.Graph.from_networkx(G).node_color.tolist() == [number]
     # An odd graph type of the file goes through NetworkX and back.
     odd = graphfile.load(sample("transport"))
     odd.directed = 5
@@ -174,3 +209,21 @@ def test_the_module_works_without_networkx():
                           check=True)
     assert "install the Debian package python3-networkx" in done.stdout
     assert "Graph.to_networkx needs NetworkX" in done.stdout
+
+
+def test_the_collector_runs_again_after_a_bridge():
+    import gc
+
+    G = nx.Graph()
+    G.add_node("a b")
+    with pytest.raises(ValueError):
+        graphfile.Graph.from_networkx(G)
+    assert gc.isenabled()
+    graphfile.load(sample("transport")).to_networkx()
+    assert gc.isenabled()
+    gc.disable()
+    try:
+        graphfile.load(sample("transport")).to_networkx()
+        assert not gc.isenabled()  # left as the caller had it
+    finally:
+        gc.enable()

@@ -8,13 +8,15 @@ import pydoc
 import re
 import shutil
 import subprocess
+import sys
 import xml.etree.ElementTree as ET
 
 import pytest
 
 import graphfile
 from graphfile import _graphfile
-from conftest import PALETTE, sample
+from conftest import sample
+from graphfile._vocabulary import PALETTE
 
 SERVICES = {"MyHeapAlloc", "MyHeapFree", "Krelerror", "cerro", "to_wide_string"}
 
@@ -47,10 +49,10 @@ def defined(body):
 
 def test_the_stub_describes_the_module():
     tree = stub()
-    public = defined(tree.body) - {"Int32Array", "Float64Array", "Numbers", "PathLike"}
+    public = defined(tree.body) - {"Int32Array", "Float64Array", "Numbers", "PathLike", "Source", "Target"}
     assert public == set(graphfile.__all__) | {"__version__"}
     graph_stub = next(n for n in tree.body if isinstance(n, ast.ClassDef) and n.name == "Graph")
-    members = defined(graph_stub.body) - {"__init__"}
+    members = defined(graph_stub.body) - {"__init__", "__eq__"}
     g = graphfile.load(sample("transport"))
     assert members == {name for name in dir(g) if not name.startswith("_")}
     from_arrays = next(n for n in graph_stub.body if getattr(n, "name", None) == "from_arrays")
@@ -60,7 +62,7 @@ def test_the_stub_describes_the_module():
 
 def test_help_reads_well():
     text = pydoc.render_doc(graphfile.load, renderer=pydoc.plaintext)
-    assert "Loads the .graph file at `path` into a new Graph." in text
+    assert "Loads a graph into a new Graph." in text
     assert "Bad graph file. Line 14" in text
     assert "tail and head as node" in pydoc.render_doc(graphfile, renderer=pydoc.plaintext)
 
@@ -78,20 +80,45 @@ def test_the_attribute_names_are_the_programs(work):
         ids[key.get("id")] = key.get("attr.name")
     ours = {"graph": list(graphfile.ATTRIBUTES["graph"]), "node": list(graphfile.ATTRIBUTES["node"]),
             "edge": list(graphfile.ATTRIBUTES["arc"])}
-    if "fill" in keys["node"]:
-        assert keys == ours
-        # Every fill the program writes is the palette's entry for the colour.
-        for element in [*root.iter(ns + "node"), *root.iter(ns + "edge")]:
-            data = {ids[d.get("key")]: d.text for d in element.iter(ns + "data")}
-            assert data["fill"] == PALETTE[int(data["color"]) % 16]
-    else:
-        # An export from before the shared table: no node names or fills,
-        # and the graph type as "directed".
-        assert keys["graph"] == [{"graph_type": "directed"}.get(k, k) for k in ours["graph"]]
-        assert keys["node"] == [k for k in ours["node"] if k not in ("name", "fill")]
-        assert keys["edge"] == [k for k in ours["edge"] if k != "fill"]
-    assert list(graphfile._vocabulary.PALETTE) == PALETTE
+    assert keys == ours
+    # Every fill the program writes is the palette's entry for the colour.
+    for element in [*root.iter(ns + "node"), *root.iter(ns + "edge")]:
+        data = {ids[d.get("key")]: d.text for d in element.iter(ns + "data")}
+        assert data["fill"] == PALETTE[int(data["color"]) % 16]
+
+
+def test_the_vocabulary_is_the_formats(work):
+    # The package's table comes from the formats library's: what its GML
+    # writer puts out names the same attributes, in the same order.
+    g = graphfile.load(sample("transport"))
+    out = os.path.join(work, "t.gml")
+    graphfile.save(g, out)
+    text = open(out).read()
+    node = text[text.index("node ["):]
+    node = node[:node.index("]")]
+    keys = [line.split()[0] for line in node.splitlines()[1:] if line.strip()]
+    written = [k for k in keys if k not in ("id", "label", "fill")]
+    assert written == [k for k in graphfile.ATTRIBUTES["node"] if k != "fill"]
+    assert "fill" in keys
+    assert graphfile.Graph().default_node_diameter == graphfile._vocabulary.DEFAULTS["default_node_diameter"]
 
 
 def test_the_version_is_the_projects():
     assert re.fullmatch(r"\d+\.\d+\.\d+", graphfile.__version__)
+
+
+def test_a_missing_compiled_part_says_what_to_build(tmp_path):
+    package = tmp_path / "graphfile"
+    package.mkdir()
+    here = os.path.dirname(graphfile.__file__)
+    for name in os.listdir(here):
+        if name.endswith(".py"):
+            shutil.copy(os.path.join(here, name), package / name)
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    env["PYTHONPATH"] = str(tmp_path)
+    done = subprocess.run([sys.executable, "-c", "import graphfile"], env=env, capture_output=True, text=True)
+    assert done.returncode != 0
+    last = done.stderr.strip().splitlines()[-1]
+    assert last.startswith("ImportError: graphfile: the compiled part of the package")
+    assert "--target graphfile_python" in last and "pip install ./python" in last
+    assert "circular import" not in done.stderr
