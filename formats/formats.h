@@ -35,6 +35,9 @@ Imported read_edgelist(Input &input, const ReadOptions &options);
 Exported write_edgelist(const Graph &graph, const WriteOptions &options);
 Exported write_ncol(const Graph &graph, const WriteOptions &options);
 
+// One self-contained interactive page (written only).
+Exported write_html(const Graph &graph, const WriteOptions &options);
+
 }  // namespace gfformats
 
 #endif  // GRAPHFILE_FORMATS_FORMATS_H
