@@ -6,12 +6,12 @@
 // (the build tree, so that the source tree stays clean).
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { dirname, join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [out, nodeModules] = process.argv.slice(2);
-const { build } = createRequire(join(nodeModules, "resolve.js"))("esbuild");
+const { build } = createRequire(join(resolve(nodeModules), "resolve.js"))("esbuild");
 const bundled = await build({
   entryPoints: [join(here, "page.js")],
   bundle: true,

@@ -85,9 +85,15 @@ function text(tag, content, className) {
   return e;
 }
 
+const marks = [];
+function mark(what) {
+  marks.push([what, performance.now()]);
+}
+
 function main() {
+  mark("start");
   const header = JSON.parse(byId("graph-header").textContent);
-  const graphName = names("graph-name", 1)[0];
+  const graphName = new TextDecoder().decode(elementBytes("graph-name"));
   const nodes = new Table(header.nodes, header.nodes.count, "node-names");
   const arcs = new Table(header.arcs, header.arcs.count, "arc-names");
   const defaults = header.defaults;
@@ -103,6 +109,7 @@ function main() {
   for (let i = 1; i < nodes.count && !placed; ++i) {
     placed = nodes.value("x", i) !== nodes.value("x", 0) || nodes.value("y", i) !== nodes.value("y", 0);
   }
+  mark("decoded");
   const graph = new Graph({ multi: true, type: directed ? "directed" : "undirected", allowSelfLoops: true });
   const fallback = (col, i, name) => {
     const v = col.value(i);
@@ -112,7 +119,7 @@ function main() {
   const side = Math.sqrt(Math.max(1, nodes.count)) * 70;
   for (let i = 0; i < nodes.count; ++i) {
     const angle = (2 * Math.PI * i) / Math.max(1, nodes.count);
-    graph.addNode(String(i), {
+    graph.addNode(i, {
       x: placed ? nodes.value("x", i) : side * Math.cos(angle) + (i % 7) * 3,
       // Stored y grows downwards; the view's grows upwards.
       y: placed ? -nodes.value("y", i) : side * Math.sin(angle) + (i % 11) * 3,
@@ -123,20 +130,23 @@ function main() {
   }
   const width = arcs.columns.width;
   for (let i = 0; i < arcs.count; ++i) {
-    graph.addEdge(String(arcs.value("tail", i) - 1), String(arcs.value("head", i) - 1), {
+    graph.addEdgeWithKey(i, arcs.value("tail", i) - 1, arcs.value("head", i) - 1, {
       size: fallback(width, i, "default_arc_width"),
       color: colourOf(header, arcs.value("color", i)),
-      i,
     });
   }
 
+  mark("graph built");
   // What is selected, hovered and found: the reducers draw from these.
   const state = { selected: null, neighbours: new Set(), hovered: null, found: null };
   const container = byId("view");
   const renderer = new Sigma(graph, container, {
-    itemSizesReference: "positions",
-    zoomToSizeRatioFunction: (ratio) => ratio,
-    defaultEdgeType: directed ? "arrow" : "line",
+    // Stored positions: sizes in the file's units, growing with the zoom.
+    // Laid out in the page, the units are the layout's: sizes in pixels.
+    ...(placed ? { itemSizesReference: "positions", zoomToSizeRatioFunction: (ratio) => ratio } : {}),
+    // Arrowheads up to the limit; beyond it, where they would be specks,
+    // single lines that draw fastest.
+    defaultEdgeType: directed && !large ? "arrow" : "line",
     edgeProgramClasses: {
       arrow: EdgeArrowProgram,
       line: large ? EdgeLineProgram : EdgeRectangleProgram,
@@ -174,6 +184,7 @@ function main() {
     },
   });
   const camera = renderer.getCamera();
+  mark("renderer made");
 
   // The tooltip: every field of the hovered node or arc by its name.
   const tip = byId("tooltip");
@@ -207,7 +218,7 @@ function main() {
     tip.hidden = true;
   });
   renderer.on("enterEdge", ({ edge, event }) => {
-    const i = graph.getEdgeAttribute(edge, "i");
+    const i = Number(edge);
     const tail = nodes.names[arcs.value("tail", i) - 1], head = nodes.names[arcs.value("head", i) - 1];
     showTip(arcs, i, event, ["ends", `${tail} ${directed ? "→" : "–"} ${head}`]);
   });
@@ -282,7 +293,7 @@ function main() {
       ArrowUp: { y: camera.y + step },
       ArrowDown: { y: camera.y - step },
     };
-    if (moves[event.key]) camera.animate(moves[event.key], { duration: 100 });
+    if (moves[event.key]) camera.setState(moves[event.key]);
     else if (event.key === "+" || event.key === "=") camera.animatedZoom({ duration: 150 });
     else if (event.key === "-") camera.animatedUnzoom({ duration: 150 });
     else if (event.key === "0") fit();
@@ -336,12 +347,14 @@ function main() {
     state,
     nodeOf: (name) => String(nodes.names.indexOf(name)),
     placed,
+    marks,
   };
-  renderer.once("afterRender", () => {
+  // The renderer drew the graph when it was made: the frame after this one
+  // shows it.
+  requestAnimationFrame(() => {
     window.graphfileView.firstFrame = performance.now();
     document.body.dataset.state = "drawn";
   });
-  renderer.refresh();
 }
 
 try {
