@@ -79,6 +79,15 @@ const std::vector<Format> &formats() {
        N_("igraph's NCOL: the arcs' ends and weights"),
        N_("every other attribute, nodes without arcs, whether the graph is directed (read as directed), the "
           "graph's defaults")},
+      {"html",
+       {".html", ".htm"},
+       nullptr,
+       write_html,
+       N_("a self-contained page that shows the graph in a browser (WebGL, no network): the stored positions "
+          "(a graph without them is laid out in the page), colours, sizes, widths, arrows when directed, every "
+          "attribute under the shared names when a node or arc is hovered, search by name, the neighbours of a "
+          "clicked node, a legend of types and colours"),
+       N_("nothing is read back: the page is for looking, not for exchange")},
   };
   return table;
 }

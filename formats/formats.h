@@ -39,6 +39,9 @@ Imported read_edgelist(Input &input, const ReadOptions &options);
 std::vector<std::string> write_edgelist(const Graph &graph, const WriteOptions &options, Sink &sink);
 std::vector<std::string> write_ncol(const Graph &graph, const WriteOptions &options, Sink &sink);
 
+// One self-contained interactive page (written only).
+std::vector<std::string> write_html(const Graph &graph, const WriteOptions &options, Sink &sink);
+
 }  // namespace gfformats
 
 #endif  // GRAPHFILE_FORMATS_FORMATS_H

@@ -23,7 +23,6 @@
 
 #include "client/client.h"
 #include "formats/format.h"
-#include "formats/graphml.h"
 #include "formats/vocabulary.h"
 #include "python/columns.h"
 #include "python/host.h"
@@ -286,8 +285,7 @@ py::dict graph_dict(gfclient::Graph &&g) {
   return graph;
 }
 
-// The formats: (name, extensions, whether it reads, whether it writes),
-// GraphML among them.
+// The formats: (name, extensions, whether it reads, whether it writes).
 py::list format_table() {
   py::list out;
   for (const gfformats::Format &f : gfformats::formats()) {
@@ -296,7 +294,6 @@ py::list format_table() {
     out.append(
         py::make_tuple(py::str(f.name.data(), f.name.size()), extensions, f.read != nullptr, f.write != nullptr));
   }
-  out.append(py::make_tuple("graphml", py::list(py::make_tuple(".graphml")), true, true));
   return out;
 }
 
@@ -306,8 +303,8 @@ py::list format_table() {
 py::tuple read_format(const std::string &name, const py::object &path, const py::object &data,
                       const std::string &source, bool rename, const std::string &name_attribute,
                       std::size_t max_whole_bytes) {
-  const gfformats::Format *format = name == "graphml" ? nullptr : gfformats::find_format(name);
-  if (name != "graphml" && (format == nullptr || format->read == nullptr)) {
+  const gfformats::Format *format = gfformats::find_format(name);
+  if (format == nullptr || format->read == nullptr) {
     throw py::value_error("no reader of the format " + name);
   }
   const bool from_path = !path.is_none();
@@ -321,19 +318,11 @@ py::tuple read_format(const std::string &name, const py::object &path, const py:
       gfformats::Input input =
           from_path ? gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(path_text) : path_text)
                     : gfformats::Input::of_text(text, source);
-      if (format == nullptr) {
-        gfcli::ImportOptions options;
-        options.name_attribute = name_attribute;
-        options.rename = rename;
-        gfcli::Imported read = gfcli::from_graphml(input.rest(max_whole_bytes), input.source(), options);
-        imported.graph = std::move(read.graph);
-        imported.notes = std::move(read.notes);
-      } else {
-        gfformats::ReadOptions options;
-        options.rename = rename;
-        options.max_whole_bytes = max_whole_bytes;
-        imported = format->read(input, options);
-      }
+      gfformats::ReadOptions options;
+      options.rename = rename;
+      options.max_whole_bytes = max_whole_bytes;
+      options.name_attribute = name_attribute;
+      imported = format->read(input, options);
     } catch (const gfformats::Error &error) {
       refusal = error.what();
     }
@@ -356,8 +345,8 @@ std::vector<std::string> owned_names(const Names &names) {
 py::tuple write_format(const std::string &name, const py::bytes &name_bytes, int directed,
                        const std::vector<int> &defaults, const py::handle node_names, const py::handle arc_names,
                        const py::dict &arrays, bool neo4j) {
-  const gfformats::Format *format = name == "graphml" ? nullptr : gfformats::find_format(name);
-  if (name != "graphml" && (format == nullptr || format->write == nullptr)) {
+  const gfformats::Format *format = gfformats::find_format(name);
+  if (format == nullptr || format->write == nullptr) {
     throw py::value_error("no writer of the format " + name);
   }
   if (defaults.size() != std::size(default_fields)) throw py::value_error("there are five defaults");
@@ -384,13 +373,9 @@ py::tuple write_format(const std::string &name, const py::bytes &name_bytes, int
   {
     const py::gil_scoped_release unlocked;
     try {
-      if (format == nullptr) {
-        exported.parts.push_back({"", gfcli::to_graphml(g, exported.notes)});
-      } else {
-        gfformats::WriteOptions options;
-        options.neo4j = neo4j;
-        exported = format->write(g, options);
-      }
+      gfformats::WriteOptions options;
+      options.neo4j = neo4j;
+      exported = format->write(g, options);
     } catch (const gfformats::Error &error) {
       refusal = error.what();
     }
@@ -426,6 +411,20 @@ PYBIND11_MODULE(_graphfile, m) {
   m.def("save", &gfpy::save, py::arg("path"), py::arg("name"), py::arg("directed"), py::arg("defaults"),
         py::arg("node_names"), py::arg("arc_names"), py::arg("arrays"),
         "save(path, name, directed, defaults, node_names, arc_names, arrays) -> reports: saves with saveg_.");
+  m.def(
+      "report_line",
+      [](const py::bytes &file, const py::bytes &report) -> py::object {
+        const std::string path(file), text(report);
+        std::optional<long long> line;
+        {
+          const py::gil_scoped_release unlocked;
+          line = gfclient::report_line(path, text);
+        }
+        return line ? py::object(py::int_(*line)) : py::object(py::none());
+      },
+      py::arg("file"), py::arg("report"),
+      "report_line(file: bytes, report: bytes) -> int or None: the line of `file` that a failed load's node "
+      "report is about, found by the call layer in one pass over the file.");
   m.def("formats", &gfpy::format_table, "[(name, extensions, reads, writes)]: the exchange formats.");
   m.def("read_format", &gfpy::read_format, py::arg("format"), py::arg("path"), py::arg("data"), py::arg("source"),
         py::arg("rename"), py::arg("name_attribute"), py::arg("max_whole_bytes"),

@@ -199,7 +199,7 @@ TEST_F(Cli, UsageErrorsGoToStandardErrorWithStatus2) {
       {{"generate", "--nodes", "3", "--arcs", "2"}, "expected OUT, got 0"},
       {{"export", in, out}, "--to is required"},
       {{"export", "--to", "svg", in, out},
-       "--to takes dot, graphml, gml, gexf, csv, json, pajek, edgelist, ncol, not \"svg\""},
+       "--to takes dot, graphml, gml, gexf, csv, json, pajek, edgelist, ncol, html, not \"svg\""},
       {{"import", "--from", "svg", in, out},
        "--from takes dot, graphml, gml, gexf, csv, json, pajek, edgelist, ncol, not \"svg\""},
       {{"import", "--from", "graph", in, out}, "--from takes dot, graphml, gml"},

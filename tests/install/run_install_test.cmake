@@ -197,7 +197,7 @@ function(check_program prefix)
   # The completion offers the commands and a command's options.
   execute_process(COMMAND bash -c "source '${completion}'; COMP_WORDS=(graphfile ex); COMP_CWORD=1; _graphfile; echo \"\${COMPREPLY[*]}\"; COMP_WORDS=(graphfile export --t); COMP_CWORD=2; _graphfile; echo \"\${COMPREPLY[*]}\"; COMP_WORDS=(graphfile export --to ''); COMP_CWORD=3; _graphfile; echo \"\${COMPREPLY[*]}\""
                   OUTPUT_VARIABLE offered RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT offered STREQUAL "export\n--to\ndot graphml gml gexf csv json pajek edgelist ncol\n")
+  if(NOT status EQUAL 0 OR NOT offered STREQUAL "export\n--to\ndot graphml gml gexf csv json pajek edgelist ncol html\n")
     message(FATAL_ERROR "the completion offered '${offered}' (${status})")
   endif()
   message(STATUS "${program}: runs, with its manual and completion")

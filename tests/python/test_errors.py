@@ -34,8 +34,8 @@ BAD_FILES = [
     ("integer too large", example_with(24, "300 200 0 20 2 12345678901"),
      BAD + '24: the integer "12345678901" does not fit in 32 bits', 24),
     ("unknown head", example_with(12, "AB A Q 0 1 3 12"),
-     'Bad graph file. Node "Q" referenced by arc "AB" not found', None),
-    ("duplicated node", example_with(23, "A"), 'Bad graph file. Node "A" is duplicated', None),
+     'Bad graph file. Node "Q" referenced by arc "AB" not found', 12),
+    ("duplicated node", example_with(23, "A"), 'Bad graph file. Node "A" is duplicated', 23),
 ]
 
 
@@ -49,7 +49,10 @@ def test_a_bad_file_raises_its_message(work, capfd, text, message, line):
     error = caught.value
     assert isinstance(error, graphfile.GraphFileError) and isinstance(error, ValueError)
     assert not isinstance(error, OSError)
-    assert str(error) == error.message == message
+    # The library's report as it gave it; the two node reports name no line,
+    # which the module found in the file and adds to the text shown.
+    assert error.message == message
+    assert str(error) == (message if message.startswith(BAD) else f"{message} (line {line})")
     assert error.messages == [message]
     assert error.line == line
     assert capfd.readouterr() == ("", "")
@@ -65,7 +68,7 @@ def test_reports_that_are_not_utf8_keep_their_bytes(work):
         f.write(b"\n".join(lines))
     with pytest.raises(graphfile.BadGraphError) as caught:
         graphfile.load(os.path.join(work, "dup"))
-    assert str(caught.value).encode("utf-8", "surrogateescape") == \
+    assert caught.value.message.encode("utf-8", "surrogateescape") == \
         b'Bad graph file. Node "caf\xe9" is duplicated'
     g = graphfile.load(sample("transport"))
     g.node_names[0] = latin1.decode("utf-8", "surrogateescape") + "\t"

@@ -150,8 +150,9 @@ def test_colours_from_fill_and_the_graph_type():
 
 
 # Fills as the formats' one parser reads them: "#rrggbb" and "#rgb", any
-# case, and nothing else (int(..., 16) took the last two as numbers).
-FILLS = [("#a00", 4), ("#AA0000", 4), ("#5555ff", 9), ("#0x1234", None), ("#-00001", None), (" #aa0000", None),
+# case, with white space around, and nothing else (int(..., 16) took
+# "#0x1234" and "#-00001" as numbers).
+FILLS = [("#a00", 4), ("#AA0000", 4), ("#5555ff", 9), ("#0x1234", None), ("#-00001", None), (" #aa0000 ", 4),
          ("#aa000", None), ("aa0000", None)]
 
 
