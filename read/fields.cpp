@@ -39,6 +39,15 @@ Parsed real_by_strtod(const char *p, const char *end) {
   const char *field_end = p;
   while (field_end < end && !is_blank(*field_end)) ++field_end;
   const std::string text(p, field_end);  // strtod needs a terminated string
+#if defined(_WIN32)
+  const _locale_t c_locale = ::_create_locale(LC_ALL, "C");
+  if (c_locale == nullptr) return {FieldResult::not_number};
+  char *stop = nullptr;
+  errno = 0;
+  const double value = ::_strtod_l(text.c_str(), &stop, c_locale);
+  const int error = errno;
+  ::_free_locale(c_locale);
+#else
   const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   if (c_locale == static_cast<locale_t>(nullptr)) return {FieldResult::not_number};
   char *stop = nullptr;
@@ -46,6 +55,7 @@ Parsed real_by_strtod(const char *p, const char *end) {
   const double value = ::strtod_l(text.c_str(), &stop, c_locale);
   const int error = errno;
   ::freelocale(c_locale);
+#endif
   if (stop == text.c_str()) return {FieldResult::not_number};
   const bool too_large = error == ERANGE && std::isinf(value);
   return {too_large ? FieldResult::too_large : FieldResult::ok, value, p + (stop - text.c_str())};
