@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "runtime/replacement_file.h"
 #include "runtime/runtime.h"
@@ -17,6 +18,21 @@ namespace {
 bool fail_with_system_error() {
   errno = errno_of_system_error(::GetLastError());
   return false;
+}
+
+// `path` made absolute, with backslashes: ReplaceFileW takes no other form.
+bool full_path(std::wstring &path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (size == 0) return fail_with_system_error();
+    if (size < full.size()) {
+      full.resize(size);
+      path = std::move(full);
+      return true;
+    }
+    full.assign(size, L'\0');
+  }
 }
 
 bool is_sharing_error(DWORD code) {
@@ -74,6 +90,7 @@ bool ReplacementFile::open(const std::string &target) {
     errno = EILSEQ;
     return false;
   }
+  if (!full_path(wide_target_)) return false;
   const DWORD attributes = ::GetFileAttributesW(wide_target_.c_str());
   target_exists_ = attributes != INVALID_FILE_ATTRIBUTES;
   if (target_exists_) {
@@ -100,9 +117,9 @@ bool ReplacementFile::open(const std::string &target) {
   constexpr std::string_view suffix = ".tmp";
   for (int attempt = 0; attempt < 16; ++attempt) {
     temporary_.assign(prefix).append(random_suffix()).append(suffix);
-    if (!utf8_to_wide(temporary_, wide_temporary_)) {
+    if (!utf8_to_wide(temporary_, wide_temporary_)) errno = EILSEQ;
+    if (errno == EILSEQ || !full_path(wide_temporary_)) {
       temporary_.clear();
-      errno = EILSEQ;
       return false;
     }
     const HANDLE handle = ::CreateFileW(wide_temporary_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
