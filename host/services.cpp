@@ -1,6 +1,11 @@
 #include "host/services.h"
 
+#if defined(_WIN32)
+// An import from the host's gettext DLL (host/imports/gettext.def.in).
+extern "C" char *gettext(const char *msgid);
+#else
 #include <libintl.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>

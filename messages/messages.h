@@ -40,6 +40,9 @@ inline constexpr const char *graph_name_separator =
     N_("Unable to save graph. The graph name \"%s\" holds a path separator");
 inline constexpr const char *graph_name_directory = N_("Unable to save graph. The graph name \"%s\" names a directory");
 inline constexpr const char *write_failed = N_("Unable to write file \"%s\": %s");
+// Windows: another process holds the file open and does not let it be
+// replaced; it is left as it was.
+inline constexpr const char *target_in_use = N_("Unable to write file \"%s\": another program has it open");
 // A save does not follow a link that the kernel would not follow for the
 // process either: the file asked for, then the link refused.
 inline constexpr const char *link_not_followed =

@@ -2,7 +2,11 @@
 // bookkeeping, failure injection, capture and recording for tests.
 #include "minihost.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -25,7 +29,8 @@
 
 #include "client/printf.h"
 
-static_assert(sizeof(wchar_t) == 4, "to_wide_string stores one code point per wchar_t");
+// A wchar_t holds a code point (Linux) or a UTF-16 unit (Windows).
+static_assert(sizeof(wchar_t) == 4 || sizeof(wchar_t) == 2, "to_wide_string writes UTF-32 or UTF-16");
 
 namespace minihost {
 
@@ -122,9 +127,14 @@ struct SmallRange {
 SmallRange &small_range() {
   static SmallRange *const range = [] {
     auto *r = new SmallRange;
+#if defined(_WIN32)
+    void *base = ::VirtualAlloc(nullptr, arena_size * arena_count, MEM_RESERVE, PAGE_NOACCESS);
+    if (base != nullptr) r->base = static_cast<unsigned char *>(base);
+#else
     void *base =
         ::mmap(nullptr, arena_size * arena_count, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base != MAP_FAILED) r->base = static_cast<unsigned char *>(base);
+#endif
     return r;
   }();
   return *range;
@@ -162,7 +172,11 @@ bool take_arena(SmallRange &range, std::size_t granule, std::size_t &index) {
   if (!found) {
     index = range.next_arena.fetch_add(1);
     if (index >= arena_count) return false;
+#if defined(_WIN32)
+    if (::VirtualAlloc(range.base + index * arena_size, arena_size, MEM_COMMIT, PAGE_READWRITE) == nullptr) return false;
+#else
     if (::mprotect(range.base + index * arena_size, arena_size, PROT_READ | PROT_WRITE) != 0) return false;
+#endif
   }
   Arena &arena = range.arenas[index];
   arena.granule = granule;
@@ -623,12 +637,16 @@ MINIHOST_API wchar_t *to_wide_string(const char *text) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
 
   // First pass: validate and count, so the block has exactly the size needed.
+  // With a 16-bit wchar_t a code point above the BMP takes two units, a
+  // surrogate pair.
+  constexpr bool utf16 = sizeof(wchar_t) == 2;
   std::size_t count = 0;
   char32_t code_point = 0;
-  for (std::size_t at = 0; bytes[at] != 0; ++count) {
+  for (std::size_t at = 0; bytes[at] != 0;) {
     const std::size_t length = minihost::decode_one(bytes + at, code_point);
     if (length == 0) return nullptr;
     at += length;
+    count += utf16 && code_point > 0xFFFF ? 2 : 1;
   }
 
   minihost::ThreadState &state = minihost::this_thread;
@@ -642,12 +660,33 @@ MINIHOST_API wchar_t *to_wide_string(const char *text) {
   auto *wide = static_cast<wchar_t *>(minihost::allocate((count + 1) * sizeof(wchar_t), "to_wide_string", 0));
   if (wide == nullptr) return nullptr;
   std::size_t out = 0;
-  for (std::size_t at = 0; bytes[at] != 0; ++out) {
+  for (std::size_t at = 0; bytes[at] != 0;) {
     at += minihost::decode_one(bytes + at, code_point);
-    wide[out] = static_cast<wchar_t>(code_point);
+    if (utf16 && code_point > 0xFFFF) {
+      const char32_t above = code_point - 0x10000;
+      wide[out++] = static_cast<wchar_t>(0xD800 + (above >> 10));
+      wide[out++] = static_cast<wchar_t>(0xDC00 + (above & 0x3FF));
+    } else {
+      wide[out++] = static_cast<wchar_t>(code_point);
+    }
   }
   wide[out] = L'\0';
   return wide;
 }
+
+#if defined(_WIN32)
+// The message catalogue, which on Linux is the C library's: here the
+// minimal host has none, and every message is shown as the library gives it.
+// Served as the gettext DLL (minihost/windows/), as `gettext`, which the
+// library imports, and as `libintl_gettext`, which GNU gettext's libintl.h
+// makes of a host's own calls.
+MINIHOST_API char *gettext(const char *msgid) {
+  return const_cast<char *>(msgid);
+}
+
+MINIHOST_API char *libintl_gettext(const char *msgid) {
+  return const_cast<char *>(msgid);
+}
+#endif
 
 }  // extern "C"

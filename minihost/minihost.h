@@ -37,7 +37,11 @@
 
 // Everything this library offers is exported even when the build hides
 // symbols by default: graphfile resolves the services from the process.
-#if defined(__GNUC__)
+#if defined(_WIN32) && defined(GRAPHFILE_MINIHOST_BUILD)
+#define MINIHOST_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define MINIHOST_API __declspec(dllimport)
+#elif defined(__GNUC__)
 #define MINIHOST_API __attribute__((visibility("default")))
 #else
 #define MINIHOST_API

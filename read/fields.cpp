@@ -10,6 +10,11 @@
 
 #include "format/decimal.h"
 
+#if defined(_WIN32)
+// MinGW's own strtod (C99: hexadecimal reals, infinities, NaNs).
+extern "C" double __mingw_strtod(const char *text, char **stop);
+#endif
+
 namespace graphfile {
 namespace {
 
@@ -39,6 +44,28 @@ Parsed real_by_strtod(const char *p, const char *end) {
   const char *field_end = p;
   while (field_end < end && !is_blank(*field_end)) ++field_end;
   const std::string text(p, field_end);  // strtod needs a terminated string
+#if defined(_WIN32)
+  // msvcrt's strtod reads no hexadecimal reals; MinGW's reads every form,
+  // but with the decimal point of the thread's locale: the field's point
+  // is handed over as that one, and the field is cut where the locale's
+  // point would have been read, as a C locale's strtod would stop there.
+  std::string local = text;
+  const std::string point = std::localeconv()->decimal_point;
+  std::size_t at_point = std::string::npos;
+  if (point != "." && !point.empty()) {
+    const std::size_t foreign = local.find_first_of(point);
+    if (foreign != std::string::npos) local.resize(foreign);
+    at_point = local.find('.');
+    if (at_point != std::string::npos) local.replace(at_point, 1, point);
+  }
+  char *local_stop = nullptr;
+  errno = 0;
+  const double value = ::__mingw_strtod(local.c_str(), &local_stop);
+  const int error = errno;
+  auto used = static_cast<std::size_t>(local_stop - local.c_str());
+  if (at_point != std::string::npos && used > at_point) used -= point.size() - 1;
+  char *stop = const_cast<char *>(text.c_str()) + used;
+#else
   const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   if (c_locale == static_cast<locale_t>(nullptr)) return {FieldResult::not_number};
   char *stop = nullptr;
@@ -46,6 +73,7 @@ Parsed real_by_strtod(const char *p, const char *end) {
   const double value = ::strtod_l(text.c_str(), &stop, c_locale);
   const int error = errno;
   ::freelocale(c_locale);
+#endif
   if (stop == text.c_str()) return {FieldResult::not_number};
   const bool too_large = error == ERANGE && std::isinf(value);
   return {too_large ? FieldResult::too_large : FieldResult::ok, value, p + (stop - text.c_str())};

@@ -15,6 +15,15 @@
 //
 // The library's saves and the command-line program's own outputs (DOT,
 // GraphML, pictures) both write through this class.
+//
+// On Windows (replacement_file_windows.cpp) the temporary is flushed with
+// FlushFileBuffers and put in place with ReplaceFileW, which keeps the
+// replaced file's attributes, security and creation time; a new target is
+// moved into place with MoveFileExW, written through.  The file system's
+// journal keeps the new name; there is no directory to flush.  Links are
+// not looked into there.  A target that another process holds open
+// without letting others delete it cannot be replaced: the save fails
+// before it writes anything, in_use() tells, and the file stays as it was.
 #ifndef GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
 #define GRAPHFILE_RUNTIME_REPLACEMENT_FILE_H
 
@@ -44,6 +53,10 @@ class ReplacementFile {
   // none.
   const std::string &refused_link() const { return refused_link_; }
 
+  // Whether the last open or commit failed because another process holds
+  // the target open so that it cannot be replaced (only on Windows).
+  bool in_use() const { return in_use_; }
+
   // Writes all `size` bytes.  False with errno set on failure.
   bool write(const char *data, std::size_t size);
   bool write(std::string_view data) { return write(data.data(), data.size()); }
@@ -66,16 +79,24 @@ class ReplacementFile {
   // waiting for them.
   void start_writeback() noexcept;
 
+#if defined(_WIN32)
+  void *handle_ = nullptr;  // the temporary's HANDLE; null when none is open
+  std::wstring wide_target_;
+  std::wstring wide_temporary_;
+  bool target_exists_ = false;
+#else
   int fd_ = -1;
   int directory_fd_ = -1;      // the target's directory, to flush it; -1 when it cannot be read
   std::uint64_t written_ = 0;  // bytes written so far
   std::uint64_t started_ = 0;  // of them, bytes whose writeback has been started
+#endif
   std::string target_;
   std::string temporary_;
   std::string refused_link_;
   mode_t mode_ = 0600;  // what the file gets at commit
   uid_t owner_ = 0;
   gid_t group_ = 0;
+  bool in_use_ = false;
 };
 
 }  // namespace graphfile::rt

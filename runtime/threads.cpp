@@ -1,8 +1,12 @@
 #include "runtime/threads.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +15,16 @@
 
 namespace graphfile::rt {
 
+#if defined(_WIN32)
+int usable_processors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) == 0) return 1;
+  int count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count > 0 ? count : 1;
+}
+#else
 int usable_processors() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -18,6 +32,7 @@ int usable_processors() {
   const int count = CPU_COUNT(&set);
   return count > 0 ? count : 1;
 }
+#endif
 
 int threads_from_environment() {
   const char *text = std::getenv("GRAPHFILE_THREADS");
@@ -47,6 +62,13 @@ int choose_threads(std::uint64_t bytes, int setting) {
 
 namespace {
 
+#if defined(_WIN32)
+// Windows delivers no asynchronous signals to a thread: nothing to block.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {}  // NOLINT(modernize-use-equals-default): a guard, used as one
+};
+#else
 // Blocks every signal on the calling thread while it lives, so that the
 // threads it starts meanwhile inherit a mask that blocks them all: the
 // host's signals go to the host's threads, never to the library's.
@@ -67,6 +89,7 @@ class SignalsBlocked {
   sigset_t saved_;
   bool blocked_ = false;
 };
+#endif
 
 }  // namespace
 

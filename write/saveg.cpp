@@ -179,6 +179,8 @@ void save_graph(CallerString path, CallerString graph_name, const GraphView &gra
   if (!open_target(file, full_name)) {
     if (!file.refused_link().empty()) {
       host::report(msg::link_not_followed, full_name.c_str(), file.refused_link().c_str());
+    } else if (file.in_use()) {
+      host::report(msg::target_in_use, full_name.c_str());
     } else {
       host::report(msg::write_open_failed, target.directory.c_str());
     }
@@ -186,6 +188,10 @@ void save_graph(CallerString path, CallerString graph_name, const GraphView &gra
   }
   FileSink sink(file);
   if (!write_graph_text(graph, sink) || !file.commit()) {
+    if (file.in_use()) {
+      host::report(msg::target_in_use, full_name.c_str());
+      return;
+    }
     const std::string reason = rt::error_text(errno);
     host::report(msg::write_failed, full_name.c_str(), reason.c_str());
   }

@@ -281,8 +281,10 @@ TEST_F(LoadFailures, AFileThatCannotBeOpenedSetsTheGraphNameAndNothingElse) {
       {"no such directory", (dir_ / "nodir" / "g.graph").string(), "g", 0},
       {"a directory named x.graph", (dir_ / "x").string(), "x", 0},
       {"the same, named in full", (dir_ / "x.graph").string(), "x", 0},
+#if !defined(_WIN32)  // where a narrow path is the ANSI code page's, it is made valid
       // The host's conversion refuses bytes that are not UTF-8.
       {"a name the host cannot convert", (dir_ / "bad\xff").string(), "bad\xff", 0},
+#endif
       {"conversion of the name fails", (dir_ / "g").string(), "g", 1},
       {"conversion of the mode fails", (dir_ / "g").string(), "g", 2},
   };
@@ -311,6 +313,9 @@ TEST_F(LoadFailures, AFileThatCannotBeOpenedSetsTheGraphNameAndNothingElse) {
 }
 
 TEST_F(LoadFailures, ACurrentDirectoryThatCannotBeReadGoesToKrelerrorWithNothingSet) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows lets no one remove a process's current directory";
+#endif
   const fs::path gone = dir_ / "gone";
   fs::create_directory(gone);
   fixture::CurrentDir inside(gone);

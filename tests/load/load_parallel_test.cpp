@@ -436,19 +436,9 @@ class Setting {
  public:
   Setting(const char *name, const char *value) : name_(name) {
     if (const char *old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
+    fixture::set_environment(name, value);
   }
-  ~Setting() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
+  ~Setting() { fixture::set_environment(name_, old_ ? old_->c_str() : nullptr); }
   Setting(const Setting &) = delete;
   Setting &operator=(const Setting &) = delete;
 

@@ -28,7 +28,9 @@ class LoadPaths : public ::testing::Test {
     fixture::write_file(dir_ / "dir" / "g.graph", text_with_x(1));
     fixture::write_file(dir_ / "dir" / "g.graph.graph", text_with_x(2));
     fixture::write_file(dir_ / "dir" / ".graph.graph", text_with_x(3));
-    fixture::write_file(dir_ / "dir" / "gr\xC3\xBC\xC3\x9F" "e.graph", text_with_x(4));
+    // A UTF-8 name on every system (a narrow name is the ANSI code page's
+    // on Windows).
+    fixture::write_file(dir_ / "dir" / fs::path(u8"gr\u00FC\u00DFe.graph"), text_with_x(4));
     fixture::write_file(dir_ / "g.graph", text_with_x(5));
     fixture::write_file(dir_ / "dir" / "g", text_with_x(6));  // never the file opened
   }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#if defined(_WIN32)
+#include <windows.h>
+extern "C" double __mingw_strtod(const char *text, char **stop);
+#endif
 
 #include <locale.h>
 #include <clocale>
@@ -116,7 +120,11 @@ void LoadCall::check_ownership() {
     EXPECT_EQ(live.count(graph_name), 0u) << "graph_name must not come from the host heap";
     for (const auto &e : events) EXPECT_NE(e.block, graph_name) << "graph_name must not come from the host heap";
     // Asks malloc itself about the block (the sanitizers check the pointer).
+#if defined(_WIN32)
+    EXPECT_GE(::_msize(graph_name), std::strlen(graph_name) + 1);
+#else
     EXPECT_GE(::malloc_usable_size(graph_name), std::strlen(graph_name) + 1);
+#endif
     if (name_length != unset) {
       EXPECT_EQ(std::strlen(graph_name), static_cast<std::size_t>(name_length));
     }
@@ -135,6 +143,12 @@ LoadCall::~LoadCall() {
 }
 
 int open_descriptors() {
+#if defined(_WIN32)
+  // The process's handles: an open file holds one.
+  DWORD handles = 0;
+  (void)::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+  return static_cast<int>(handles);
+#endif
   int count = 0;
   for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     (void)entry;
@@ -177,9 +191,20 @@ std::string first_lines(const std::string &text, int count) {
 }
 
 double c_strtod(const std::string &text) {
+#if defined(_WIN32)
+  // MinGW's strtod, which reads hexadecimal reals, in a C locale of this
+  // thread's own.
+  const int per_thread = ::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  std::setlocale(LC_NUMERIC, "C");
+  const double value = ::__mingw_strtod(text.c_str(), nullptr);
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  ::_configthreadlocale(per_thread);
+#else
   const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   const double value = ::strtod_l(text.c_str(), nullptr, c);
   ::freelocale(c);
+#endif
   return value;
 }
 

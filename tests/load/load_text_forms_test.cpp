@@ -234,14 +234,19 @@ TEST_F(LoadTextForms, IntegersWithSignsAndLeadingZeros) {
 }
 
 TEST_F(LoadTextForms, ADecimalCommaLocaleDoesNotChangeWhatIsRead) {
-  // The build makes the locale in the test tree; the tests find it there.
-  ::setenv("LOCPATH", GRAPHFILE_TEST_LOCALE_DIR, 0);
   const gfclient::Graph g = fixture::generated(30, 60, 9);
   const std::string generated_text = loadtest::saved_text(g);
   const std::string forms = "0x1.8p1 1e-400 1e-310 -inf 1.5E+000 7 2.5";
 
+#if defined(_WIN32)
+  fixture::ProcessLocale german("German_Germany.1252");
+  ASSERT_TRUE(german.ok()) << "the system has no German locale";
+#else
+  // The build makes the locale in the test tree; the tests find it there.
+  ::setenv("LOCPATH", GRAPHFILE_TEST_LOCALE_DIR, 0);
   fixture::ProcessLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok()) << "the test locale de_DE.UTF-8 is missing under " GRAPHFILE_TEST_LOCALE_DIR;
+#endif
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
   expect_loads_as(example(), fixture::worked_example());

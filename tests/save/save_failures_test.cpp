@@ -301,6 +301,7 @@ TEST_F(SaveRefusal, TargetThatIsADirectoryIsReported) {
     SaveCall call(fixture::worked_example(), " ", "x");
     expect_failed_after_checks(call, " ", "x", "Unable to write file in directory " + dir_.str() + ", check access");
   }
+#if !defined(_WIN32)  // links there need a privilege
   {
     // A link to a directory is no better.
     fs::create_directory_symlink("sub", dir_ / "tosub.graph");
@@ -308,6 +309,7 @@ TEST_F(SaveRefusal, TargetThatIsADirectoryIsReported) {
     expect_failed_after_checks(call, dir_.str() + "/tosub", "g",
                                "Unable to write file in directory " + dir_.str() + ", check access");
   }
+#endif
 }
 
 TEST_F(SaveRefusal, AGraphNameThatIsNoFileNameAndAnEmptyPathAreRefused) {
@@ -356,6 +358,9 @@ TEST_F(SaveRefusal, AGraphNameThatIsNoFileNameAndAnEmptyPathAreRefused) {
 }
 
 TEST(SaveCurrentDirectory, UnreadableCurrentDirectoryGoesToKrelerror) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows lets no one remove a process's current directory";
+#else
   // The current directory is removed under the process; the save runs in a
   // child so that the test process keeps a current directory.
   fixture::TempDir dir;
@@ -382,6 +387,7 @@ TEST(SaveCurrentDirectory, UnreadableCurrentDirectoryGoesToKrelerror) {
   EXPECT_EQ(reports[0].number, 999);
   EXPECT_EQ(reports[0].text, "Could not get current working directory: No such file or directory\n");
   EXPECT_EQ(fixture::entries(dir.path()), std::vector<std::string>{});
+#endif
 }
 
 }  // namespace

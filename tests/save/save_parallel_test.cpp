@@ -101,15 +101,9 @@ class Setting {
  public:
   explicit Setting(const char *value) {
     if (const char *old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
+    fixture::set_environment(name, value);
   }
-  ~Setting() {
-    if (old_) {
-      ::setenv(name, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
+  ~Setting() { fixture::set_environment(name, old_ ? old_->c_str() : nullptr); }
   Setting(const Setting &) = delete;
   Setting &operator=(const Setting &) = delete;
 

@@ -1,12 +1,14 @@
 #include "save_support.h"
 
+#include <locale.h>
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <grp.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +24,26 @@ namespace {
 
 // Makes the C locale the calling thread's locale for the object's life, so
 // that printf writes a decimal point whatever the process's locale is.
+#if defined(_WIN32)
+class CLocaleHere {
+ public:
+  CLocaleHere() : per_thread_(::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE)) {
+    const char *now = std::setlocale(LC_ALL, nullptr);
+    if (now != nullptr) previous_ = now;
+    if (std::setlocale(LC_ALL, "C") == nullptr) throw std::runtime_error("setlocale failed");
+  }
+  ~CLocaleHere() {
+    if (!previous_.empty()) std::setlocale(LC_ALL, previous_.c_str());
+    ::_configthreadlocale(per_thread_);
+  }
+  CLocaleHere(const CLocaleHere &) = delete;
+  CLocaleHere &operator=(const CLocaleHere &) = delete;
+
+ private:
+  int per_thread_;
+  std::string previous_;
+};
+#else
 class CLocaleHere {
  public:
   CLocaleHere() : c_(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {
@@ -39,6 +61,7 @@ class CLocaleHere {
   locale_t c_;
   locale_t previous_;
 };
+#endif
 
 }  // namespace
 
@@ -253,6 +276,7 @@ std::vector<minihost::Report> decode_reports(const std::string &data) {
   return out;
 }
 
+#if !defined(_WIN32)
 ChildResult in_child(const std::function<std::string()> &body) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -306,5 +330,6 @@ bool become_nobody() {
 
 Umask::Umask(unsigned mask) : previous_(::umask(static_cast<mode_t>(mask))) {}
 Umask::~Umask() { ::umask(static_cast<mode_t>(previous_)); }
+#endif
 
 }  // namespace savetest

@@ -205,7 +205,11 @@ TEST_F(SaveText, RealsAreWrittenAsPrintfWritesThem) {
       -0.0,           5e-324,           DBL_MIN,         DBL_MAX,       -DBL_MAX,     1e100,
       1e-100,         123456789012.0,   -2.5e-7,         0.1,           1e21,         9.9999996e-5,
       std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-      std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+      std::numeric_limits<double>::quiet_NaN(),
+#if !defined(_WIN32)  // the reference's printf writes a negative NaN as "nan" there
+      -std::numeric_limits<double>::quiet_NaN()
+#endif
+  };
   gfclient::Graph g;
   for (std::size_t i = 0; i < values.size(); ++i) {
     fixture::add_node(g, {.name = "v" + std::to_string(i), .demand = values[i]});

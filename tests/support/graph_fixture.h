@@ -121,6 +121,9 @@ gfclient::Graph generated(int nodes, int arcs, unsigned seed = 1);
 std::string read_file(const std::filesystem::path &path);
 void write_file(const std::filesystem::path &path, const std::string &text);
 
+// Sets the environment variable `name` to `value`, or removes it for null.
+void set_environment(const char *name, const char *value);
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
 class TempDir {

@@ -1,0 +1,62 @@
+// Reading a file's bytes at an offset on Windows (blocks.h).
+#include <windows.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "runtime/blocks.h"
+
+namespace graphfile::rt {
+namespace {
+
+HANDLE handle_of(std::FILE *file) {
+  return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+}
+
+// Reads up to `size` bytes from `offset` through `handle`; -1 on an error.
+long long read_through(HANDLE handle, char *into, std::size_t size, std::uint64_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    OVERLAPPED at{};
+    const std::uint64_t position = offset + got;
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(size - got, std::size_t{1} << 30));
+    DWORD n = 0;
+    if (::ReadFile(handle, into + got, want, &n, &at) == 0) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      errno = EIO;
+      return -1;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return static_cast<long long>(got);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> file_size(std::FILE *file) {
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(handle_of(file), &size) == 0 || size.QuadPart < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+// ReadFile at an offset given in OVERLAPPED leaves the position of a
+// handle opened for synchronous reads after the bytes read, and the
+// stream's next read would start there.  So the reads go through a handle
+// of their own on the same file, with a position of its own.
+long long read_at(std::FILE *file, char *into, std::size_t size, std::uint64_t offset) {
+  const HANDLE handle = ::ReOpenFile(handle_of(file), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EIO;
+    return -1;
+  }
+  const auto got = read_through(handle, into, size, offset);
+  ::CloseHandle(handle);
+  return got;
+}
+
+}  // namespace graphfile::rt
