@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bindings/host.h"
+#include "bindings/values.h"
 #include "client/client.h"
 #include "formats/vocabulary.h"
 
@@ -141,13 +142,13 @@ NDArray values_in(const octave_value &v, const std::string &field, std::size_t c
   return v.array_value();
 }
 
-int integer_in(double value, const std::string &field, octave_idx_type index) {
-  if (!(value == std::floor(value)) || value < std::numeric_limits<int>::min() ||
-      value > std::numeric_limits<int>::max()) {
-    bad_struct(field + (index < 0 ? std::string() : "(" + std::to_string(index + 1) + ")") + " is " +
-               std::to_string(value) + ", not a 32-bit integer");
+int integer_in(double value, const std::string &what, octave_idx_type index) {
+  const std::optional<int> integer = gfbind::integer_of(value);
+  if (!integer) {
+    bad_struct(what + (index < 0 ? std::string() : "(" + std::to_string(index + 1) + ")") + " is " +
+               gfbind::number_text(value) + ", not a 32-bit integer");
   }
-  return static_cast<int>(value);
+  return *integer;
 }
 
 void ints_in(const octave_value &v, const std::string &field, std::size_t count, const char *per,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bindings/host.h"
+#include "bindings/values.h"
 #include "client/client.h"
 #include "formats/vocabulary.h"
 
@@ -115,12 +116,12 @@ void check_length(SEXP v, const std::string &what, std::size_t count, const char
 }
 
 int integer_in(double value, const std::string &what, R_xlen_t index) {
-  if (!(value == std::floor(value)) || value < std::numeric_limits<int>::min() ||
-      value > std::numeric_limits<int>::max()) {
+  const std::optional<int> integer = gfbind::integer_of(value);
+  if (!integer) {
     refuse(what + (index < 0 ? std::string() : "[" + std::to_string(index + 1) + "]") + " is " +
-           (std::isnan(value) ? std::string("NA") : std::to_string(value)) + ", not a 32-bit integer");
+           (R_IsNA(value) ? std::string("NA") : gfbind::number_text(value)) + ", not a 32-bit integer");
   }
-  return static_cast<int>(value);
+  return *integer;
 }
 
 void ints_in(SEXP v, const std::string &what, std::size_t count, const char *per, std::vector<int> &out) {
