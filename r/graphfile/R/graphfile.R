@@ -82,8 +82,12 @@ column_from <- function(attrs, entry, count, graph, what) {
     return(if (entry$kind == "integer") rep(as.integer(fallback), count) else rep(0, count))
   }
   if (entry$kind == "integer") {
-    if (name %in% c("x", "y") && is.double(value)) value <- round(value)
-    return(value)
+    if (is.double(value)) {
+      if (name %in% c("x", "y")) value <- round(value)
+      odd <- which(!is.na(value) & value != round(value))
+      if (length(odd) > 0) stop(sprintf("%s %s %s is not a whole number", what, name, value[odd[1]]), call. = FALSE)
+    }
+    return(as.integer(value))
   }
   as.double(value)
 }
@@ -106,7 +110,7 @@ from_igraph <- function(g) {
       # An odd graph type (5, -3) goes through when it agrees with the graph.
       graph$graph_type <- if (!is.null(value) && (value != 0) == directed) as.integer(value) else as.integer(directed)
     } else {
-      graph[[entry$name]] <- if (is.null(value)) entry$value else value
+      graph[[entry$name]] <- if (is.null(value)) entry$value else as.integer(value)
     }
   }
   va <- igraph::vertex_attr(g)
@@ -125,7 +129,7 @@ from_igraph <- function(g) {
     out
   }
   nodes <- as.data.frame(fields(va, vocabulary$node, n, "a vertex's"), stringsAsFactors = FALSE)
-  arcs <- as.data.frame(c(list(tail = ends[, 1], head = ends[, 2]), fields(ea, vocabulary$arc, m, "an edge's")),
+  arcs <- as.data.frame(c(list(tail = as.integer(ends[, 1]), head = as.integer(ends[, 2])), fields(ea, vocabulary$arc, m, "an edge's")),
                         stringsAsFactors = FALSE)
   structure(c(graph, list(nodes = nodes, arcs = arcs)), class = "graphfile")
 }
