@@ -75,6 +75,10 @@ std::vector<std::string> Reports::take() {
   return std::exchange(thread_reports, {});
 }
 
+void release(void *block) noexcept {
+  std::free(block);
+}
+
 Failure failure_of(std::string_view report) {
   for (const KindOfMessage &kind : kinds) {
     if (report.starts_with(kind.start)) return kind.failure;
@@ -106,7 +110,7 @@ GFBIND_SERVICE void *MyHeapAlloc(size_t size, const char *, int) {
 }
 
 GFBIND_SERVICE void MyHeapFree(void *block, const char *, int) {
-  std::free(block);
+  gfbind::release(block);
 }
 
 GFBIND_SERVICE int Krelerror(int, const char *format, ...) {

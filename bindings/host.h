@@ -26,6 +26,9 @@ class Reports {
   std::vector<std::string> take();
 };
 
+// Releases a block of the host heap: what MyHeapFree does.
+void release(void *block) noexcept;
+
 // What a failed call's first report says went wrong: the file is no valid
 // .graph file or the graph cannot be saved as one, a file or directory
 // could not be reached, or the library ran out of memory.

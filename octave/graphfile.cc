@@ -15,12 +15,15 @@
 #include <octave/oct.h>
 #include <octave/ov-struct.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "bindings/host.h"
+#include "bindings/loaded.h"
 #include "bindings/values.h"
 #include "client/client.h"
 #include "formats/vocabulary.h"
@@ -55,65 +58,79 @@ std::string field_of(const Attribute &a) {
   error_with_id("graphfile:bad_struct", "graphfile_save: %s", text.c_str());
 }
 
-Cell cell_of(const std::vector<std::string> &names) {
-  Cell out(dim_vector(static_cast<octave_idx_type>(names.size()), 1));
-  for (std::size_t i = 0; i < names.size(); ++i) out(static_cast<octave_idx_type>(i)) = names[i];
-  return out;
-}
+static_assert(sizeof(octave_int32) == sizeof(int), "an int32 column holds the library's integers as they are");
 
-octave_value column_of(const std::vector<int> &values) {
-  int32NDArray out(dim_vector(static_cast<octave_idx_type>(values.size()), 1));
+// A column of `count` elements from a block a load handed out (zeros for
+// none).
+octave_value column_of(const int *block, std::size_t count) {
+  int32NDArray out(dim_vector(static_cast<octave_idx_type>(count), 1));
   octave_int32 *data = out.fortran_vec();
-  for (std::size_t i = 0; i < values.size(); ++i) data[i] = values[i];
+  if (block != nullptr) std::copy(block, block + count, data);
   return out;
 }
 
-octave_value column_of(const std::vector<double> &values) {
-  ColumnVector out(static_cast<octave_idx_type>(values.size()));
-  double *data = out.fortran_vec();
-  for (std::size_t i = 0; i < values.size(); ++i) data[i] = values[i];
+octave_value column_of(const double *block, std::size_t count) {
+  ColumnVector out(static_cast<octave_idx_type>(count), 0.0);
+  if (block != nullptr && count != 0) std::memcpy(out.fortran_vec(), block, count * sizeof(double));
   return out;
 }
 
-// Puts the fields of one domain's entries into `s`.
+// The names of a load as a cell of strings.  Each name's block is released
+// once it is copied, from the last name on, so that Octave's strings take
+// the memory just given back and the load's release (which stops at the
+// first null name) still finds the names not copied yet.
+Cell cell_of(char **names, std::size_t count) {
+  Cell out(dim_vector(static_cast<octave_idx_type>(count), 1));
+  if (names == nullptr) return out;
+  for (std::size_t i = count; i-- > 0;) {
+    out(static_cast<octave_idx_type>(i)) = octave_value(names[i]);
+    gfbind::release(names[i]);
+    names[i] = nullptr;
+  }
+  return out;
+}
+
+// Puts the fields of one domain's entries into `s`, each array turned
+// into its Octave array straight from the block the load handed out.
 template <std::size_t N>
-void put(octave_scalar_map &s, const Graph &g, const std::array<Attribute, N> &table) {
+void put(octave_scalar_map &s, const gfclient::Loaded &loaded, const Graph &scalars,
+         const std::array<Attribute, N> &table) {
+  const auto nodes = static_cast<std::size_t>(std::max(loaded.node_count_copy, 0));
+  const auto arcs = static_cast<std::size_t>(std::max(loaded.arc_count, 0));
   for (const Attribute &a : table) {
     if (a.derived) continue;
     const std::string field = field_of(a);
+    const std::size_t count = a.domain == Domain::node ? nodes : arcs;
     if (a.graph_text != nullptr) {
-      s.assign(field, g.*a.graph_text);
+      s.assign(field, scalars.*a.graph_text);
     } else if (a.graph_field != nullptr) {
-      s.assign(field, static_cast<double>(g.*a.graph_field));
+      s.assign(field, static_cast<double>(scalars.*a.graph_field));
     } else if (a.texts != nullptr) {
-      s.assign(field, cell_of(g.*a.texts));
+      s.assign(field, cell_of(gfbind::loaded_names(loaded, a.texts), count));
     } else if (a.ints != nullptr) {
-      s.assign(field, column_of(g.*a.ints));
+      s.assign(field, column_of(gfbind::loaded_array(loaded, a.ints), count));
     } else {
-      s.assign(field, column_of(g.*a.reals));
+      s.assign(field, column_of(gfbind::loaded_array(loaded, a.reals), count));
     }
     if (a.texts == &Graph::arc_name) {
       // The arcs' ends stand before their attributes, after their names.
-      s.assign("tail", column_of(g.tail));
-      s.assign("head", column_of(g.head));
+      s.assign("tail", column_of(gfbind::loaded_array(loaded, &Graph::tail), arcs));
+      s.assign("head", column_of(gfbind::loaded_array(loaded, &Graph::head), arcs));
     }
   }
 }
 
 octave_value load(const std::string &path) {
   gfbind::Reports reports;
-  Graph g;
-  {
-    gfclient::Loaded loaded{gfclient::Text(path)};
-    loaded.call();
-    const std::vector<std::string> texts = reports.take();
-    if (!texts.empty()) raise(texts);
-    g = loaded.graph();
-  }
+  gfclient::Loaded loaded{gfclient::Text(path)};
+  loaded.call();
+  const std::vector<std::string> texts = reports.take();
+  if (!texts.empty()) raise(texts);
+  const Graph scalars = gfclient::scalars_of(loaded);
   octave_scalar_map s;
-  put(s, g, gfformats::graph_attributes);
-  put(s, g, gfformats::node_attributes);
-  put(s, g, gfformats::arc_attributes);
+  put(s, loaded, scalars, gfformats::graph_attributes);
+  put(s, loaded, scalars, gfformats::node_attributes);
+  put(s, loaded, scalars, gfformats::arc_attributes);
   return s;
 }
 

@@ -57,10 +57,16 @@ as_igraph <- function(x) {
   need_igraph()
   if (inherits(x, "igraph")) return(x)
   vocabulary <- graphfile_vocabulary()
-  g <- igraph::make_graph(as.vector(rbind(x$arcs$tail, x$arcs$head)), n = nrow(x$nodes),
-                          directed = x$graph_type != 0)
-  igraph::vertex_attr(g) <- with_fill(x$nodes, vocabulary$node)
-  igraph::edge_attr(g) <- with_fill(x$arcs, vocabulary$arc)
+  # Vertices and edges added with their attributes at once: setting the
+  # attributes of a graph already made is several times slower.
+  # No vertex or edge added, igraph keeps no attribute: they are set apart.
+  g <- igraph::make_empty_graph(0, directed = x$graph_type != 0)
+  node_attributes <- with_fill(x$nodes, vocabulary$node)
+  arc_attributes <- with_fill(x$arcs, vocabulary$arc)
+  g <- igraph::add_vertices(g, nrow(x$nodes), attr = node_attributes)
+  if (nrow(x$nodes) == 0) igraph::vertex_attr(g) <- node_attributes
+  g <- igraph::add_edges(g, rbind(x$arcs$tail, x$arcs$head), attr = arc_attributes)
+  if (nrow(x$arcs) == 0) igraph::edge_attr(g) <- arc_attributes
   graph <- x[vocabulary$graph$name]
   igraph::graph_attr(g) <- graph
   g
@@ -87,7 +93,9 @@ column_from <- function(attrs, entry, count, graph, what) {
       odd <- which(!is.na(value) & value != round(value))
       if (length(odd) > 0) stop(sprintf("%s %s %s is not a whole number", what, name, value[odd[1]]), call. = FALSE)
     }
-    return(as.integer(value))
+    # -2147483648 is NA in R's integers: such a column stays double, as
+    # read_graphfile gives it.
+    return(if (is.double(value) && any(value == -2^31, na.rm = TRUE)) value else as.integer(value))
   }
   as.double(value)
 }

@@ -9,6 +9,7 @@
 #include <R_ext/Rdynload.h>
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bindings/host.h"
+#include "bindings/loaded.h"
 #include "bindings/values.h"
 #include "client/client.h"
 #include "formats/vocabulary.h"
@@ -39,21 +41,40 @@ SEXP failure(const std::vector<std::string> &reports) {
   return out;
 }
 
-SEXP names_of(const std::vector<std::string> &names) {
-  Rcpp::CharacterVector out(static_cast<R_xlen_t>(names.size()));
-  for (std::size_t i = 0; i < names.size(); ++i) SET_STRING_ELT(out, static_cast<R_xlen_t>(i), text_of(names[i]));
+// The names of a load as a character vector.  Each name's block is
+// released once it is copied, from the last name on, so that the load's
+// release (which stops at the first null name) still finds the names not
+// copied yet.
+SEXP names_of(char **names, std::size_t count) {
+  Rcpp::CharacterVector out(static_cast<R_xlen_t>(count));
+  if (names == nullptr) return out;
+  for (std::size_t i = count; i-- > 0;) {
+    SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
+                   Rf_mkCharLenCE(names[i], static_cast<int>(std::strlen(names[i])), CE_UTF8));
+    gfbind::release(names[i]);
+    names[i] = nullptr;
+  }
   return out;
 }
 
-SEXP column_of(const std::vector<int> &values) {
-  Rcpp::IntegerVector out(static_cast<R_xlen_t>(values.size()));
-  if (!values.empty()) std::memcpy(INTEGER(out), values.data(), values.size() * sizeof(int));
+// A column of `count` elements from a block a load handed out (zeros for
+// none).
+// An integer column, or a double one where it holds -2147483648, which R's
+// integers cannot hold (it is their NA).
+SEXP column_of(const int *block, std::size_t count) {
+  if (block != nullptr && std::find(block, block + count, NA_INTEGER) != block + count) {
+    Rcpp::NumericVector out(static_cast<R_xlen_t>(count));
+    std::copy(block, block + count, REAL(out));
+    return out;
+  }
+  Rcpp::IntegerVector out(static_cast<R_xlen_t>(count));
+  if (block != nullptr && count != 0) std::memcpy(INTEGER(out), block, count * sizeof(int));
   return out;
 }
 
-SEXP column_of(const std::vector<double> &values) {
-  Rcpp::NumericVector out(static_cast<R_xlen_t>(values.size()));
-  if (!values.empty()) std::memcpy(REAL(out), values.data(), values.size() * sizeof(double));
+SEXP column_of(const double *block, std::size_t count) {
+  Rcpp::NumericVector out(static_cast<R_xlen_t>(count));
+  if (block != nullptr && count != 0) std::memcpy(REAL(out), block, count * sizeof(double));
   return out;
 }
 
@@ -66,25 +87,26 @@ Rcpp::List frame(Rcpp::List columns, std::vector<std::string> names, std::size_t
 }
 
 // The columns of a node or arc table: the vocabulary's entries that have a
-// value of their own (every one but fill), the arcs' ends first.
+// value of their own (every one but fill), the arcs' ends first, each
+// straight from the block the load handed out.
 template <std::size_t N>
-Rcpp::List table_of(const Graph &g, const std::array<Attribute, N> &table, std::size_t rows) {
+Rcpp::List table_of(const gfclient::Loaded &loaded, const std::array<Attribute, N> &table, std::size_t rows) {
   Rcpp::List columns;
   std::vector<std::string> names;
   if (table.front().domain == Domain::arc) {
-    columns.push_back(column_of(g.tail));
-    columns.push_back(column_of(g.head));
+    columns.push_back(column_of(gfbind::loaded_array(loaded, &Graph::tail), rows));
+    columns.push_back(column_of(gfbind::loaded_array(loaded, &Graph::head), rows));
     names = {"tail", "head"};
   }
   for (const Attribute &a : table) {
     if (a.derived) continue;
     names.emplace_back(a.name);
     if (a.texts != nullptr) {
-      columns.push_back(names_of(g.*a.texts));
+      columns.push_back(names_of(gfbind::loaded_names(loaded, a.texts), rows));
     } else if (a.ints != nullptr) {
-      columns.push_back(column_of(g.*a.ints));
+      columns.push_back(column_of(gfbind::loaded_array(loaded, a.ints), rows));
     } else {
-      columns.push_back(column_of(g.*a.reals));
+      columns.push_back(column_of(gfbind::loaded_array(loaded, a.reals), rows));
     }
   }
   return frame(columns, names, rows);
@@ -271,14 +293,11 @@ RcppExport SEXP graphfile_read(SEXP path_sexp) {
   BEGIN_RCPP
   const std::string path = Rf_translateChar(STRING_ELT(path_sexp, 0));
   gfbind::Reports reports;
-  Graph g;
-  {
-    gfclient::Loaded loaded{gfclient::Text(path)};
-    loaded.call();
-    const std::vector<std::string> texts = reports.take();
-    if (!texts.empty()) return failure(texts);
-    g = loaded.graph();
-  }
+  gfclient::Loaded loaded{gfclient::Text(path)};
+  loaded.call();
+  const std::vector<std::string> texts = reports.take();
+  if (!texts.empty()) return failure(texts);
+  const Graph g = gfclient::scalars_of(loaded);
   Rcpp::List out;
   std::vector<std::string> names;
   for (const Attribute &a : gfformats::graph_attributes) {
@@ -286,11 +305,11 @@ RcppExport SEXP graphfile_read(SEXP path_sexp) {
     if (a.graph_text != nullptr) {
       out.push_back(Rcpp::CharacterVector::create(text_of(g.*a.graph_text)));
     } else {
-      out.push_back(Rcpp::IntegerVector::create(g.*a.graph_field));
+      out.push_back(column_of(&(g.*a.graph_field), 1));
     }
   }
-  out.push_back(table_of(g, gfformats::node_attributes, g.node_name.size()));
-  out.push_back(table_of(g, gfformats::arc_attributes, g.arc_name.size()));
+  out.push_back(table_of(loaded, gfformats::node_attributes, static_cast<std::size_t>(loaded.node_count_copy)));
+  out.push_back(table_of(loaded, gfformats::arc_attributes, static_cast<std::size_t>(loaded.arc_count)));
   names.emplace_back("nodes");
   names.emplace_back("arcs");
   out.attr("names") = Rcpp::wrap(names);

@@ -17,9 +17,16 @@ c_host_load <- function(path) {
   lapply(strsplit(out, " ", fixed = TRUE), function(words) {
     key <- strsplit(words[1], ".", fixed = TRUE)[[1]]
     values <- words[-(1:2)]
-    value <- switch(words[2], text = enc2utf8(values), integer = as.integer(values), real = as.double(values))
+    value <- switch(words[2], text = enc2utf8(values), integer = integers(values), real = as.double(values))
     list(domain = key[1], attribute = key[2], value = value)
   })
+}
+
+# Integers as the package gives them: double where one is -2147483648,
+# which R's integers cannot hold.
+integers <- function(texts) {
+  value <- as.double(texts)
+  if (any(value == -2^31)) value else as.integer(value)
 }
 
 bytes_of <- function(path) readBin(path, "raw", file.size(path))
