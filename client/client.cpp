@@ -186,15 +186,22 @@ void Loaded::release() {
   static_cast<LoadOutputs &>(*this) = LoadOutputs{};
 }
 
-Graph Loaded::graph() const {
+Graph scalars_of(const LoadOutputs &o) {
   Graph g;
-  if (!no_block(graph_name)) g.name.assign(graph_name, name_length > 0 ? static_cast<std::size_t>(name_length) : 0);
-  g.directed = directed;
-  g.default_node_diameter = default_node_diameter;
-  g.default_node_border = default_node_border;
-  g.default_arc_width = default_arc_width;
-  g.default_hilited_arc_width = default_hilited_arc_width;
-  g.default_font_size = default_font_size;
+  if (!no_block(o.graph_name)) {
+    g.name.assign(o.graph_name, o.name_length > 0 ? static_cast<std::size_t>(o.name_length) : 0);
+  }
+  g.directed = o.directed;
+  g.default_node_diameter = o.default_node_diameter;
+  g.default_node_border = o.default_node_border;
+  g.default_arc_width = o.default_arc_width;
+  g.default_hilited_arc_width = o.default_hilited_arc_width;
+  g.default_font_size = o.default_font_size;
+  return g;
+}
+
+Graph Loaded::graph() const {
+  Graph g = scalars_of(*this);
   const int n = node_count_copy;
   const int a = arc_count;
   const auto names = [](char *const *array, int count) {

@@ -202,6 +202,10 @@ class Loaded : public LoadOutputs {
   std::size_t path_offset_;  // where the text starts in path_storage
 };
 
+// The graph name, the graph type and the defaults of loaded outputs, in a
+// Graph without nodes or arcs (a null name reads as empty).
+Graph scalars_of(const LoadOutputs &o);
+
 // Loads the file `path` names: Loaded(path, options) and call().
 Loaded load(Text path, LoadOptions options = {});
 

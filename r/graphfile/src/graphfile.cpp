@@ -1,0 +1,389 @@
+// The compiled part of the R package graphfile: a read and a write through
+// the host-side call layer, and the attribute vocabulary and the palette as
+// R needs them.  The package's shared object is a host of the library of
+// its own (bindings/host.h).  A failed call returns the library's first
+// report, as a string with the attribute "kind" (bad_file, access,
+// memory), which R/graphfile.R raises as a condition of class
+// graphfile_error; a list that is no graph stops with a plain error naming
+// the column.
+#include <R_ext/Rdynload.h>
+#include <Rcpp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/host.h"
+#include "bindings/loaded.h"
+#include "bindings/values.h"
+#include "client/client.h"
+#include "formats/vocabulary.h"
+
+namespace {
+
+using gfclient::Graph;
+using gfformats::Attribute;
+using gfformats::Domain;
+
+SEXP text_of(const std::string &text) {
+  return Rf_mkCharLenCE(text.data(), static_cast<int>(text.size()), CE_UTF8);
+}
+
+// The first report of a failed call, for R/graphfile.R to raise.
+SEXP failure(const std::vector<std::string> &reports) {
+  Rcpp::CharacterVector out(1);
+  out[0] = text_of(reports.front());
+  out.attr("kind") = gfbind::failure_name(gfbind::failure_of(reports.front()));
+  return out;
+}
+
+// The names of a load as a character vector.  Each name's block is
+// released once it is copied, from the last name on, so that the load's
+// release (which stops at the first null name) still finds the names not
+// copied yet.
+SEXP names_of(char **names, std::size_t count) {
+  Rcpp::CharacterVector out(static_cast<R_xlen_t>(count));
+  if (names == nullptr) return out;
+  for (std::size_t i = count; i-- > 0;) {
+    SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
+                   Rf_mkCharLenCE(names[i], static_cast<int>(std::strlen(names[i])), CE_UTF8));
+    gfbind::release(names[i]);
+    names[i] = nullptr;
+  }
+  return out;
+}
+
+// A column of `count` elements from a block a load handed out (zeros for
+// none).
+// An integer column, or a double one where it holds -2147483648, which R's
+// integers cannot hold (it is their NA).
+SEXP column_of(const int *block, std::size_t count) {
+  if (block != nullptr && std::find(block, block + count, NA_INTEGER) != block + count) {
+    Rcpp::NumericVector out(static_cast<R_xlen_t>(count));
+    std::copy(block, block + count, REAL(out));
+    return out;
+  }
+  Rcpp::IntegerVector out(static_cast<R_xlen_t>(count));
+  if (block != nullptr && count != 0) std::memcpy(INTEGER(out), block, count * sizeof(int));
+  return out;
+}
+
+SEXP column_of(const double *block, std::size_t count) {
+  Rcpp::NumericVector out(static_cast<R_xlen_t>(count));
+  if (block != nullptr && count != 0) std::memcpy(REAL(out), block, count * sizeof(double));
+  return out;
+}
+
+// A data frame of the columns, `rows` long.
+Rcpp::List frame(Rcpp::List columns, std::vector<std::string> names, std::size_t rows) {
+  columns.attr("names") = Rcpp::wrap(names);
+  columns.attr("class") = "data.frame";
+  columns.attr("row.names") = Rcpp::IntegerVector::create(NA_INTEGER, -static_cast<int>(rows));
+  return columns;
+}
+
+// The columns of a node or arc table: the vocabulary's entries that have a
+// value of their own (every one but fill), the arcs' ends first, each
+// straight from the block the load handed out.
+template <std::size_t N>
+Rcpp::List table_of(const gfclient::Loaded &loaded, const std::array<Attribute, N> &table, std::size_t rows) {
+  Rcpp::List columns;
+  std::vector<std::string> names;
+  if (table.front().domain == Domain::arc) {
+    columns.push_back(column_of(gfbind::loaded_array(loaded, &Graph::tail), rows));
+    columns.push_back(column_of(gfbind::loaded_array(loaded, &Graph::head), rows));
+    names = {"tail", "head"};
+  }
+  for (const Attribute &a : table) {
+    if (a.derived) continue;
+    names.emplace_back(a.name);
+    if (a.texts != nullptr) {
+      columns.push_back(names_of(gfbind::loaded_names(loaded, a.texts), rows));
+    } else if (a.ints != nullptr) {
+      columns.push_back(column_of(gfbind::loaded_array(loaded, a.ints), rows));
+    } else {
+      columns.push_back(column_of(gfbind::loaded_array(loaded, a.reals), rows));
+    }
+  }
+  return frame(columns, names, rows);
+}
+
+// ---------------------------------------------------------------------------
+// Writing: the graph in an R list
+// ---------------------------------------------------------------------------
+
+[[noreturn]] void refuse(const std::string &text) {
+  throw Rcpp::exception(("write_graphfile: " + text).c_str(), false);
+}
+
+// Element `name` of the list `x`, or R_NilValue.
+SEXP element(SEXP x, std::string_view name) {
+  const SEXP names = Rf_getAttrib(x, R_NamesSymbol);
+  if (names == R_NilValue) return R_NilValue;
+  for (R_xlen_t i = 0; i < Rf_xlength(x); ++i) {
+    if (name == CHAR(STRING_ELT(names, i))) return VECTOR_ELT(x, i);
+  }
+  return R_NilValue;
+}
+
+void check_length(SEXP v, const std::string &what, std::size_t count, const char *per) {
+  if (static_cast<std::size_t>(Rf_xlength(v)) != count) {
+    refuse(what + " has " + std::to_string(Rf_xlength(v)) + " values, not " + std::to_string(count) + " (one " + per +
+           ")");
+  }
+}
+
+int integer_in(double value, const std::string &what, R_xlen_t index) {
+  const std::optional<int> integer = gfbind::integer_of(value);
+  if (!integer) {
+    refuse(what + (index < 0 ? std::string() : "[" + std::to_string(index + 1) + "]") + " is " +
+           (R_IsNA(value) ? std::string("NA") : gfbind::number_text(value)) + ", not a 32-bit integer");
+  }
+  return *integer;
+}
+
+void ints_in(SEXP v, const std::string &what, std::size_t count, const char *per, std::vector<int> &out) {
+  check_length(v, what, count, per);
+  out.resize(count);
+  if (TYPEOF(v) == INTSXP && !Rf_isFactor(v)) {
+    const int *data = INTEGER(v);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (data[i] == NA_INTEGER) refuse(what + "[" + std::to_string(i + 1) + "] is NA");
+      out[i] = data[i];
+    }
+  } else if (TYPEOF(v) == REALSXP) {
+    const double *data = REAL(v);
+    for (std::size_t i = 0; i < count; ++i) out[i] = integer_in(data[i], what, static_cast<R_xlen_t>(i));
+  } else {
+    refuse(what + " must be integer or double");
+  }
+}
+
+void reals_in(SEXP v, const std::string &what, std::size_t count, const char *per, std::vector<double> &out) {
+  check_length(v, what, count, per);
+  out.resize(count);
+  if (TYPEOF(v) == REALSXP) {
+    if (count != 0) std::memcpy(out.data(), REAL(v), count * sizeof(double));
+  } else if (TYPEOF(v) == INTSXP && !Rf_isFactor(v)) {
+    const int *data = INTEGER(v);
+    for (std::size_t i = 0; i < count; ++i) {
+      out[i] = data[i] == NA_INTEGER ? std::numeric_limits<double>::quiet_NaN() : data[i];
+    }
+  } else {
+    refuse(what + " must be double or integer");
+  }
+}
+
+std::vector<std::string> texts_in(SEXP v, const std::string &what) {
+  if (TYPEOF(v) != STRSXP) refuse(what + " must be a character vector");
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(Rf_xlength(v)));
+  for (R_xlen_t i = 0; i < Rf_xlength(v); ++i) {
+    const SEXP s = STRING_ELT(v, i);
+    if (s == NA_STRING) refuse(what + "[" + std::to_string(i + 1) + "] is NA");
+    out.emplace_back(Rf_translateCharUTF8(s));
+  }
+  return out;
+}
+
+// The graph in `x`: list(name, graph_type, default_*, nodes, arcs).
+// nodes$name, arcs$tail and arcs$head are needed; an arc without a name
+// takes a<k> after its place; an absent column the vocabulary's fallback
+// (the graph's default for the sizes, else 0).
+Graph graph_of(SEXP x) {
+  if (TYPEOF(x) != VECSXP) refuse("x must be a list of nodes, arcs and the graph's attributes");
+  Graph g;
+  g.name = "graph";
+  for (const Attribute &a : gfformats::graph_attributes) {
+    const SEXP v = element(x, a.name);
+    const std::string what = std::string(a.name);
+    if (v == R_NilValue) {
+      if (a.graph_field != nullptr) g.*a.graph_field = a.graph_fallback;
+    } else if (a.graph_text != nullptr) {
+      if (TYPEOF(v) != STRSXP || Rf_xlength(v) != 1 || STRING_ELT(v, 0) == NA_STRING)
+        refuse(what + " must be a string");
+      g.*a.graph_text = Rf_translateCharUTF8(STRING_ELT(v, 0));
+    } else {
+      std::vector<int> value;
+      ints_in(v, what, 1, "value", value);
+      g.*a.graph_field = value.front();
+    }
+  }
+  const SEXP nodes = element(x, "nodes"), arcs = element(x, "arcs");
+  if (TYPEOF(nodes) != VECSXP || TYPEOF(arcs) != VECSXP) refuse("x$nodes and x$arcs must be data frames");
+  const SEXP node_names = element(nodes, gfformats::name_attribute);
+  if (node_names == R_NilValue) refuse("the column nodes$name is missing");
+  g.node_name = texts_in(node_names, "nodes$name");
+  const SEXP tail = element(arcs, "tail"), head = element(arcs, "head");
+  if (tail == R_NilValue || head == R_NilValue) refuse("the columns arcs$tail and arcs$head are needed");
+  const std::size_t node_count = g.node_name.size();
+  const auto arc_count = static_cast<std::size_t>(Rf_xlength(tail));
+  ints_in(tail, "arcs$tail", arc_count, "per arc", g.tail);
+  ints_in(head, "arcs$head", arc_count, "per arc", g.head);
+  const SEXP arc_names = element(arcs, gfformats::name_attribute);
+  if (arc_names != R_NilValue) {
+    check_length(arc_names, "arcs$name", arc_count, "per arc");
+    g.arc_name = texts_in(arc_names, "arcs$name");
+  } else {
+    g.arc_name.resize(arc_count);
+    for (std::size_t k = 0; k < arc_count; ++k) g.arc_name[k] = "a" + std::to_string(k + 1);
+  }
+  const auto fill = [&g](SEXP table, const char *table_name, const Attribute &a, std::size_t count, const char *per) {
+    const SEXP v = element(table, a.name);
+    const std::string what = std::string(table_name) + "$" + std::string(a.name);
+    if (v != R_NilValue) {
+      if (a.ints != nullptr) {
+        ints_in(v, what, count, per, g.*a.ints);
+      } else {
+        reals_in(v, what, count, per, g.*a.reals);
+      }
+    } else if (a.ints != nullptr) {
+      (g.*a.ints).assign(count, a.fallback != nullptr ? g.*a.fallback : 0);
+    } else {
+      (g.*a.reals).assign(count, 0.0);
+    }
+  };
+  for (const Attribute &a : gfformats::node_fields) fill(nodes, "nodes", a, node_count, "per node");
+  for (const Attribute &a : gfformats::arc_fields) fill(arcs, "arcs", a, arc_count, "per arc");
+  return g;
+}
+
+const char *kind_name(gfformats::Kind kind) {
+  switch (kind) {
+    case gfformats::Kind::integer:
+      return "integer";
+    case gfformats::Kind::real:
+      return "double";
+    case gfformats::Kind::text:
+      break;
+  }
+  return "character";
+}
+
+template <std::size_t N>
+Rcpp::List vocabulary_of(const std::array<Attribute, N> &table) {
+  Rcpp::CharacterVector names(N), kinds(N), fallback(N);
+  Rcpp::LogicalVector derived(N);
+  Rcpp::IntegerVector value(N);
+  for (std::size_t i = 0; i < N; ++i) {
+    const Attribute &a = table[i];
+    names[i] = std::string(a.name);
+    kinds[i] = kind_name(a.kind);
+    derived[i] = a.derived;
+    value[i] = a.graph_fallback;
+    fallback[i] = NA_STRING;
+    if (a.fallback != nullptr) {
+      for (const Attribute &g : gfformats::graph_attributes) {
+        if (g.graph_field == a.fallback) fallback[i] = std::string(g.name);
+      }
+    }
+  }
+  return frame(Rcpp::List::create(names, kinds, derived, fallback, value),
+               {"name", "kind", "derived", "fallback", "value"}, N);
+}
+
+}  // namespace
+
+// read_graphfile's call: the graph, or the failure.
+RcppExport SEXP graphfile_read(SEXP path_sexp) {
+  BEGIN_RCPP
+  const std::string path = Rf_translateChar(STRING_ELT(path_sexp, 0));
+  gfbind::Reports reports;
+  gfclient::Loaded loaded{gfclient::Text(path)};
+  loaded.call();
+  const std::vector<std::string> texts = reports.take();
+  if (!texts.empty()) return failure(texts);
+  const Graph g = gfclient::scalars_of(loaded);
+  Rcpp::List out;
+  std::vector<std::string> names;
+  for (const Attribute &a : gfformats::graph_attributes) {
+    names.emplace_back(a.name);
+    if (a.graph_text != nullptr) {
+      out.push_back(Rcpp::CharacterVector::create(text_of(g.*a.graph_text)));
+    } else {
+      out.push_back(column_of(&(g.*a.graph_field), 1));
+    }
+  }
+  out.push_back(table_of(loaded, gfformats::node_attributes, static_cast<std::size_t>(loaded.node_count_copy)));
+  out.push_back(table_of(loaded, gfformats::arc_attributes, static_cast<std::size_t>(loaded.arc_count)));
+  names.emplace_back("nodes");
+  names.emplace_back("arcs");
+  out.attr("names") = Rcpp::wrap(names);
+  out.attr("class") = "graphfile";
+  return out;
+  END_RCPP
+}
+
+// write_graphfile's call: NULL, or the failure.
+RcppExport SEXP graphfile_write(SEXP x, SEXP path_sexp, SEXP name_sexp) {
+  BEGIN_RCPP
+  Graph g = graph_of(x);
+  if (name_sexp != R_NilValue) g.name = Rf_translateCharUTF8(STRING_ELT(name_sexp, 0));
+  const std::string path = Rf_translateChar(STRING_ELT(path_sexp, 0));
+  gfbind::Reports reports;
+  gfclient::save(g, gfclient::Text(path), gfclient::Text(g.name));
+  const std::vector<std::string> texts = reports.take();
+  if (!texts.empty()) return failure(texts);
+  return R_NilValue;
+  END_RCPP
+}
+
+// The vocabulary: a data frame per domain (graph, node, arc) of the names,
+// their R types, whether derived (fill), the graph attribute whose value an
+// absent size takes, and a graph attribute's own fallback.
+RcppExport SEXP graphfile_vocabulary() {
+  BEGIN_RCPP
+  return Rcpp::List::create(Rcpp::Named("graph") = vocabulary_of(gfformats::graph_attributes),
+                            Rcpp::Named("node") = vocabulary_of(gfformats::node_attributes),
+                            Rcpp::Named("arc") = vocabulary_of(gfformats::arc_attributes));
+  END_RCPP
+}
+
+// The palette's "#rrggbb" of each colour number.
+RcppExport SEXP graphfile_fill(SEXP colors) {
+  BEGIN_RCPP
+  const Rcpp::IntegerVector numbers(colors);
+  Rcpp::CharacterVector out(numbers.size());
+  for (R_xlen_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] == NA_INTEGER) {
+      out[i] = NA_STRING;
+    } else {
+      const std::string_view rgb = gfformats::fill_of(numbers[i]);
+      SET_STRING_ELT(out, i, Rf_mkCharLen(rgb.data(), static_cast<int>(rgb.size())));
+    }
+  }
+  return out;
+  END_RCPP
+}
+
+// The colour number of each "#rrggbb" (the nearest entry of the palette),
+// NA for what is no colour.
+RcppExport SEXP graphfile_color_of_fill(SEXP fills) {
+  BEGIN_RCPP
+  const Rcpp::CharacterVector texts(fills);
+  Rcpp::IntegerVector out(texts.size());
+  for (R_xlen_t i = 0; i < texts.size(); ++i) {
+    bool exact = false;
+    const SEXP s = STRING_ELT(texts, i);
+    const auto color = s == NA_STRING ? std::nullopt : gfformats::color_of_fill(CHAR(s), exact);
+    out[i] = color ? *color : NA_INTEGER;
+  }
+  return out;
+  END_RCPP
+}
+
+extern "C" void R_init_graphfile(DllInfo *dll) {
+  static const R_CallMethodDef calls[] = {
+      {"graphfile_read_call", reinterpret_cast<DL_FUNC>(&graphfile_read), 1},
+      {"graphfile_write_call", reinterpret_cast<DL_FUNC>(&graphfile_write), 3},
+      {"graphfile_vocabulary_call", reinterpret_cast<DL_FUNC>(&graphfile_vocabulary), 0},
+      {"graphfile_fill_call", reinterpret_cast<DL_FUNC>(&graphfile_fill), 1},
+      {"graphfile_color_of_fill_call", reinterpret_cast<DL_FUNC>(&graphfile_color_of_fill), 1},
+      {nullptr, nullptr, 0}};
+  R_registerRoutines(dll, nullptr, calls, nullptr, nullptr);
+  R_useDynamicSymbols(dll, FALSE);
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(graphfile)
+
+test_check("graphfile")
