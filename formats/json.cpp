@@ -101,7 +101,13 @@ class JsonReader {
     } catch (const simdjson::simdjson_error &error) {
       refuse_document(error.error(), started);
     }
-    return builder_.finish();
+    Imported imported = builder_.finish();
+    if (!multigraph_ && has_parallel_arcs(imported.graph)) {
+      imported.notes.push_back(
+          _("the document says \"multigraph\": false, yet links join the same nodes: they were kept as parallel "
+            "arcs, which NetworkX would merge into one edge"));
+    }
+    return imported;
   }
 
  private:
@@ -122,7 +128,7 @@ class JsonReader {
         builder_.set_directed(value.get_bool(), at(value));
       } else if (key == "multigraph") {
         multigraph_seen = true;
-        (void)value.get_bool();
+        multigraph_ = value.get_bool();
       } else if (key == "graph") {
         graph(value);
       } else if (key == "nodes") {
@@ -458,6 +464,7 @@ class JsonReader {
   std::string number_;  // the id of a node without one
   long long unnumbered_ = 0;
   bool type_given_ = false;  // the graph's attributes give its type
+  bool multigraph_ = true;   // as the document says, or NetworkX's default
 };
 
 // ---------------------------------------------------------------------------

@@ -268,6 +268,13 @@ TEST(FormatReaders, NodeLinkJsonIsReadAsNetworkXReadsIt) {
        {"a"},
        {"a", "a"},
        ""},
+      {"{\"directed\": true, \"multigraph\": false, \"nodes\": [{\"id\": \"a\"}, {\"id\": \"b\"}], \"links\": "
+       "[{\"source\": \"a\", \"target\": \"b\"}, {\"source\": \"a\", \"target\": \"b\"}]}",
+       1,
+       {"a", "b"},
+       {"a", "a"},
+       "the document says \"multigraph\": false, yet links join the same nodes: they were kept as parallel arcs, "
+       "which NetworkX would merge into one edge"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -293,8 +300,8 @@ TEST(FormatReaders, NodeLinkJsonIsReadAsNetworkXReadsIt) {
 // Each DOT file is read to its end, refused or not: the next one is read
 // from its own first byte.
 TEST(FormatReaders, DotRefusalsLeaveNothingForTheNextRead) {
-  for (const char *bad :
-       {"digraph { a } digraph { b } digraph { c }", "digraph { a } junk { x }", "digraph { a -> }"}) {
+  for (const char *bad : {"digraph { a } digraph { b } digraph { c }", "digraph { a } junk { x }", "digraph { a -> }",
+                          "digraph { a -> } digraph { y }", "digraph { a -> 2x } digraph { y }"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(read("dot", bad), gfformats::Error);
     EXPECT_EQ(read("dot", "digraph { z }").graph.node_name, std::vector<std::string>{"z"});
