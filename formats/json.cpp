@@ -125,10 +125,10 @@ class JsonReader {
       once(keys, key, at(value));
       if (key == "directed") {
         directed_seen = true;
-        builder_.set_directed(value.get_bool(), at(value));
+        builder_.set_directed(truth(value, "directed"), at(value));
       } else if (key == "multigraph") {
         multigraph_seen = true;
-        multigraph_ = value.get_bool();
+        multigraph_ = truth(value, "multigraph");
       } else if (key == "graph") {
         graph(value);
       } else if (key == "nodes") {
@@ -195,6 +195,14 @@ class JsonReader {
     const std::string why = format(_("not a valid node-link JSON document: %s"), simdjson::error_message(code));
     if (place == nullptr) builder_.refuse(why);
     builder_.refuse(Where{N_("byte %lld"), place - begin}, why);
+  }
+
+  bool truth(od::value &value, const char *key) {
+    bool truth = false;
+    if (value.get_bool().get(truth) != simdjson::SUCCESS) {
+      builder_.refuse(at(value), format(_("\"%s\" is neither true nor false"), key));
+    }
+    return truth;
   }
 
   long long offset(const char *at) const { return at == nullptr ? 0 : static_cast<long long>(at - data_.data()); }

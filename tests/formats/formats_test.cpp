@@ -133,6 +133,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"json", "{\"nodes\": [{\"id\": true}]}", "in: the node at byte 11: an id is neither a string nor a number"},
       {"json", "{\"nodes\": [], \"links\": [], \"edges\": []}",
        "in: byte 36: the document holds both \"links\" and \"edges\""},
+      {"json", "{\"directed\": 1, \"nodes\": []}", "in: byte 13: \"directed\" is neither true nor false"},
+      {"json", "{\"multigraph\": \"no\", \"nodes\": []}", "in: byte 15: \"multigraph\" is neither true nor false"},
       // a key given twice, which NetworkX takes the last of
       {"json", "{\"nodes\": [{\"id\": \"a\", \"id\": \"b\"}]}",
        "in: the node at byte 11: the key \"id\" is given twice"},
