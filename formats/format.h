@@ -43,6 +43,9 @@ struct ReadOptions {
   // and a name given before gets "_2", "_3", ...; a note tells of each.
   bool rename = false;
   std::size_t max_whole_bytes = default_max_whole_bytes;
+  // DOT: of a file of several graphs, the one of this name; empty: the file
+  // must hold one.
+  std::string graph;
 };
 
 struct WriteOptions {

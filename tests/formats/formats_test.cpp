@@ -205,7 +205,9 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        "in: not a DOT file that Graphviz reads: memory exhausted in line 1 near '{'"},
       {"dot", "digraph { a } junk", "in: not a DOT file that Graphviz reads: syntax error in line 1 near 'junk'"},
       {"dot", "digraph one { a }\ndigraph two { b }\ngraph { c }",
-       "in: the file holds 3 graphs, and a .graph file holds one"},
+       "in: the file holds 3 graphs (\"one\", \"two\", \"\"), and a .graph file holds one; --graph NAME reads the one "
+       "of that "
+       "name"},
       {"dot", "digraph { \"a b\" }",
        "in: node 1: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
       {"dot", "digraph { a [pos=\"1\"] }", "in: node 1: the pos \"1\" is not \"x,y\""},
@@ -297,6 +299,28 @@ TEST(FormatReaders, NodeLinkJsonIsReadAsNetworkXReadsIt) {
   // An integer too large for 64 bits is a real, as Python reads it.
   const Graph big = read("json", "{\"nodes\": [{\"id\": \"a\", \"demand\": 123456789012345678901234567890}]}").graph;
   EXPECT_DOUBLE_EQ(big.demand[0], 1.2345678901234568e29);
+}
+
+// Of a DOT file of several graphs, the one the option names is read, and a
+// note says the others were not.
+TEST(FormatReaders, DotGraphChosenByName) {
+  const std::string text = "digraph one { a }\ndigraph \"two\" { b -> c }\ngraph { d }\n";
+  gfformats::ReadOptions options;
+  options.graph = "two";
+  gfformats::Input input = gfformats::Input::of_text(text, "in");
+  const gfformats::Imported in = gfformats::find_format("dot")->read(input, options);
+  EXPECT_EQ(in.graph.node_name, (std::vector<std::string>{"b", "c"}));
+  EXPECT_NE(std::find(in.notes.begin(), in.notes.end(),
+                      "the file holds 3 graphs (\"one\", \"two\", \"\"): only \"two\" was read"),
+            in.notes.end());
+  options.graph = "three";
+  gfformats::Input again = gfformats::Input::of_text(text, "in");
+  try {
+    gfformats::find_format("dot")->read(again, options);
+    ADD_FAILURE() << "no refusal";
+  } catch (const gfformats::Error &error) {
+    EXPECT_STREQ(error.what(), "in: the file holds no graph named \"three\"; its graphs are \"one\", \"two\", \"\"");
+  }
 }
 
 // Each DOT file is read to its end, refused or not: the next one is read
