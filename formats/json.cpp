@@ -130,13 +130,19 @@ class JsonReader {
         multigraph_seen = true;
         multigraph_ = truth(value, "multigraph");
       } else if (key == "graph") {
+        const od::json_type type = value.type();
+        if (type != od::json_type::object && type != od::json_type::array) {
+          builder_.refuse(at(value), _("\"graph\" is neither an object nor a list of [key, value] pairs"));
+        }
         graph(value);
       } else if (key == "nodes") {
         nodes_seen = true;
+        list(value, key);
         nodes(value);
       } else if (key == "links" || key == "edges") {
         if (links_seen) builder_.refuse(at(value), _("the document holds both \"links\" and \"edges\""));
         links_seen = true;
+        list(value, key);
         links(value);
       } else {
         builder_.left_out(Domain::graph, key);
@@ -195,6 +201,12 @@ class JsonReader {
     const std::string why = format(_("not a valid node-link JSON document: %s"), simdjson::error_message(code));
     if (place == nullptr) builder_.refuse(why);
     builder_.refuse(Where{N_("byte %lld"), place - begin}, why);
+  }
+
+  void list(od::value &value, std::string_view key) {
+    if (value.type() != od::json_type::array) {
+      builder_.refuse(at(value), format(_("\"%s\" is not a list"), std::string(key).c_str()));
+    }
   }
 
   bool truth(od::value &value, const char *key) {

@@ -135,6 +135,10 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        "in: byte 36: the document holds both \"links\" and \"edges\""},
       {"json", "{\"directed\": 1, \"nodes\": []}", "in: byte 13: \"directed\" is neither true nor false"},
       {"json", "{\"multigraph\": \"no\", \"nodes\": []}", "in: byte 15: \"multigraph\" is neither true nor false"},
+      {"json", "{\"nodes\": {\"a\": {}}}", "in: byte 10: \"nodes\" is not a list"},
+      {"json", "{\"nodes\": [], \"edges\": 3}", "in: byte 23: \"edges\" is not a list"},
+      {"json", "{\"graph\": \"g\", \"nodes\": []}",
+       "in: byte 10: \"graph\" is neither an object nor a list of [key, value] pairs"},
       // a key given twice, which NetworkX takes the last of
       {"json", "{\"nodes\": [{\"id\": \"a\", \"id\": \"b\"}]}",
        "in: the node at byte 11: the key \"id\" is given twice"},
