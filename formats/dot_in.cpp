@@ -80,6 +80,14 @@ std::string one_line(std::string text) {
   return text;
 }
 
+// A graph's DOT name; empty for an anonymous graph, which cgraph names
+// "%" and its number.
+std::string_view graph_name(Agraph_t *g) {
+  const std::string_view name = agnameof(g);
+  if (name.size() > 1 && name[0] == '%' && name.find_first_not_of("0123456789", 1) == std::string_view::npos) return {};
+  return name;
+}
+
 // cgraph reads from this: the text, in blocks.
 struct TextChannel {
   std::string_view text;
@@ -145,8 +153,9 @@ class DotReader {
     const std::string text = input_.rest(options_.max_whole_bytes);
     if (text.find('\0') != std::string::npos) builder_.refuse(_("not a DOT file: it holds the byte 0"));
     // Every graph of the file is read, so that cgraph's reader is at the
-    // end of its input when it returns, and so that a second graph is not
-    // dropped unsaid.
+    // end of its input when it returns, and so that no graph is dropped
+    // unsaid: a file of several is refused, unless --graph names the one to
+    // read.
     std::unique_ptr<Agraph_t, GraphCloser> graph;
     {
       const CgraphMessages messages;
@@ -154,10 +163,14 @@ class DotReader {
       Agdisc_t discipline = {&AgMemDisc, &AgIdDisc, &io};
       TextChannel channel{text};
       long long graphs = 0;
+      std::string names;  // of the graphs, quoted, for a message
       for (;;) {
         std::unique_ptr<Agraph_t, GraphCloser> next(agread(&channel, &discipline));
         if (!next) break;
-        if (++graphs == 1) graph = std::move(next);
+        ++graphs;
+        const std::string_view name = graph_name(next.get());
+        names += (names.empty() ? "\"" : ", \"") + excerpt(name) + "\"";
+        if (!graph && (options_.graph.empty() || name == options_.graph)) graph = std::move(next);
       }
       // An error is refused, and a warning that cgraph read the text other
       // than it is written ("badly delimited number": "2x" as "2" and "x");
@@ -170,9 +183,19 @@ class DotReader {
       for (const CgraphMessage &m : messages.messages()) {
         builder_.note(format(_("Graphviz warns: %s"), excerpt(one_line(m.text)).c_str()));
       }
-      if (!graph) builder_.refuse(format(_("not a DOT file that Graphviz reads: %s"), _("no graph in it")));
+      if (graphs == 0) builder_.refuse(format(_("not a DOT file that Graphviz reads: %s"), _("no graph in it")));
+      if (!graph) {
+        builder_.refuse(format(_("the file holds no graph named \"%s\"; its graphs are %s"),
+                               excerpt(options_.graph).c_str(), names.c_str()));
+      }
+      if (graphs > 1 && options_.graph.empty()) {
+        builder_.refuse(format(_("the file holds %lld graphs (%s), and a .graph file holds one; --graph NAME reads "
+                                 "the one of that name"),
+                               graphs, names.c_str()));
+      }
       if (graphs > 1) {
-        builder_.refuse(format(_("the file holds %lld graphs, and a .graph file holds one"), graphs));
+        builder_.note(format(_("the file holds %lld graphs (%s): only \"%s\" was read"), graphs, names.c_str(),
+                             excerpt(options_.graph).c_str()));
       }
     }
     Agraph_t *g = graph.get();

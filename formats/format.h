@@ -46,6 +46,9 @@ struct ReadOptions {
   // GraphML: the attribute that names nodes and edges (yEd and Gephi keep
   // names in "label").
   std::string name_attribute = "name";
+  // DOT: of a file of several graphs, the one of this name; empty: the file
+  // must hold one.
+  std::string graph;
 };
 
 struct WriteOptions {

@@ -101,7 +101,13 @@ class JsonReader {
     } catch (const simdjson::simdjson_error &error) {
       refuse_document(error.error(), started);
     }
-    return builder_.finish();
+    Imported imported = builder_.finish();
+    if (!multigraph_ && has_parallel_arcs(imported.graph)) {
+      imported.notes.push_back(
+          _("the document says \"multigraph\": false, yet links join the same nodes: they were kept as parallel "
+            "arcs, which NetworkX would merge into one edge"));
+    }
+    return imported;
   }
 
  private:
@@ -119,18 +125,24 @@ class JsonReader {
       once(keys, key, at(value));
       if (key == "directed") {
         directed_seen = true;
-        builder_.set_directed(value.get_bool(), at(value));
+        builder_.set_directed(truth(value, "directed"), at(value));
       } else if (key == "multigraph") {
         multigraph_seen = true;
-        (void)value.get_bool();
+        multigraph_ = truth(value, "multigraph");
       } else if (key == "graph") {
+        const od::json_type type = value.type();
+        if (type != od::json_type::object && type != od::json_type::array) {
+          builder_.refuse(at(value), _("\"graph\" is neither an object nor a list of [key, value] pairs"));
+        }
         graph(value);
       } else if (key == "nodes") {
         nodes_seen = true;
+        list(value, key);
         nodes(value);
       } else if (key == "links" || key == "edges") {
         if (links_seen) builder_.refuse(at(value), _("the document holds both \"links\" and \"edges\""));
         links_seen = true;
+        list(value, key);
         links(value);
       } else {
         builder_.left_out(Domain::graph, key);
@@ -189,6 +201,20 @@ class JsonReader {
     const std::string why = format(_("not a valid node-link JSON document: %s"), simdjson::error_message(code));
     if (place == nullptr) builder_.refuse(why);
     builder_.refuse(Where{N_("byte %lld"), place - begin}, why);
+  }
+
+  void list(od::value &value, std::string_view key) {
+    if (value.type() != od::json_type::array) {
+      builder_.refuse(at(value), format(_("\"%s\" is not a list"), std::string(key).c_str()));
+    }
+  }
+
+  bool truth(od::value &value, const char *key) {
+    bool truth = false;
+    if (value.get_bool().get(truth) != simdjson::SUCCESS) {
+      builder_.refuse(at(value), format(_("\"%s\" is neither true nor false"), key));
+    }
+    return truth;
   }
 
   long long offset(const char *at) const { return at == nullptr ? 0 : static_cast<long long>(at - data_.data()); }
@@ -458,6 +484,7 @@ class JsonReader {
   std::string number_;  // the id of a node without one
   long long unnumbered_ = 0;
   bool type_given_ = false;  // the graph's attributes give its type
+  bool multigraph_ = true;   // as the document says, or NetworkX's default
 };
 
 // ---------------------------------------------------------------------------

@@ -385,6 +385,7 @@ Imported read_exchange(const std::string &name, const std::string &in, const Arg
   }
   options.rename = args.flags.count("rename") != 0;
   options.max_whole_bytes = max_size(args);
+  if (const auto graph = args.values.find("graph"); graph != args.values.end()) options.graph = graph->second;
   Imported imported;
   try {
     if (!opened) opened.emplace(gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(in) : in));

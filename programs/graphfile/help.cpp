@@ -62,8 +62,8 @@ const std::vector<Command> &commands() {
        {},
        run_check},
       {"convert",
-       N_("convert [-f|--from FORMAT] [-t|--to FORMAT] [--rename] [--max-size BYTES] [--neo4j] [--json-edges] "
-          "[-q|--quiet] IN OUT"),
+       N_("convert [-f|--from FORMAT] [-t|--to FORMAT] [--rename] [--max-size BYTES] [--graph NAME] [--neo4j] "
+          "[--json-edges] [-q|--quiet] IN OUT"),
        N_("load IN and save it again as OUT"),
        N_("Loads IN and saves it as OUT: the text is written afresh in the normal form, the data is the same.\n"
           "As the library does, OUT ending in \".graph\" or not names the file OUT.graph, and OUT naming a\n"
@@ -75,6 +75,7 @@ const std::vector<Command> &commands() {
         {"to", 't', N_("FORMAT"), exchange_formats(true)},
         {"rename", 0, nullptr, {}},
         {"max-size", 0, N_("BYTES"), {}},
+        {"graph", 0, N_("NAME"), {}},
         {"neo4j", 0, nullptr, {}},
         {"json-edges", 0, nullptr, {}},
         {"quiet", 'q', nullptr, {}}},
@@ -120,7 +121,8 @@ const std::vector<Command> &commands() {
         {"quiet", 'q', nullptr, {}}},
        run_export},
       {"import",
-       N_("import [-f|--from FORMAT] [--name-attr NAME] [--rename] [--max-size BYTES] [-q|--quiet] IN OUT"),
+       N_("import [-f|--from FORMAT] [--name-attr NAME] [--rename] [--max-size BYTES] [--graph NAME] [-q|--quiet] IN "
+          "OUT"),
        N_("read another tool's graph file into a .graph file"),
        N_("Reads GraphML as NetworkX, igraph and other tools write it, with the attribute names that export\n"
           "writes, and saves it as OUT.  A node's name is its attribute \"name\" (or NAME, given with\n"
@@ -143,11 +145,14 @@ const std::vector<Command> &commands() {
           "  a name longer than 79 bytes is cut, an empty one is \"_\", and a node name given before is\n"
           "  numbered (\"name_2\"); a warning lists the changes.\n"
           "--max-size: the largest input read whole (GraphML, GEXF, JSON, DOT), in bytes, with K, M or G\n"
-          "  after it (default 1G).  IN must be a regular file or standard input.\n"),
+          "  after it (default 1G).  IN must be a regular file or standard input.\n"
+          "--graph: of a DOT file that holds several graphs, the one of this name (without it, such a file is\n"
+          "  refused).\n"),
        {{"from", 'f', N_("FORMAT"), exchange_formats(false)},
         {"name-attr", 0, N_("NAME"), {}},
         {"rename", 0, nullptr, {}},
         {"max-size", 0, N_("BYTES"), {}},
+        {"graph", 0, N_("NAME"), {}},
         {"quiet", 'q', nullptr, {}}},
        run_import},
       {"draw",

@@ -156,6 +156,12 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"json", "{\"nodes\": [{\"id\": true}]}", "in: the node at byte 11: an id is neither a string nor a number"},
       {"json", "{\"nodes\": [], \"links\": [], \"edges\": []}",
        "in: byte 36: the document holds both \"links\" and \"edges\""},
+      {"json", "{\"directed\": 1, \"nodes\": []}", "in: byte 13: \"directed\" is neither true nor false"},
+      {"json", "{\"multigraph\": \"no\", \"nodes\": []}", "in: byte 15: \"multigraph\" is neither true nor false"},
+      {"json", "{\"nodes\": {\"a\": {}}}", "in: byte 10: \"nodes\" is not a list"},
+      {"json", "{\"nodes\": [], \"edges\": 3}", "in: byte 23: \"edges\" is not a list"},
+      {"json", "{\"graph\": \"g\", \"nodes\": []}",
+       "in: byte 10: \"graph\" is neither an object nor a list of [key, value] pairs"},
       // a key given twice, which NetworkX takes the last of
       {"json", "{\"nodes\": [{\"id\": \"a\", \"id\": \"b\"}]}",
        "in: the node at byte 11: the key \"id\" is given twice"},
@@ -226,7 +232,9 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        "in: not a DOT file that Graphviz reads: memory exhausted in line 1 near '{'"},
       {"dot", "digraph { a } junk", "in: not a DOT file that Graphviz reads: syntax error in line 1 near 'junk'"},
       {"dot", "digraph one { a }\ndigraph two { b }\ngraph { c }",
-       "in: the file holds 3 graphs, and a .graph file holds one"},
+       "in: the file holds 3 graphs (\"one\", \"two\", \"\"), and a .graph file holds one; --graph NAME reads the one "
+       "of that "
+       "name"},
       {"dot", "digraph { \"a b\" }",
        "in: node 1: the node name \"a b\" holds white space, which a .graph file cannot hold; --rename makes it "
        "\"a_b\""},
@@ -292,6 +300,13 @@ TEST(FormatReaders, NodeLinkJsonIsReadAsNetworkXReadsIt) {
        {"a"},
        {"a", "a"},
        ""},
+      {"{\"directed\": true, \"multigraph\": false, \"nodes\": [{\"id\": \"a\"}, {\"id\": \"b\"}], \"links\": "
+       "[{\"source\": \"a\", \"target\": \"b\"}, {\"source\": \"a\", \"target\": \"b\"}]}",
+       1,
+       {"a", "b"},
+       {"a", "a"},
+       "the document says \"multigraph\": false, yet links join the same nodes: they were kept as parallel arcs, "
+       "which NetworkX would merge into one edge"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -314,11 +329,33 @@ TEST(FormatReaders, NodeLinkJsonIsReadAsNetworkXReadsIt) {
   EXPECT_DOUBLE_EQ(big.demand[0], 1.2345678901234568e29);
 }
 
+// Of a DOT file of several graphs, the one the option names is read, and a
+// note says the others were not.
+TEST(FormatReaders, DotGraphChosenByName) {
+  const std::string text = "digraph one { a }\ndigraph \"two\" { b -> c }\ngraph { d }\n";
+  gfformats::ReadOptions options;
+  options.graph = "two";
+  gfformats::Input input = gfformats::Input::of_text(text, "in");
+  const gfformats::Imported in = gfformats::find_format("dot")->read(input, options);
+  EXPECT_EQ(in.graph.node_name, (std::vector<std::string>{"b", "c"}));
+  EXPECT_NE(std::find(in.notes.begin(), in.notes.end(),
+                      "the file holds 3 graphs (\"one\", \"two\", \"\"): only \"two\" was read"),
+            in.notes.end());
+  options.graph = "three";
+  gfformats::Input again = gfformats::Input::of_text(text, "in");
+  try {
+    gfformats::find_format("dot")->read(again, options);
+    ADD_FAILURE() << "no refusal";
+  } catch (const gfformats::Error &error) {
+    EXPECT_STREQ(error.what(), "in: the file holds no graph named \"three\"; its graphs are \"one\", \"two\", \"\"");
+  }
+}
+
 // Each DOT file is read to its end, refused or not: the next one is read
 // from its own first byte.
 TEST(FormatReaders, DotRefusalsLeaveNothingForTheNextRead) {
-  for (const char *bad :
-       {"digraph { a } digraph { b } digraph { c }", "digraph { a } junk { x }", "digraph { a -> }"}) {
+  for (const char *bad : {"digraph { a } digraph { b } digraph { c }", "digraph { a } junk { x }", "digraph { a -> }",
+                          "digraph { a -> } digraph { y }", "digraph { a -> 2x } digraph { y }"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(read("dot", bad), gfformats::Error);
     EXPECT_EQ(read("dot", "digraph { z }").graph.node_name, std::vector<std::string>{"z"});
