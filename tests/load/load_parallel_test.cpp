@@ -420,8 +420,8 @@ TEST(ThreadedLoad, TheThreadCountComesFromTheFileSizeOrTheSetting) {
                  static_cast<std::uint64_t>(t) <= std::min<std::uint64_t>(mib, static_cast<std::uint64_t>(most))))
         << mib << " MiB: " << t;
   }
-  // A setting holds for any size.
-  EXPECT_EQ(LoadThreads{.threads = 4}.threads_for(10), 4);
+  // A setting holds for any size, up to the processors.
+  EXPECT_EQ(LoadThreads{.threads = 4}.threads_for(10), std::min(4, processors));
   EXPECT_EQ(LoadThreads{.threads = 1}.threads_for(std::uint64_t{1} << 40), 1);
   // Chunks: a sixteenth of a thread's share, within their bounds, or as set.
   EXPECT_EQ(chosen.chunk_bytes_for(1000, 4), 64u);
