@@ -428,11 +428,11 @@ int run_convert(const Arguments &args) {
   const std::string from = chosen_format(args, "from", in, "graph");
   const std::string to = chosen_format(args, "to", out, "graph");
   if (from == "graph" && to == "graph") {
-    save_graph(load_graph(in), out);
+    save_graph(load_graph(in, max_size(args)), out);
     return exit_ok;
   }
   if (from == "graph") {
-    write_exchange(to, load_graph(in), in, out, args);
+    write_exchange(to, load_graph(in, max_size(args)), in, out, args);
     return exit_ok;
   }
   Imported imported = read_exchange(from, in, args);
