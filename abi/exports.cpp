@@ -22,7 +22,7 @@ extern "C" void saveg_(char *path, int *path_length, char *graph_name, int *name
                        double *length, double *cost, double *min_cap, double *max_cap, double *q_weight,
                        double *q_origin, double *weight, int *default_node_diameter, int *default_node_border,
                        int *default_arc_width, int *default_hilited_arc_width, int *default_font_size, int *arc_count) {
-  graphfile::GraphView g;
+  graphfile::GraphRecord g;
   g.directed = *directed;
   g.node_count = *node_count;
   g.arc_count = *arc_count;

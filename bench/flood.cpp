@@ -38,6 +38,7 @@
 #include "flood_names.h"
 #include "measure.h"
 #include "minihost.h"
+#include "options.h"
 #include "read/node_index.h"
 
 namespace {
@@ -66,28 +67,16 @@ void usage() {
       "  --no-index     skip the index alone");
 }
 
-long long parse_count(const std::string &text) {
-  char *end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || value < 1 || value > 1e8) fail("not a count: " + text);
-  return static_cast<long long>(value);
-}
-
 Options parse_options(int argc, char **argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> std::string {
-      if (i + 1 >= argc) fail(arg + " needs a value");
-      return argv[++i];
-    };
+  bench::CommandLine line(argc, argv);
+  while (line.next()) {
+    const std::string &arg = line.option();
+    const auto value = [&line] { return line.value(); };
     if (arg == "--nodes" || arg == "--lengths") {
-      std::vector<long long> &list = arg == "--nodes" ? o.nodes : o.lengths;
-      list.clear();
-      std::stringstream items(value());
-      for (std::string item; std::getline(items, item, ',');) list.push_back(parse_count(item));
+      (arg == "--nodes" ? o.nodes : o.lengths) = bench::parse_counts(arg, value(), 1e8);
     } else if (arg == "--runs") {
-      o.runs = static_cast<int>(parse_count(value()));
+      o.runs = static_cast<int>(bench::parse_count(arg, value(), 1e8));
     } else if (arg == "--dir") {
       o.dir = value();
     } else if (arg == "--keep") {

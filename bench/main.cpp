@@ -53,6 +53,7 @@
 #include "graphfile_host.h"
 #include "measure.h"
 #include "minihost.h"
+#include "options.h"
 
 namespace bench {
 namespace {
@@ -82,33 +83,6 @@ struct Options {
   std::string load_file;  // only load this file --runs times, for a profiler or an A/B comparison
   std::string save_file;  // only load this file once and save it --runs times beside itself
 };
-
-long long parse_count(const char *flag, const char *text) {
-  char *end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);  // takes 1e6 as well as 1000000
-  if (errno != 0 || end == text || *end != '\0' || v < 1 || v > 1e9) fail(std::string("bad value for ") + flag);
-  return std::llround(v);
-}
-
-// A number of rounds: 0 or more.
-int parse_rounds(const char *flag, const char *text) {
-  char *end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > 1000) fail(std::string("bad value for ") + flag);
-  return static_cast<int>(v);
-}
-
-// A comma-separated list of counts, each 1 or more.
-std::vector<int> parse_list(const char *flag, const char *text) {
-  std::vector<int> out;
-  std::istringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) out.push_back(static_cast<int>(parse_count(flag, item.c_str())));
-  if (out.empty()) fail(std::string("bad value for ") + flag);
-  return out;
-}
 
 void usage() {
   std::puts(
@@ -147,38 +121,40 @@ void usage() {
 
 Options parse_options(int argc, char **argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> const char * {
-      if (i + 1 >= argc) fail("missing value for " + arg);
-      return argv[++i];
-    };
+  bench::CommandLine line(argc, argv);
+  while (line.next()) {
+    const std::string &arg = line.option();
+    const auto value = [&line] { return line.value(); };
     if (arg == "--min") {
-      o.min_arcs = parse_count("--min", value());
+      o.min_arcs = bench::parse_count("--min", value());
     } else if (arg == "--max") {
-      o.max_arcs = parse_count("--max", value());
+      o.max_arcs = bench::parse_count("--max", value());
     } else if (arg == "--runs") {
-      o.runs = static_cast<int>(parse_count("--runs", value()));
+      o.runs = static_cast<int>(bench::parse_count("--runs", value()));
     } else if (arg == "--big-runs") {
-      o.big_runs = static_cast<int>(parse_count("--big-runs", value()));
+      o.big_runs = static_cast<int>(bench::parse_count("--big-runs", value()));
     } else if (arg == "--baseline-big-runs") {
-      o.baseline_big_runs = parse_rounds("--baseline-big-runs", value());
+      o.baseline_big_runs = bench::parse_rounds("--baseline-big-runs", value());
     } else if (arg == "--fresh-baseline-big-runs") {
-      o.fresh_baseline_big_runs = parse_rounds("--fresh-baseline-big-runs", value());
+      o.fresh_baseline_big_runs = bench::parse_rounds("--fresh-baseline-big-runs", value());
     } else if (arg == "--fresh-runs") {
-      o.fresh_runs = parse_rounds("--fresh-runs", value());
+      o.fresh_runs = bench::parse_rounds("--fresh-runs", value());
     } else if (arg == "--check-big-runs") {
-      o.check_big_runs = parse_rounds("--check-big-runs", value());
+      o.check_big_runs = bench::parse_rounds("--check-big-runs", value());
     } else if (arg == "--thread-runs") {
-      o.thread_runs = parse_rounds("--thread-runs", value());
+      o.thread_runs = bench::parse_rounds("--thread-runs", value());
     } else if (arg == "--threads") {
-      o.threads = parse_list("--threads", value());
+      o.threads.clear();
+      for (const long long count : bench::parse_counts("--threads", value()))
+        o.threads.push_back(static_cast<int>(count));
     } else if (arg == "--name-runs") {
-      o.name_runs = parse_rounds("--name-runs", value());
+      o.name_runs = bench::parse_rounds("--name-runs", value());
     } else if (arg == "--name-lengths") {
-      o.name_lengths = parse_list("--name-lengths", value());
+      o.name_lengths.clear();
+      for (const long long bytes : bench::parse_counts("--name-lengths", value()))
+        o.name_lengths.push_back(static_cast<int>(bytes));
     } else if (arg == "--name-arcs") {
-      o.name_arcs = parse_count("--name-arcs", value());
+      o.name_arcs = bench::parse_count("--name-arcs", value());
     } else if (arg == "--cli") {
       o.cli = value();
     } else if (arg == "--no-warm") {

@@ -19,8 +19,11 @@ struct Defaults {
 // gives as 0.
 inline constexpr Defaults fallback_defaults{20, 2, 1, 3, 12};
 
-// A read-only view of a caller's graph, as the writer takes it.
-struct GraphView {
+// A read-only view of a caller's graph, as the writer takes it: the arrays
+// themselves, checked, where the call layer's gfclient::GraphView holds
+// saveg_'s arguments as they are passed (the name arrays by address, any
+// odd value allowed).
+struct GraphRecord {
   int directed = 1;
   int node_count = 0;
   int arc_count = 0;

@@ -21,6 +21,7 @@
 #include "fuzz/workspace.h"
 #include "graphfile.h"
 #include "minihost.h"
+#include "tests/support/environment_setting.h"
 
 namespace fuzzcheck {
 namespace {
@@ -855,30 +856,6 @@ Findings check_quick(const std::uint8_t *data, std::size_t size) {
 
 namespace {
 
-// Sets GRAPHFILE_THREADS for the object's life and puts back what it held.
-// The checks run on one thread, and no thread of the library outlives a
-// call, so nothing reads the environment meanwhile.
-class ThreadSetting {
- public:
-  explicit ThreadSetting(const char *value) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~ThreadSetting() {
-    if (old_) {
-      ::setenv(name, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ThreadSetting(const ThreadSetting &) = delete;
-  ThreadSetting &operator=(const ThreadSetting &) = delete;
-
- private:
-  static constexpr const char *name = "GRAPHFILE_THREADS";
-  std::optional<std::string> old_;
-};
-
 // What one load gave, all a host can see of it but the blocks' addresses.
 struct TeamOutcome {
   std::vector<std::string> reports;
@@ -888,7 +865,7 @@ struct TeamOutcome {
 };
 
 TeamOutcome team_outcome(const fs::path &dir, const char *threads) {
-  const ThreadSetting setting(threads);
+  const fixture::ThreadsSetting setting(threads);
   TeamOutcome outcome;
   minihost::Capture capture;
   minihost::Recorder recorder;

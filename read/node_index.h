@@ -315,14 +315,8 @@ class NodeIndex {
   // by its odd number, the two xored, and that through the finaliser of
   // MurmurHash3, which spreads every bit over all 64.
   std::uint64_t inline_hash(std::uint64_t low, std::uint32_t high) const {
-    std::uint64_t h = ((low ^ secret_.low_xor) * secret_.low_multiplier) ^
-                      ((std::uint64_t{high} ^ secret_.high_xor) * secret_.high_multiplier);
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return h;
+    return rt::murmur_mix(((low ^ secret_.low_xor) * secret_.low_multiplier) ^
+                          ((std::uint64_t{high} ^ secret_.high_xor) * secret_.high_multiplier));
   }
 
   // The hash of a longer name: SipHash under the key.

@@ -167,21 +167,11 @@ std::size_t read_fully(unsigned char *out, std::size_t size, const Read &read) {
   return got;
 }
 
-// MurmurHash3's finaliser: every bit of `h` spread over all 64.
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDULL;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
 // The last resort: the clocks (to the nanosecond, one of them the process's
 // own CPU time) and addresses that differ from run to run, mixed.
 void clock_bytes(unsigned char *out, std::size_t size) {
   std::uint64_t state = reinterpret_cast<std::uintptr_t>(out);
-  const auto add = [&state](std::uint64_t value) { state = mix(state ^ value) + 0x9E3779B97F4A7C15ULL; };
+  const auto add = [&state](std::uint64_t value) { state = murmur_mix(state ^ value) + 0x9E3779B97F4A7C15ULL; };
   for (const clockid_t clock : {CLOCK_REALTIME, CLOCK_MONOTONIC, CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID}) {
     timespec now{};
     (void)::clock_gettime(clock, &now);
@@ -192,7 +182,7 @@ void clock_bytes(unsigned char *out, std::size_t size) {
   add(reinterpret_cast<std::uintptr_t>(&clock_bytes));
   for (std::size_t i = 0; i < size; i += 8) {
     add(i);
-    const std::uint64_t word = mix(state);
+    const std::uint64_t word = murmur_mix(state);
     std::memcpy(out + i, &word, std::min<std::size_t>(8, size - i));
   }
 }

@@ -14,6 +14,7 @@
 #define GRAPHFILE_RUNTIME_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -76,6 +77,17 @@ std::string error_text(int errnum);
 // addresses, mixed: not secret from the machine's other users, but not to be
 // foreseen by whoever wrote a file.  Never fails; leaves errno as it was.
 void random_bytes(void *out, std::size_t size);
+
+// MurmurHash3's 64-bit finaliser: every bit of `h` spread over all 64.
+// Each step can be undone, so no two inputs share an output.
+constexpr std::uint64_t murmur_mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
+}
 
 // Zero-filled memory for a large table that is read at random, released
 // with the object.  It comes from the C heap, and a large one with a hint

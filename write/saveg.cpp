@@ -36,7 +36,7 @@ bool has_white_space(const char *name) {
 }
 
 // The counts, lengths and arrays a save needs before any name is looked at.
-bool check_shape(CallerString path, CallerString name, const GraphView &g) {
+bool check_shape(CallerString path, CallerString name, const GraphRecord &g) {
   if (path.length < 0) return refuse(msg::negative_path_length, path.length);
   if (name.length < 0) return refuse(msg::negative_name_length, name.length);
   if (g.node_count < 0) return refuse(msg::negative_node_count, g.node_count);
@@ -79,7 +79,7 @@ bool check_shape(CallerString path, CallerString name, const GraphView &g) {
   return true;
 }
 
-bool check_node_name_texts(const GraphView &g) {
+bool check_node_name_texts(const GraphRecord &g) {
   for (int i = 0; i < g.node_count; ++i) {
     const char *name = g.node_name[i];
     if (name == nullptr || *name == '\0') return refuse(msg::node_without_name, i + 1);
@@ -88,7 +88,7 @@ bool check_node_name_texts(const GraphView &g) {
   return true;
 }
 
-bool check_arcs(const GraphView &g) {
+bool check_arcs(const GraphRecord &g) {
   for (int i = 0; i < g.arc_count; ++i) {
     const char *name = g.arc_name[i];
     if (name == nullptr || *name == '\0') return refuse(msg::arc_without_name, i + 1);
@@ -152,7 +152,7 @@ bool open_target(rt::ReplacementFile &file, const std::string &full_name) {
 
 }  // namespace
 
-void save_graph(CallerString path, CallerString graph_name, const GraphView &graph) {
+void save_graph(CallerString path, CallerString graph_name, const GraphRecord &graph) {
   if (!check_shape(path, graph_name, graph) || !check_node_name_texts(graph) ||
       !names::check_node_names(graph.node_count, graph.node_name, unit, NodeIndex::all_distinct) ||
       !check_arcs(graph)) {

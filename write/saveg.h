@@ -10,7 +10,7 @@ namespace graphfile {
 // be read back, terminates the caller's path and name buffers, chooses the
 // directory and base name from `path`, and writes the file so that a failure
 // leaves any earlier file in place.  Every failure is reported to the host.
-void save_graph(CallerString path, CallerString graph_name, const GraphView &graph);
+void save_graph(CallerString path, CallerString graph_name, const GraphRecord &graph);
 
 }  // namespace graphfile
 

@@ -158,7 +158,7 @@ class PackedNames {
 
   // `team`, when there is one, measures the names and fills the slots,
   // each thread its own part of the nodes.
-  PackedNames(const GraphView &g, const NameForms &forms, ParallelText *team) {
+  PackedNames(const GraphRecord &g, const NameForms &forms, ParallelText *team) {
     const auto n = static_cast<std::size_t>(g.node_count);
     constexpr std::size_t part = std::size_t{1} << 16;  // nodes
     const std::size_t parts = (n + part - 1) / part;
@@ -264,7 +264,7 @@ void ints_line(TextBuffer &out, std::initializer_list<int> values) {
 
 // Arcs [first, end) of `g` into `out`, a TextBuffer or a ChunkText.
 template <class Out>
-void put_arcs(Out &out, const GraphView &g, const PackedNames &names, int first, int end) {
+void put_arcs(Out &out, const GraphRecord &g, const PackedNames &names, int first, int end) {
   for (int i = first; i < end && out.ok(); ++i) {
     out.text(g.arc_name[i]);
     if (names.slotted()) {
@@ -319,7 +319,7 @@ void put_arcs(Out &out, const GraphView &g, const PackedNames &names, int first,
 
 // Nodes [first, end) of `g` into `out`, a TextBuffer or a ChunkText.
 template <class Out>
-void put_nodes(Out &out, const GraphView &g, int first, int end) {
+void put_nodes(Out &out, const GraphRecord &g, int first, int end) {
   for (int i = first; i < end && out.ok(); ++i) {
     out.text(g.node_name[i]);
     char *p = out.reserve(node_numbers_room);
@@ -348,7 +348,7 @@ struct RecordSizes {
   std::size_t node = 0;
 };
 
-RecordSizes record_sizes(const GraphView &g) {
+RecordSizes record_sizes(const GraphRecord &g) {
   constexpr int samples = 64;
   RecordSizes sizes;
   for (int k = 0; k < samples && g.arc_count > 0; ++k) {
@@ -394,7 +394,7 @@ bool put_in_chunks(ParallelText &team, TextBuffer &out, int count, std::size_t r
 
 }  // namespace
 
-bool write_graph_text(const GraphView &g, Sink &sink, const NameForms &forms, const SaveThreads &threads) {
+bool write_graph_text(const GraphRecord &g, Sink &sink, const NameForms &forms, const SaveThreads &threads) {
   TextBuffer out(sink);
   const bool directed = g.directed != 0;
   const Defaults &d = g.defaults;

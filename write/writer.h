@@ -35,7 +35,7 @@ struct NameForms {
 // the sink fails.  A large graph is formatted on several threads
 // (parallel_write.h), as `threads` allows: by default the environment's
 // setting, read once per call; only the caller's thread writes to `sink`.
-bool write_graph_text(const GraphView &graph, Sink &sink, const NameForms &forms = {},
+bool write_graph_text(const GraphRecord &graph, Sink &sink, const NameForms &forms = {},
                       const SaveThreads &threads = SaveThreads::from_environment());
 
 }  // namespace graphfile

@@ -20,6 +20,7 @@
 #include "formats/format.h"
 #include "formats/text.h"
 #include "output_file.h"
+#include "private_files.h"
 
 namespace gfcli {
 namespace {
@@ -124,45 +125,45 @@ std::vector<std::string> with_line(std::vector<std::string> reports, const std::
 
 // A private copy of a graph that the library cannot open where it is (the
 // standard input): a file of mode 0600 in the temporary directory, removed
-// when the object goes.
+// when the object goes, when making it fails half way, and when a signal
+// ends the process meanwhile.  An input of more than `limit` bytes is
+// refused when the copy reaches the limit.  The first bytes are read before
+// the file is made: with the standard input closed the file would be made
+// as descriptor 0 and the copy read from itself.
 class PrivateCopy {
  public:
-  explicit PrivateCopy(gfformats::Input &input) {
-    std::error_code error;
-    std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) base = "/tmp";
-    path_ = (base / "graphfile-XXXXXX.graph").string();
-    Descriptor fd(::mkostemps(path_.data(), static_cast<int>(graph_suffix.size()), O_CLOEXEC));
-    if (fd.get() < 0) {
-      throw Failure(format(_("cannot make a temporary file in \"%s\": %s"), base.c_str(), error_text(errno).c_str()));
-    }
-    made_ = true;
+  PrivateCopy(gfformats::Input &input, std::size_t limit) {
     std::vector<char> buffer(std::size_t{1} << 16);
-    try {
-      for (;;) {
-        const std::size_t got = input.read(buffer.data(), buffer.size());
-        if (got == 0) break;
-        if (!write_all(fd.get(), std::string_view(buffer.data(), got))) {
-          throw Failure(format(_("cannot write \"%s\": %s"), path_.c_str(), error_text(errno).c_str()));
-        }
+    std::size_t got = read(input, buffer);
+    file_.emplace(std::string(graph_suffix));
+    std::size_t copied = 0;
+    while (got > 0) {
+      copied += got;
+      if (copied > limit) {
+        throw Failure(format(_("%s: the input is larger than %zu bytes, the most a graph file is copied with"),
+                             shown_path("-").c_str(), limit));
       }
+      if (!write_all(file_->fd(), std::string_view(buffer.data(), got))) {
+        throw Failure(format(_("cannot write \"%s\": %s"), file_->path().c_str(), error_text(errno).c_str()));
+      }
+      got = read(input, buffer);
+    }
+    if (!file_->close()) {
+      throw Failure(format(_("cannot write \"%s\": %s"), file_->path().c_str(), error_text(errno).c_str()));
+    }
+  }
+  const std::string &path() const { return file_->path(); }
+
+ private:
+  static std::size_t read(gfformats::Input &input, std::vector<char> &buffer) {
+    try {
+      return input.read(buffer.data(), buffer.size());
     } catch (const gfformats::Error &failure) {
       throw Failure(failure.what());
     }
-    if (!fd.close()) {
-      throw Failure(format(_("cannot write \"%s\": %s"), path_.c_str(), error_text(errno).c_str()));
-    }
   }
-  ~PrivateCopy() {
-    if (made_) ::unlink(path_.c_str());
-  }
-  PrivateCopy(const PrivateCopy &) = delete;
-  PrivateCopy &operator=(const PrivateCopy &) = delete;
-  const std::string &path() const { return path_; }
 
- private:
-  std::string path_;
-  bool made_ = false;
+  std::optional<PrivateFile> file_;
 };
 
 std::string graph_name_of(const std::string &path) {
@@ -189,7 +190,7 @@ namespace {
 // takes the standard input by another name).  True when the file was read
 // from a private copy.
 template <class Load>
-bool load_file(const std::string &path, const Load &load) {
+bool load_file(const std::string &path, std::size_t limit, const Load &load) {
   struct stat st {};
   const bool given = ::stat(path.c_str(), &st) == 0;
   // A directory, given or found by the name with ".graph" added, is
@@ -213,7 +214,7 @@ bool load_file(const std::string &path, const Load &load) {
     } catch (const gfformats::Error &failure) {
       throw Failure(failure.what());
     }
-    const PrivateCopy copy(*input);
+    const PrivateCopy copy(*input, limit);
     const std::vector<std::string> reports = with_line(load(copy.path()), copy.path());
     if (!reports.empty()) throw Failure(shown_path(path) + ": " + joined(reports));
     return true;
@@ -225,18 +226,18 @@ bool load_file(const std::string &path, const Load &load) {
 
 }  // namespace
 
-gfprog::Graph load_graph(const std::string &path) {
+gfprog::Graph load_graph(const std::string &path, std::size_t limit) {
   gfprog::Graph graph;
-  if (load_file(path, [&](const std::string &file) { return gfprog::load(file, graph); })) {
+  if (load_file(path, limit, [&](const std::string &file) { return gfprog::load(file, graph); })) {
     graph.name = graph_name_of(path);
   }
   return graph;
 }
 
-gfprog::Graph load_graph(gfformats::Input &input, const std::string &path) {
-  const PrivateCopy copy(input);
+gfprog::Graph load_graph(gfformats::Input &input, const std::string &path, std::size_t limit) {
+  const PrivateCopy copy(input, limit);
   gfprog::Graph graph;
-  const std::vector<std::string> reports = gfprog::load(copy.path(), graph);
+  const std::vector<std::string> reports = with_line(gfprog::load(copy.path(), graph), copy.path());
   if (!reports.empty()) throw Failure(shown_path(path) + ": " + joined(reports));
   graph.name = graph_name_of(path);
   return graph;
@@ -244,7 +245,7 @@ gfprog::Graph load_graph(gfformats::Input &input, const std::string &path) {
 
 std::vector<std::string> check_graph(const std::string &path) {
   std::vector<std::string> refusals;
-  load_file(path, [&](const std::string &file) {
+  load_file(path, gfformats::default_max_whole_bytes, [&](const std::string &file) {
     gfprog::CheckReports reports = gfprog::check(file);
     refusals = std::move(reports.save);
     return reports.load;
@@ -362,7 +363,19 @@ ScratchDir::ScratchDir() {
   std::filesystem::path base = std::filesystem::temp_directory_path(error);
   if (error) base = "/tmp";
   std::string pattern = (base / "graphfile-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
+  // Made and put under the guard with every signal blocked, so that no
+  // signal finds the directory without its guard.
+  const SignalsBlocked blocked;
+  const bool made = ::mkdtemp(pattern.data()) != nullptr;
+  if (made) {
+    try {
+      guard_.emplace(pattern, RemovedOnSignal::Kind::directory);
+    } catch (...) {
+      ::rmdir(pattern.c_str());
+      throw;
+    }
+  }
+  if (!made) {
     throw Failure(
         format(_("cannot make a temporary directory in \"%s\": %s"), base.c_str(), error_text(errno).c_str()));
   }

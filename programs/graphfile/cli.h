@@ -5,7 +5,9 @@
 
 #include <libintl.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "client/printf.h"
 #include "formats/format.h"
 #include "graph_model.h"
+#include "private_files.h"
 
 // Messages of the program, marked for the message catalogue.  _ translates
 // at once; N_ only marks a text that is translated where it is used.
@@ -53,12 +56,14 @@ std::string shown_path(const std::string &path);
 // system's reason when the file cannot be opened) when it is refused.  "-"
 // is the standard input; it (also by another name, such as /dev/stdin) is
 // copied to a private temporary file first, since the library reads
-// regular files by name.  Other inputs are taken as every input of the
-// program is (gfformats::Input::open): a FIFO or a device is refused.
-gfprog::Graph load_graph(const std::string &path);
+// regular files by name, and refused once the copy holds more than
+// `limit` bytes.  Other inputs are taken as every input of the program is
+// (gfformats::Input::open): a FIFO or a device is refused.
+gfprog::Graph load_graph(const std::string &path, std::size_t limit = gfformats::default_max_whole_bytes);
 // Loads the ".graph" text of `input`, opened from `path` (the standard
 // input, whose first bytes were peeked at), through a private copy.
-gfprog::Graph load_graph(gfformats::Input &input, const std::string &path);
+gfprog::Graph load_graph(gfformats::Input &input, const std::string &path,
+                         std::size_t limit = gfformats::default_max_whole_bytes);
 
 // Loads `path` as load_graph does, throwing Failure as it does when the
 // file is refused, and runs the writer's checks on what was read without
@@ -125,6 +130,7 @@ class ScratchDir {
 
  private:
   std::filesystem::path path_;
+  std::optional<RemovedOnSignal> guard_;  // removes it on a signal that ends the process
 };
 
 }  // namespace gfcli

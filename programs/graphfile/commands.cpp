@@ -482,7 +482,8 @@ int run_convert(const Arguments &args) {
   if (from.empty()) from = "graph";
   const std::string to = chosen_format(args, "to", out, "graph");
   if (from == "graph") {
-    const gfprog::Graph g = input && in == "-" ? load_graph(*input, in) : load_graph(in);
+    const gfprog::Graph g =
+        input && in == "-" ? load_graph(*input, in, max_size(args)) : load_graph(in, max_size(args));
     if (to == "graph") {
       save_graph(g, out);
     } else {

@@ -2,6 +2,7 @@
 // status and its output, run as a separate process the way a user runs it.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -982,6 +984,85 @@ TEST_F(Faults, ADashIsStandardInputOrOutputForEveryCommand) {
   EXPECT_EQ(run({"info", "-"}, text, {"TMPDIR=" + scratch.string()}).status, 0);
   EXPECT_EQ(run({"info", "-"}, "junk", {"TMPDIR=" + scratch.string()}).status, 1);
   EXPECT_TRUE(fs::is_empty(scratch));
+}
+
+// The private copy of the standard input is never left in the temporary
+// directory: not when a signal ends the command while the copy is made or
+// read, nor when making it fails.
+TEST_F(Faults, NoSignalOrFailureLeavesTheCopyOfTheStandardInputBehind) {
+  const fs::path scratch = dir / "tmp";
+  fs::create_directory(scratch);
+  std::vector<std::string> variables = {"TMPDIR=" + scratch.string()};
+  for (char **e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
+  std::vector<char *> envp;
+  for (std::string &variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(signal));
+    int feed[2];
+    ASSERT_EQ(::pipe(feed), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, feed[0], 0);
+    posix_spawn_file_actions_addclose(&actions, feed[1]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The signal as a shell's foreground command gets it: not ignored.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> words = {GRAPHFILE_CLI, "info", "-"};
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, GRAPHFILE_CLI, &actions, &attributes, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(feed[0]);
+    // The first lines of a graph, and then the copy waits for more.
+    const std::string start = fixture::worked_example_text().substr(0, 100);
+    ASSERT_EQ(::write(feed[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    while (fs::is_empty(scratch)) ::usleep(1000);
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(feed[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(fs::is_empty(scratch)) << fixture::entries(scratch).front();
+  }
+
+  // Failures: the standard input closed (the copy would be descriptor 0
+  // and read itself), a directory, and more than the limit.
+  const std::string big(3000, '\n');
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    std::string shell_input;  // how the shell gives the standard input
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"closed", {"info", "-"}, "<&-", "graphfile: cannot read \"standard input\": Bad file descriptor\n"},
+      {"a directory", {"info", "-"}, "< /", "graphfile: cannot read \"standard input\": Is a directory\n"},
+      {"over the limit",
+       {"convert", "--max-size", "1K", "-", path("o.graph")},
+       "< " + write("big.graph", big),
+       "graphfile: standard input: the input is larger than 1024 bytes, the most a graph file is copied with\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string command = "\"$0\"";
+    for (const std::string &arg : c.args) command += " '" + arg + "'";
+    const Result r = spawn("/bin/sh", {"-c", command + " " + c.shell_input, GRAPHFILE_CLI}, dir.path(), "",
+                           {"TMPDIR=" + scratch.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(fs::is_empty(scratch)) << fixture::entries(scratch).front();
+  }
+  EXPECT_FALSE(fs::exists(path("o.graph")));
 }
 
 TEST_F(Faults, ExportTakesItsFormatFromTheExtensionAndRefusesAContradiction) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bad_files.h"
+#include "environment_setting.h"
 #include "graph_fixture.h"
 #include "host/services.h"
 #include "load_support.h"
@@ -430,23 +431,6 @@ TEST(ThreadedLoad, TheThreadCountComesFromTheFileSizeOrTheSetting) {
   EXPECT_EQ(LoadThreads{.chunk_bytes = 5}.chunk_bytes_for(1 << 30, 8), 5u);
 }
 
-// Sets an environment variable for the object's life (the tests run one at
-// a time, and no other thread of the test reads the environment meanwhile).
-class Setting {
- public:
-  Setting(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    fixture::set_environment(name, value);
-  }
-  ~Setting() { fixture::set_environment(name_, old_ ? old_->c_str() : nullptr); }
-  Setting(const Setting &) = delete;
-  Setting &operator=(const Setting &) = delete;
-
- private:
-  const char *name_;
-  std::optional<std::string> old_;
-};
-
 TEST(ThreadedLoad, GraphfileThreadsTakesOnlyANumberFromOneTo256) {
   struct Case {
     const char *value;
@@ -457,7 +441,7 @@ TEST(ThreadedLoad, GraphfileThreadsTakesOnlyANumberFromOneTo256) {
                         {"008", 8},   {"0008", 0}, {"1e2", 0}, {"four", 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value != nullptr ? std::string("\"") + c.value + "\"" : std::string("unset"));
-    const Setting setting("GRAPHFILE_THREADS", c.value);
+    const fixture::ThreadsSetting setting(c.value);
     EXPECT_EQ(graphfile::rt::threads_from_environment(), c.threads);
     EXPECT_EQ(graphfile::LoadThreads::from_environment().threads, c.threads);
   }
@@ -498,7 +482,7 @@ TEST(ThreadedLoad, TheExportsTakeTheSettingOfEachCall) {
   std::optional<gfclient::Graph> alone;
   for (const char *value : {"1", "3", "16", "bad"}) {
     SCOPED_TRACE(value);
-    const Setting setting("GRAPHFILE_THREADS", value);
+    const fixture::ThreadsSetting setting(value);
     loadtest::LoadCall call(path);
     call.run();
     ASSERT_TRUE(call.loaded());

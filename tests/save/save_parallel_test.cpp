@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "environment_setting.h"
 #include "graph_fixture.h"
 #include "minihost.h"
 #include "save_support.h"
@@ -95,23 +96,6 @@ TEST(ThreadedSave, ATeamWhoseThreadsCannotStartWritesOnTheCallersThread) {
   }
 }
 
-// Sets GRAPHFILE_THREADS for the object's life (the tests run one at a
-// time, and nothing else reads the environment meanwhile).
-class Setting {
- public:
-  explicit Setting(const char *value) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    fixture::set_environment(name, value);
-  }
-  ~Setting() { fixture::set_environment(name, old_ ? old_->c_str() : nullptr); }
-  Setting(const Setting &) = delete;
-  Setting &operator=(const Setting &) = delete;
-
- private:
-  static constexpr const char *name = "GRAPHFILE_THREADS";
-  std::optional<std::string> old_;
-};
-
 TEST(ThreadedSave, SavegWritesTheSameFileWithTheSameHeapCallsOnAnyTeam) {
   fixture::TempDir dir;
   const gfclient::Graph g = fixture::generated(200, 1500, 7);
@@ -119,7 +103,7 @@ TEST(ThreadedSave, SavegWritesTheSameFileWithTheSameHeapCallsOnAnyTeam) {
   std::vector<std::string> first_calls;
   for (const char *value : {"1", "2", "4", "9"}) {
     SCOPED_TRACE(std::string("GRAPHFILE_THREADS=") + value);
-    const Setting setting(value);
+    const fixture::ThreadsSetting setting(value);
     const std::string file = (dir / "g.graph").string();
     std::filesystem::remove(file);
     minihost::Capture capture;

@@ -60,11 +60,11 @@ class WriterView {
   WriterView(const WriterView &) = delete;
   WriterView &operator=(const WriterView &) = delete;
 
-  const graphfile::GraphView &view() const { return view_; }
+  const graphfile::GraphRecord &view() const { return view_; }
 
  private:
   std::vector<const char *> node_name_, arc_name_;
-  graphfile::GraphView view_;
+  graphfile::GraphRecord view_;
 };
 
 // A sink that keeps the text, and fails with ENOSPC once it would hold more

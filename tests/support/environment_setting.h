@@ -1,0 +1,48 @@
+// Test support: an environment variable set for a scope (GRAPHFILE_THREADS,
+// which every load and save reads), and put back as it was.  For tests
+// and checks that run one at a time, with no other thread reading the
+// environment meanwhile (no thread of the library outlives a call).
+#ifndef GRAPHFILE_TESTS_ENVIRONMENT_SETTING_H
+#define GRAPHFILE_TESTS_ENVIRONMENT_SETTING_H
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace fixture {
+
+class EnvironmentSetting {
+ public:
+  // Sets `name` to `value`, or unsets it when `value` is null.
+  EnvironmentSetting(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~EnvironmentSetting() {
+    if (old_) {
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  EnvironmentSetting(const EnvironmentSetting &) = delete;
+  EnvironmentSetting &operator=(const EnvironmentSetting &) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// GRAPHFILE_THREADS set to `value` for the object's life.
+class ThreadsSetting : public EnvironmentSetting {
+ public:
+  explicit ThreadsSetting(const char *value) : EnvironmentSetting("GRAPHFILE_THREADS", value) {}
+};
+
+}  // namespace fixture
+
+#endif  // GRAPHFILE_TESTS_ENVIRONMENT_SETTING_H
