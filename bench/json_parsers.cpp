@@ -5,8 +5,8 @@
 // test.
 //
 // usage: graphfile_json_parsers FILE [ROUNDS]
-#include <nlohmann/json.hpp>
 #include <simdjson.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -51,7 +51,8 @@ double with_simdjson(const std::string &text) {
         sum += static_cast<double>(field.unescaped_key().value().size());
         simdjson::ondemand::value value = field.value();
         if (value.type() == simdjson::ondemand::json_type::number) sum += value.get_double();
-        if (value.type() == simdjson::ondemand::json_type::string) sum += static_cast<double>(value.get_string().value().size());
+        if (value.type() == simdjson::ondemand::json_type::string)
+          sum += static_cast<double>(value.get_string().value().size());
       }
     }
   }
@@ -70,7 +71,8 @@ int main(int argc, char **argv) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   const std::string text = buffer.str();
-  for (const auto &[name, parse] : {std::pair{"nlohmann-json", &with_nlohmann}, std::pair{"simdjson", &with_simdjson}}) {
+  for (const auto &[name, parse] :
+       {std::pair{"nlohmann-json", &with_nlohmann}, std::pair{"simdjson", &with_simdjson}}) {
     std::vector<double> times;
     double sum = 0;
     for (int r = 0; r < rounds; ++r) {

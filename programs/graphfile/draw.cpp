@@ -19,8 +19,8 @@
 #include "cli.h"
 #include "dot.h"
 #include "formats/palette.h"
-#include "raster.h"
 #include "formats/text.h"
+#include "raster.h"
 
 namespace gfcli {
 namespace {

@@ -17,10 +17,10 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "formats/text.h"
 #include "graphfile.h"
 #include "help.h"
 #include "minihost.h"
-#include "formats/text.h"
 
 #ifndef GRAPHFILE_LOCALE_DIR
 #define GRAPHFILE_LOCALE_DIR "/usr/share/locale"

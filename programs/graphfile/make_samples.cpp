@@ -73,11 +73,9 @@ gfprog::Graph campus() {
   // Two edges join the library and the lab, and the office has a loop: both
   // are allowed and show in 'graphfile info'.
   const std::vector<Edge> edges = {
-      {"fibre", 1, 2, 1, 3, 10, 1000, 240},  {"copper", 1, 2, 8, 1, 2, 100, 240},
-      {"walk", 1, 3, 0, 2, 1, 50, 250},      {"path", 3, 4, 0, 2, 1, 50, 205},
-      {"square", 3, 5, 0, 2, 1, 80, 280},    {"lane", 4, 5, 0, 2, 1, 40, 235},
-      {"yard", 5, 6, 0, 2, 1, 40, 235},      {"corridor", 2, 6, 0, 2, 1, 60, 265},
-      {"office_lan", 6, 6, 2, 1, 0, 10, 0},
+      {"fibre", 1, 2, 1, 3, 10, 1000, 240}, {"copper", 1, 2, 8, 1, 2, 100, 240},  {"walk", 1, 3, 0, 2, 1, 50, 250},
+      {"path", 3, 4, 0, 2, 1, 50, 205},     {"square", 3, 5, 0, 2, 1, 80, 280},   {"lane", 4, 5, 0, 2, 1, 40, 235},
+      {"yard", 5, 6, 0, 2, 1, 40, 235},     {"corridor", 2, 6, 0, 2, 1, 60, 265}, {"office_lan", 6, 6, 2, 1, 0, 10, 0},
   };
   for (const Edge &e : edges) {
     g.add_arc(e.name, e.tail, e.head, e.colour, e.width, 4, 12, e.cost, 0, e.max_cap, e.length, 0, 0, 1);

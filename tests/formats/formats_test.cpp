@@ -14,8 +14,8 @@
 
 #include "formats/format.h"
 #include "formats/formats.h"
-#include "graph_fixture.h"
 #include "formats/text.h"
+#include "graph_fixture.h"
 
 namespace {
 

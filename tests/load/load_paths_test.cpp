@@ -28,7 +28,10 @@ class LoadPaths : public ::testing::Test {
     fixture::write_file(dir_ / "dir" / "g.graph", text_with_x(1));
     fixture::write_file(dir_ / "dir" / "g.graph.graph", text_with_x(2));
     fixture::write_file(dir_ / "dir" / ".graph.graph", text_with_x(3));
-    fixture::write_file(dir_ / "dir" / "gr\xC3\xBC\xC3\x9F" "e.graph", text_with_x(4));
+    fixture::write_file(dir_ / "dir" /
+                            "gr\xC3\xBC\xC3\x9F"
+                            "e.graph",
+                        text_with_x(4));
     fixture::write_file(dir_ / "g.graph", text_with_x(5));
     fixture::write_file(dir_ / "dir" / "g", text_with_x(6));  // never the file opened
   }
@@ -50,7 +53,11 @@ TEST_F(LoadPaths, EachPathFormOpensItsFileAndNamesTheGraph) {
       {d + "/dir/../dir/./g", "g", 1},
       {d + "/dir/g.graph.graph", "g.graph", 2},
       {d + "/dir/.graph", ".graph", 3},
-      {d + "/dir/gr\xC3\xBC\xC3\x9F" "e", "gr\xC3\xBC\xC3\x9F" "e", 4},
+      {d + "/dir/gr\xC3\xBC\xC3\x9F"
+           "e",
+       "gr\xC3\xBC\xC3\x9F"
+       "e",
+       4},
       {d + "/g", "g", 5},
   };
   for (const Case &c : cases) {
@@ -112,8 +119,8 @@ TEST_F(LoadPaths, ANegativePathLengthIsRefusedAndNothingIsWritten) {
     LoadCall call(file);
     call.path_length = length;
     call.run();
-    EXPECT_EQ(call.texts(), std::vector<std::string>{"Unable to load graph. The path length " +
-                                                     std::to_string(length) + " is negative"});
+    EXPECT_EQ(call.texts(), std::vector<std::string>{"Unable to load graph. The path length " + std::to_string(length) +
+                                                     " is negative"});
     EXPECT_EQ(call.path_storage, LoadCall::guarded(file, 'X'));
     EXPECT_EQ(call.requests, 0);
     EXPECT_TRUE(LoadCall::untouched(call.graph_name));
