@@ -61,20 +61,13 @@ extern "C" {
  * 1..*node_count.  A graph that breaks these is refused with a report and
  * nothing is written.  The file is written beside its target and renamed
  * over it, so a failed save leaves any earlier file as it was. */
-GRAPHFILE_API void saveg_(char *path, int *path_length, char *graph_name,
-                          int *name_length, int *directed, int *node_count,
-                          int *tail, int *head,
-                          char ***node_name, int *node_type, int *node_x,
-                          int *node_y, int *node_color, int *node_diameter,
-                          int *node_border, int *node_font_size,
-                          double *demand, char ***arc_name, int *arc_color,
-                          int *arc_width, int *arc_hiwidth,
-                          int *arc_font_size, double *length, double *cost,
-                          double *min_cap, double *max_cap, double *q_weight,
-                          double *q_origin, double *weight,
-                          int *default_node_diameter,
-                          int *default_node_border, int *default_arc_width,
-                          int *default_hilited_arc_width,
+GRAPHFILE_API void saveg_(char *path, int *path_length, char *graph_name, int *name_length, int *directed,
+                          int *node_count, int *tail, int *head, char ***node_name, int *node_type, int *node_x,
+                          int *node_y, int *node_color, int *node_diameter, int *node_border, int *node_font_size,
+                          double *demand, char ***arc_name, int *arc_color, int *arc_width, int *arc_hiwidth,
+                          int *arc_font_size, double *length, double *cost, double *min_cap, double *max_cap,
+                          double *q_weight, double *q_origin, double *weight, int *default_node_diameter,
+                          int *default_node_border, int *default_arc_width, int *default_hilited_arc_width,
                           int *default_font_size, int *arc_count);
 
 /* ---------------------------------------------------------------------------
@@ -90,22 +83,14 @@ GRAPHFILE_API void saveg_(char *path, int *path_length, char *graph_name,
  * failure; name entries not reached hold NULL.  Defaults that the file
  * leaves out or gives as 0 read as 20, 2, 1, 3 and 12.  A bad file gets one
  * report naming its line, and never a partial read that looks whole. */
-GRAPHFILE_API void loadg_(char *path, int *path_length, char **graph_name,
-                          int *name_length, int *directed, int *node_count,
-                          int **tail, int **head, char ***node_name,
-                          int **node_type, int **node_x, int **node_y,
-                          int **node_color, int **node_diameter,
-                          int **node_border, int **node_font_size,
-                          double **demand, char ***arc_name, int **arc_color,
-                          int **arc_width, int **arc_hiwidth,
-                          int **arc_font_size, double **length, double **cost,
-                          double **min_cap, double **max_cap,
-                          double **q_weight, double **q_origin,
-                          double **weight, int *default_node_diameter,
-                          int *default_node_border, int *default_arc_width,
-                          int *default_hilited_arc_width,
-                          int *default_font_size, int *node_count_copy,
-                          int *arc_count);
+GRAPHFILE_API void loadg_(char *path, int *path_length, char **graph_name, int *name_length, int *directed,
+                          int *node_count, int **tail, int **head, char ***node_name, int **node_type, int **node_x,
+                          int **node_y, int **node_color, int **node_diameter, int **node_border, int **node_font_size,
+                          double **demand, char ***arc_name, int **arc_color, int **arc_width, int **arc_hiwidth,
+                          int **arc_font_size, double **length, double **cost, double **min_cap, double **max_cap,
+                          double **q_weight, double **q_origin, double **weight, int *default_node_diameter,
+                          int *default_node_border, int *default_arc_width, int *default_hilited_arc_width,
+                          int *default_font_size, int *node_count_copy, int *arc_count);
 
 /* ---------------------------------------------------------------------------
  * Names and paths

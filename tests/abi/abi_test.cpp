@@ -40,7 +40,9 @@ Output run(const std::string &command) {
   return out;
 }
 
-std::string quoted(const std::string &path) { return "'" + path + "'"; }
+std::string quoted(const std::string &path) {
+  return "'" + path + "'";
+}
 
 // Dynamic symbols from `nm -D` output: name (without a version) -> type.
 std::map<std::string, char> symbols(const std::string &nm_output) {

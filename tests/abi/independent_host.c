@@ -56,11 +56,11 @@ int main(int argc, char **argv) {
     failed = 1;
   }
 
-  saveg_(path, &path_length, graph_name, &name_length, &directed, &node_count, tail, head, &node_name,
-         node_type, node_x, node_y, node_color, node_diameter, node_border, node_font_size, demand,
-         &arc_name, arc_color, arc_width, arc_hiwidth, arc_font_size, length, cost, min_cap, max_cap,
-         q_weight, q_origin, weight, &default_node_diameter, &default_node_border, &default_arc_width,
-         &default_hilited_arc_width, &default_font_size, &arc_count);
+  saveg_(path, &path_length, graph_name, &name_length, &directed, &node_count, tail, head, &node_name, node_type,
+         node_x, node_y, node_color, node_diameter, node_border, node_font_size, demand, &arc_name, arc_color,
+         arc_width, arc_hiwidth, arc_font_size, length, cost, min_cap, max_cap, q_weight, q_origin, weight,
+         &default_node_diameter, &default_node_border, &default_arc_width, &default_hilited_arc_width,
+         &default_font_size, &arc_count);
 
   if (path[path_length] != '\0' || graph_name[name_length] != '\0') {
     fprintf(stderr, "saveg_ did not end the path and the graph name with a NUL\n");

@@ -63,11 +63,11 @@ int main(int argc, char **argv) {
   path[path_length] = '#';
 
   host_expected_unit = "loadg";
-  loadg_(path, &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head, &node_name,
-         &node_type, &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size, &demand,
-         &arc_name, &arc_color, &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap,
-         &q_weight, &q_origin, &weight, &default_node_diameter, &default_node_border, &default_arc_width,
-         &default_hilited_arc_width, &default_font_size, &node_count_copy, &arc_count);
+  loadg_(path, &path_length, &graph_name, &name_length, &directed, &node_count, &tail, &head, &node_name, &node_type,
+         &node_x, &node_y, &node_color, &node_diameter, &node_border, &node_font_size, &demand, &arc_name, &arc_color,
+         &arc_width, &arc_hiwidth, &arc_font_size, &length, &cost, &min_cap, &max_cap, &q_weight, &q_origin, &weight,
+         &default_node_diameter, &default_node_border, &default_arc_width, &default_hilited_arc_width,
+         &default_font_size, &node_count_copy, &arc_count);
   host_expected_unit = NULL;
   if (host_reports != 0 || path[path_length] != '\0') {
     fprintf(stderr, "loadg_ reported %d time(s) or left the path without its NUL\n", host_reports);

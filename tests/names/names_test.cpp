@@ -70,7 +70,9 @@ std::optional<std::string> call_and_release(char *(*fn)(char *), const std::stri
   return text;
 }
 
-std::string show(const std::optional<std::string> &s) { return s ? '"' + *s + '"' : "null"; }
+std::string show(const std::optional<std::string> &s) {
+  return s ? '"' + *s + '"' : "null";
+}
 
 struct PathCase {
   std::string path;
@@ -135,7 +137,9 @@ TEST(NamesTest, BasenameFollowsWritesThroughTheArgument) {
   EXPECT_TRUE(recorder.events().empty()) << "my_basename allocated";
 }
 
-TEST(NamesTest, BasenameOfNullIsNull) { EXPECT_EQ(my_basename(nullptr), nullptr); }
+TEST(NamesTest, BasenameOfNullIsNull) {
+  EXPECT_EQ(my_basename(nullptr), nullptr);
+}
 
 TEST(NamesTest, DirnameIsTheDirectoryPartInAFilesBlock) {
   for (const PathCase &c : path_cases()) {

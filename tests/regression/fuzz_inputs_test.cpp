@@ -36,7 +36,9 @@ bool is_input(const fs::directory_entry &entry) {
 }
 
 // Named in test output by its file, not by its bytes.
-void PrintTo(const KeptInput &input, std::ostream *out) { *out << input.file.string(); }
+void PrintTo(const KeptInput &input, std::ostream *out) {
+  *out << input.file.string();
+}
 
 std::vector<KeptInput> kept_inputs() {
   std::vector<KeptInput> inputs;

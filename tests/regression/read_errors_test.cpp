@@ -26,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using gfclient::Loaded;
 
-std::string open_failure(const fs::path &dir) { return "Unable to open file \"" + dir.string() + "/x.graph\""; }
+std::string open_failure(const fs::path &dir) {
+  return "Unable to open file \"" + dir.string() + "/x.graph\"";
+}
 
 // Everything but the graph's name keeps the value the caller had in it.
 void expect_only_the_name_set(const Loaded &loaded) {
@@ -217,9 +219,7 @@ TEST(ReadErrors, AnEndlessFileEndsWithOneReport) {
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("no limit");
     ::alarm(60);  // a load that never returns ends the child with SIGALRM
     minihost::Capture capture;
-    {
-      const Loaded loaded = fixture::load((dir / "x").string());
-    }
+    { const Loaded loaded = fixture::load((dir / "x").string()); }
     return std::to_string(capture.texts().size()) + " reports";
   });
   ASSERT_TRUE(child.exited_normally) << "the load crashed or never returned: " << child.output;

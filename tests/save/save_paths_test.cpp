@@ -170,7 +170,7 @@ TEST(SavePaths, LongGraphNameNamesTheFile) {
 }
 
 TEST(SavePaths, UTF8FileNamesAreCreatedAsGiven) {
-  const std::string reseau = "r\xc3\xa9seau";  // réseau
+  const std::string reseau = "r\xc3\xa9seau";              // réseau
   const std::string network = "\xe7\xbd\x91\xe7\xbb\x9c";  // 网络
   fixture::TempDir dir;
   minihost::Capture capture;

@@ -88,8 +88,7 @@ class SaveCall : public gfclient::GraphView {
 void guarded(const std::function<void()> &save);
 
 // fixture::save under guarded().
-gfclient::SaveBuffers save(const gfclient::Graph &graph, const std::string &path,
-                             const std::string &graph_name = "g");
+gfclient::SaveBuffers save(const gfclient::Graph &graph, const std::string &path, const std::string &graph_name = "g");
 
 // Expects exactly one report, through cerro, with this text.
 void expect_cerro(const minihost::Capture &capture, const std::string &text);

@@ -56,7 +56,9 @@ struct Outputs : gfclient::Loaded {
 };
 
 // The graph of the sweeps, saved as dir/g.graph.
-gfclient::Graph sweep_graph() { return fixture::generated(30, 40, 11); }
+gfclient::Graph sweep_graph() {
+  return fixture::generated(30, 40, 11);
+}
 
 // Node i and arc i of a load, compared field by field with those of a load
 // that had all the memory it asked for.
@@ -88,9 +90,12 @@ void expect_arc(const Outputs &got, const Outputs &want, int i) {
   EXPECT_EQ(got.tail[i], want.tail[i]);
   EXPECT_EQ(got.head[i], want.head[i]);
   expect_arc_integers(got, want, i);
-  for (const auto &[a, b] : {std::pair{got.cost[i], want.cost[i]}, {got.min_cap[i], want.min_cap[i]},
-                             {got.max_cap[i], want.max_cap[i]}, {got.length[i], want.length[i]},
-                             {got.q_weight[i], want.q_weight[i]}, {got.q_origin[i], want.q_origin[i]},
+  for (const auto &[a, b] : {std::pair{got.cost[i], want.cost[i]},
+                             {got.min_cap[i], want.min_cap[i]},
+                             {got.max_cap[i], want.max_cap[i]},
+                             {got.length[i], want.length[i]},
+                             {got.q_weight[i], want.q_weight[i]},
+                             {got.q_origin[i], want.q_origin[i]},
                              {got.weight[i], want.weight[i]}}) {
     EXPECT_EQ(a, b);
   }

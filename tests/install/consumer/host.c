@@ -48,11 +48,10 @@ int main(int argc, char **argv) {
   strcat(path, file_name);
 
   /* No edges: the arc arrays are never read. */
-  saveg_(path, &path_length, graph_name, &name_length, &directed, &node_count, no_ints, no_ints, &node_name,
-         node_type, node_x, node_y, node_color, node_diameter, node_border, node_font_size, demand,
-         &arc_name, no_ints, no_ints, no_ints, no_ints, no_reals, no_reals, no_reals, no_reals, no_reals,
-         no_reals, no_reals, &defaults[0], &defaults[1], &defaults[2], &defaults[3], &defaults[4],
-         &arc_count);
+  saveg_(path, &path_length, graph_name, &name_length, &directed, &node_count, no_ints, no_ints, &node_name, node_type,
+         node_x, node_y, node_color, node_diameter, node_border, node_font_size, demand, &arc_name, no_ints, no_ints,
+         no_ints, no_ints, no_reals, no_reals, no_reals, no_reals, no_reals, no_reals, no_reals, &defaults[0],
+         &defaults[1], &defaults[2], &defaults[3], &defaults[4], &arc_count);
   free(path);
   if (host_reports != 0 || host_live_blocks != 0) {
     fprintf(stderr, "saveg_ reported %d time(s); %ld block(s) not given back\n", host_reports, host_live_blocks);
