@@ -967,10 +967,11 @@ TEST_F(Faults, ADashIsStandardInputOrOutputForEveryCommand) {
   EXPECT_TRUE(fs::is_empty(scratch));
 }
 
-// The private copy of the standard input is never left in the temporary
-// directory: not when a signal ends the command while the copy is made or
-// read, nor when making it fails.
-TEST_F(Faults, NoSignalOrFailureLeavesTheCopyOfTheStandardInputBehind) {
+// The private copy of the standard input and the private directory of a
+// save to the standard output are never left in the temporary directory:
+// not when a signal ends the command while they exist, nor when making the
+// copy fails.
+TEST_F(Faults, NoSignalOrFailureLeavesAPrivateCopyOrDirectoryBehind) {
   const fs::path scratch = dir / "tmp";
   fs::create_directory(scratch);
   std::vector<std::string> variables = {"TMPDIR=" + scratch.string()};
