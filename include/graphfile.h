@@ -26,7 +26,25 @@
  *
  * The library keeps no state between calls and no mutable state at all:
  * several threads may save and load different graphs at the same time, and
- * the process's current directory is never changed.
+ * the process's current directory is never changed.  Host services are
+ * called only from the thread that called the export, and every message
+ * passes through gettext in the host's current text domain (a translation
+ * whose printf conversions differ from the original's is not used); each
+ * call makes at most one report.
+ *
+ * Threads.  A large file is loaded and saved on threads of the library's
+ * own, started by the call and ended before it returns (no pool; a host may
+ * fork between calls).  They block every signal and call no host service:
+ * the outputs, the heap requests (number, order, sizes, units) and the
+ * reports are those of a call on one thread.  GRAPHFILE_THREADS, read once
+ * a call, sets how many: unset or anything but a number from 1 to 256, one
+ * below 4 MiB of text, else one per MiB up to 8 and the processors the
+ * process may run on (sched_getaffinity), one when that would be fewer than
+ * 3; "1", the caller's alone; "N", N for a file of any size, but never more
+ * than the processors the process may run on.  When the system will not
+ * start a thread the call goes on with those it has.  After a failed load,
+ * array elements past the record that failed may hold values read
+ * meanwhile.
  */
 #ifndef GRAPHFILE_H
 #define GRAPHFILE_H
@@ -59,8 +77,35 @@ extern "C" {
  * name less a trailing ".graph").  Node names must be unique and, like arc
  * names, non-empty and free of white space; every tail and head must lie in
  * 1..*node_count.  A graph that breaks these is refused with a report and
- * nothing is written.  The file is written beside its target and renamed
- * over it, so a failed save leaves any earlier file as it was. */
+ * nothing is written; so are, after the NULs are written into the caller's
+ * buffers, an empty path, and a graph name that would name the file (a
+ * blank path or a directory) but is empty, "." or "..", or holds a slash or
+ * a backslash.
+ *
+ * What a save promises:
+ *  - nothing is written before every check has passed;
+ *  - the text goes to a temporary file beside the target, created with mode
+ *    0600, flushed to disk, given the target's permission bits and owner (a
+ *    new file: 0666 less the umask; the owner where the process may set
+ *    it), and renamed over the target; then the directory is flushed, so a
+ *    save that returns without a report survives a power failure, name and
+ *    text.  A failed flush of the directory is reported although the new
+ *    file is in place; a directory the process may not read, or a file
+ *    system that cannot flush one, is saved without that flush;
+ *  - a save that fails at any point leaves the earlier file as it was and
+ *    removes its temporary; one killed before its rename leaves the
+ *    temporary, ".<name>.graph.<16 hex digits>.tmp", which may be deleted
+ *    (the library catches no signal);
+ *  - a symbolic link at any component of the path is followed (the file a
+ *    link leads to is replaced; the link stays one), but in a sticky
+ *    directory that everyone may write, such as /tmp, only a link of the
+ *    directory's owner or of the saving user, as the kernel's
+ *    fs.protected_symlinks rule has it, whether or not that is on; any
+ *    other link is refused and nothing written;
+ *  - a target that is a directory, not a regular file, or not writable by
+ *    the process is refused, as opening it for writing would be; a file
+ *    with other hard links gets a new file of its own under the saved
+ *    name. */
 GRAPHFILE_API void saveg_(char *path, int *path_length, char *graph_name, int *name_length, int *directed,
                           int *node_count, int *tail, int *head, char ***node_name, int *node_type, int *node_x,
                           int *node_y, int *node_color, int *node_diameter, int *node_border, int *node_font_size,
@@ -82,7 +127,17 @@ GRAPHFILE_API void saveg_(char *path, int *path_length, char *graph_name, int *n
  * with free.  The caller owns all of them, also those stored before a
  * failure; name entries not reached hold NULL.  Defaults that the file
  * leaves out or gives as 0 read as 20, 2, 1, 3 and 12.  A bad file gets one
- * report naming its line, and never a partial read that looks whole. */
+ * report naming its line ("Bad graph file. Line 14: the head node name is
+ * missing"), and never a partial read that looks whole; the two reports of
+ * names, "Bad graph file. Node "%s" is duplicated" and "Bad graph file.
+ * Node "%s" referenced by arc "%s" not found", are these texts alone, the
+ * line being the host's to find.  A file with fewer lines or bytes than its
+ * counts need fails before anything is allocated for them, so no file
+ * makes the outputs take more than about nine times its size.  Only regular
+ * files are loaded: a directory, a device or a pipe is reported as a file
+ * that cannot be opened.  A file whose size or modification time changed
+ * while it was read is reported as changed, whatever else its text shows; a
+ * file replaced by a rename is read whole as it was opened. */
 GRAPHFILE_API void loadg_(char *path, int *path_length, char **graph_name, int *name_length, int *directed,
                           int *node_count, int **tail, int **head, char ***node_name, int **node_type, int **node_x,
                           int **node_y, int **node_color, int **node_diameter, int **node_border, int **node_font_size,

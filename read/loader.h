@@ -1,9 +1,10 @@
-// The loader's stages, shared by its three files in the order a load runs
+// The loader's stages, shared by its four files in the order a load runs
 // them: load.cpp names and opens the file, allocates the outputs and runs
 // the stages; line_records.cpp reads the header, and reads line by line the
 // records the quick way leaves; quick_records.cpp goes through the records,
 // those in the writer's own forms read straight from the reader's block, a
-// few ahead of the one being stored.
+// few ahead of the one being stored; parallel_load.cpp counts the lines and
+// reads the records ahead on several threads (ParallelRecords).
 //
 // Both ways of reading fill the same record, a NodeRecord or an ArcRecord,
 // and hand it to the one store of its kind, store_node or store_arc, which

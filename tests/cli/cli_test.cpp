@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -986,10 +987,11 @@ TEST_F(Faults, ADashIsStandardInputOrOutputForEveryCommand) {
   EXPECT_TRUE(fs::is_empty(scratch));
 }
 
-// The private copy of the standard input is never left in the temporary
-// directory: not when a signal ends the command while the copy is made or
-// read, nor when making it fails.
-TEST_F(Faults, NoSignalOrFailureLeavesTheCopyOfTheStandardInputBehind) {
+// The private copy of the standard input and the private directory of a
+// save to the standard output are never left in the temporary directory:
+// not when a signal ends the command while they exist, nor when making the
+// copy fails.
+TEST_F(Faults, NoSignalOrFailureLeavesAPrivateCopyOrDirectoryBehind) {
   const fs::path scratch = dir / "tmp";
   fs::create_directory(scratch);
   std::vector<std::string> variables = {"TMPDIR=" + scratch.string()};
@@ -997,16 +999,16 @@ TEST_F(Faults, NoSignalOrFailureLeavesTheCopyOfTheStandardInputBehind) {
   std::vector<char *> envp;
   for (std::string &variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1}) {
-    SCOPED_TRACE(strsignal(signal));
-    int feed[2];
-    ASSERT_EQ(::pipe(feed), 0);
+  // Starts the program with `args`, its standard input and output on the
+  // descriptors given (closed in the child: `others`), and `signal` as a
+  // shell's foreground command gets it: not ignored.
+  const auto start = [&](std::vector<std::string> words, int in, int out, std::vector<int> others, int signal) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, feed[0], 0);
-    posix_spawn_file_actions_addclose(&actions, feed[1]);
+    posix_spawn_file_actions_adddup2(&actions, in, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    for (const int fd : others) posix_spawn_file_actions_addclose(&actions, fd);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // The signal as a shell's foreground command gets it: not ignored.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
@@ -1014,26 +1016,59 @@ TEST_F(Faults, NoSignalOrFailureLeavesTheCopyOfTheStandardInputBehind) {
     sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    std::vector<std::string> words = {GRAPHFILE_CLI, "info", "-"};
+    words.insert(words.begin(), GRAPHFILE_CLI);
     std::vector<char *> argv;
     for (std::string &word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, GRAPHFILE_CLI, &actions, &attributes, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid, GRAPHFILE_CLI, &actions, &attributes, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(feed[0]);
-    // The first lines of a graph, and then the copy waits for more.
-    const std::string start = fixture::worked_example_text().substr(0, 100);
-    ASSERT_EQ(::write(feed[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
-    while (fs::is_empty(scratch)) ::usleep(1000);
+    return pid;
+  };
+  // Sends `signal` to `pid` once `ready`, and expects the program ended by
+  // it with the temporary directory empty.
+  const auto signal_when = [&](pid_t pid, int signal, const std::function<bool()> &ready) {
+    while (!ready()) ::usleep(1000);
     ::kill(pid, signal);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ::close(feed[1]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_TRUE(fs::is_empty(scratch)) << fixture::entries(scratch).front();
+  };
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(signal));
+    // The copy of the standard input, while it waits for more of it.
+    int feed[2];
+    ASSERT_EQ(::pipe(feed), 0);
+    const pid_t copying = start({"info", "-"}, feed[0], null, {feed[1]}, signal);
+    ::close(feed[0]);
+    const std::string first = fixture::worked_example_text().substr(0, 100);
+    ASSERT_EQ(::write(feed[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    signal_when(copying, signal, [&] { return !fs::is_empty(scratch); });
+    ::close(feed[1]);
   }
+  // The private directory that a save to the standard output is made in,
+  // while its copy out waits on a pipe no one reads.
+  const std::string large = path("large.graph");
+  ASSERT_EQ(run({"generate", "--nodes", "1000", "--arcs", "5000", large}).status, 0);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    int drain[2];
+    ASSERT_EQ(::pipe(drain), 0);
+    const pid_t saving = start({"convert", large, "-"}, null, drain[1], {drain[0]}, signal);
+    ::close(drain[1]);
+    signal_when(saving, signal, [&] {
+      for (const fs::directory_entry &entry : fs::directory_iterator(scratch)) {
+        if (fs::exists(entry.path() / "out.graph")) return true;
+      }
+      return false;
+    });
+    ::close(drain[0]);
+  }
+  ::close(null);
 
   // Failures: the standard input closed (the copy would be descriptor 0
   // and read itself), a directory, and more than the limit.
