@@ -45,13 +45,20 @@ constexpr std::size_t block_bytes = std::size_t{1} << 20;
 
 Scanner::Scanner(Input &input) : input_(input), buffer_(new char[block_bytes]) {}
 
-bool Scanner::next_line(std::string &text, long long &number) {
+void refuse_long_line(const Input &input, long long line, std::size_t limit) {
+  throw Error(format(_("%s: line %lld is longer than %zu bytes, the most a line is read with; --max-size raises it"),
+                     excerpt(input.source()).c_str(), line, limit));
+}
+
+bool Scanner::next_line(std::string &text, long long &number, std::size_t limit) {
   text.clear();
   number = line_;
   if (peek() < 0) return false;
   for (;;) {
     if (at_ == end_ && !refill()) return true;
     const auto *newline = static_cast<const char *>(std::memchr(at_, '\n', static_cast<std::size_t>(end_ - at_)));
+    const auto part = static_cast<std::size_t>((newline == nullptr ? end_ : newline) - at_);
+    if (part > limit - text.size()) refuse_long_line(input_, number, limit);
     if (newline == nullptr) {
       text.append(at_, end_);
       at_ = end_;

@@ -4,6 +4,7 @@
 // inputs that are refused before a byte is read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -152,11 +153,18 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"pajek", "*Vertices 4 2\n", "in: line 1: a two-mode network, which a .graph file cannot hold"},
       {"pajek", "*Vertices 2\n2 \"b\"\n", "in: line 2: the vertex \"2\" is not numbered 1, the next"},
       {"pajek", "*Vertices 2\n*Arcs\n1 3\n", "in: line 3: \"3\" is no vertex number from 1 to 2"},
-      {"pajek", "*Vertices 2\n*Arcs\n1 2\n*Edges\n",
-       "in: line 4: the file has both arcs and edges; a .graph file "
+      {"pajek", "*Vertices 2\n*Arcs\n1 2\n*Edges\n2 1\n",
+       "in: line 5: the file has both arcs and edges; a .graph file "
        "holds edges of one kind"},
+      {"pajek", "*Vertices 2\n*Matrix\n0 1\n1\n",
+       "in: line 4: the matrix's row has 1 entries, and the network 2 vertices"},
+      {"pajek", "*Vertices 1\n*Matrix\n0\n1\n", "in: line 4: the matrix has more rows than the 1 vertices"},
+      {"pajek", "*Vertices 1\n*Matrix\nx\n", "in: line 3: the entry \"x\" is not a number"},
+      {"pajek", "*Vertices 2\n*Arcs :x\n", "in: line 2: the relation \":x\" is not a number"},
       {"pajek", "*Vertices 1\n1 \"a\n", "in: line 2: a quoted label is not closed"},
-      {"pajek", "*Matrix\n", "in: line 1: the section \"*Matrix\" is not one a .graph file can hold"},
+      {"pajek", "*Matrix\n", "in: line 1: arcs come before *Vertices"},
+      {"pajek", "*Vertices 1\n*Partition x\n",
+       "in: line 2: the section \"*Partition\" is not one a .graph file can hold"},
       {"pajek", "*Vertices 2\n*Arcs\n1 2 1 w\n", "in: line 3: the key \"w\" has no value"},
       // DOT
       {"dot", "digraph { a -> }", "in: not a DOT file that Graphviz reads: syntax error in line 1 near '}'"},
@@ -476,6 +484,122 @@ TEST(FormatReaders, XmlReadersTakeWhatOtherToolsWriteWithANote) {
   }
 }
 
+// Pajek networks and CSV tables as other tools write them: a byte order
+// mark, Gephi's capitalised headers, an empty *Arcs section before the
+// edges, adjacency matrices and several relations.
+TEST(FormatReaders, LineReadersTakeWhatOtherToolsWrite) {
+  struct Case {
+    std::string what, format, text;
+    std::vector<std::string> names;
+    std::vector<int> tails, heads, colors;
+    std::vector<double> weights;
+    int directed;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"a byte order mark", "pajek", "\xEF\xBB\xBF*Vertices 2\n*Edges\n1 2\n", {"1", "2"}, {1}, {2}, {0}, {0}, 0, ""},
+      {"an empty *Arcs before *Edges",
+       "pajek",
+       "*Vertices 2\n*Arcs\n*Edges\n1 2 3\n",
+       {"1", "2"},
+       {1},
+       {2},
+       {0},
+       {3},
+       0,
+       ""},
+      {"*Matrix",
+       "pajek",
+       "*Vertices 3\n*Matrix\n0 1 0\n0 0 2.5\n1 0 0\n",
+       {"1", "2", "3"},
+       {1, 2, 3},
+       {2, 3, 1},
+       {0, 0, 0},
+       {1, 2.5, 1},
+       1,
+       ""},
+      {"relations",
+       "pajek",
+       "*Vertices 3\n*Arcs :1 \"likes\"\n1 2\n*Arcs :2 \"knows\"\n2 3\n*Arcslist :3 \"hypernym pointers\"\n3 1 2\n",
+       {"1", "2", "3"},
+       {1, 2, 3, 3},
+       {2, 3, 1, 2},
+       {1, 2, 3, 3},
+       {0, 0, 0, 0},
+       1,
+       "the file's relations were kept as the arcs' colour numbers: 1 \"likes\", 2 \"knows\", 3 \"hypernym pointers\""},
+      {"Gephi's headers and a byte order mark",
+       "csv",
+       "\xEF\xBB\xBFSource,Target,Type,Id,Label,Weight\r\na,b,Directed,0,,2.5\r\nb,a,Directed,1,back,1\r\n",
+       {"a", "b"},
+       {1, 2},
+       {2, 1},
+       {0, 0},
+       {2.5, 1},
+       1,
+       "attributes that a .graph file cannot hold were left out: arc \"Type\", arc \"id\""},
+      {"headers in any case", "csv", "SOURCE,target,COLOR\na,b,3\n", {"a", "b"}, {1}, {2}, {3}, {0}, 1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what + " (" + c.format + ")");
+    const gfformats::Imported in = read(c.format, c.text);
+    EXPECT_EQ(in.graph.node_name, c.names);
+    EXPECT_EQ(in.graph.tail, c.tails);
+    EXPECT_EQ(in.graph.head, c.heads);
+    EXPECT_EQ(in.graph.arc_color, c.colors);
+    EXPECT_EQ(in.graph.weight, c.weights);
+    EXPECT_EQ(in.graph.directed, c.directed);
+    if (!c.note.empty()) {
+      EXPECT_NE(std::find(in.notes.begin(), in.notes.end(), c.note), in.notes.end())
+          << ::testing::PrintToString(in.notes);
+    }
+  }
+  // Gephi's nodes table: Id is the key, Label the name where it is given.
+  const std::string nodes_text = "Id,Label,Size\nn1,Paris,3\nn2,,4\n";
+  const std::string arcs_text = "Source,Target\nn1,n2\n";
+  gfformats::Input nodes = gfformats::Input::of_text(nodes_text, "nodes");
+  gfformats::Input arcs = gfformats::Input::of_text(arcs_text, "arcs");
+  const gfformats::Imported gephi = gfformats::read_csv_tables(nullptr, &nodes, arcs, {});
+  EXPECT_EQ(gephi.graph.node_name, (std::vector<std::string>{"Paris", "n2"}));
+  EXPECT_EQ(gephi.graph.arc_count(), 1);
+}
+
+// A reader that takes a line (or a CSV record) at a time refuses one
+// longer than the input limit, with its number, before it is read whole.
+TEST(FormatReaders, LinesLongerThanTheLimitAreRefused) {
+  struct Case {
+    std::string format, text, message;
+  };
+  const std::string long_line(5000, 'x');
+  const std::vector<Case> cases = {
+      {"csv", "source,target\na,b\n" + long_line + ",b\n",
+       "in: line 3 is longer than 4096 bytes, the most a line is read with; --max-size raises it"},
+      {"csv", "source,target\n\"a\n" + long_line + "\",b\n",
+       "in: line 2 is longer than 4096 bytes, the most a line is read with; --max-size raises it"},
+      {"pajek", "*Vertices 1\n1 \"" + long_line + "\"\n",
+       "in: line 2 is longer than 4096 bytes, the most a line is read with; --max-size raises it"},
+      {"edgelist", "a b\n\na " + long_line + "\n",
+       "in: line 3 is longer than 4096 bytes, the most a line is read with; --max-size raises it"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.format);
+    gfformats::Input input = gfformats::Input::of_text(c.text, "in");
+    gfformats::ReadOptions options;
+    options.max_whole_bytes = 4096;
+    try {
+      gfformats::find_format(c.format)->read(input, options);
+      ADD_FAILURE() << "no refusal";
+    } catch (const gfformats::Error &error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    // Under a higher limit the line is read (and its long name cut).
+    gfformats::Input again = gfformats::Input::of_text(c.text, "in");
+    options.max_whole_bytes = 8192;
+    options.rename = true;
+    EXPECT_NO_THROW(gfformats::find_format(c.format)->read(again, options));
+  }
+}
+
 // A .graph file keeps reals to seven significant digits: every reader says
 // how many it had to round, in one line, and says nothing of reals that
 // the file keeps as they are (0.5, 1234567, 1e-300, 6.02214e23).
@@ -587,6 +711,46 @@ TEST(FormatInputs, WholeDocumentsHaveALimit) {
   }
   gfformats::Input small = gfformats::Input::of_text(text, "big");
   EXPECT_EQ(small.rest(5000).size(), 5000u);
+}
+
+// Past the limit nothing more is read: a regular file (a sparse one costs
+// no disk) is refused from its size before a byte is read, and a pipe is
+// read one byte past the limit and no further.
+TEST(FormatInputs, InputsPastTheLimitAreNotReadOn) {
+  const fixture::TempDir dir;
+  const std::string path = (dir / "sparse.graphml").string();
+  {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite("AB", 1, 2, file), 2u);
+    std::fclose(file);
+    ASSERT_EQ(::truncate(path.c_str(), std::int64_t{64} << 20), 0);
+  }
+  gfformats::Input sparse = gfformats::Input::open(path);
+  EXPECT_THROW(sparse.rest(std::size_t{1} << 20), gfformats::Error);
+  char head[2] = {};
+  ASSERT_EQ(sparse.read(head, 2), 2u);
+  EXPECT_EQ(std::string(head, 2), "AB");
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string sent(60000, 'x');  // within a pipe's buffer
+  ASSERT_EQ(::write(ends[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  ::close(ends[1]);
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(::dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+  ::close(ends[0]);
+  std::size_t left = 0;
+  {
+    gfformats::Input piped = gfformats::Input::open("-");
+    EXPECT_THROW(piped.rest(1000), gfformats::Error);
+    char block[4096];
+    for (std::size_t got; (got = piped.read(block, sizeof block)) > 0;) left += got;
+  }
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_EQ(left, sent.size() - 1001);
 }
 
 TEST(FormatTable, ExtensionsChooseFormats) {
