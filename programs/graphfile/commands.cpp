@@ -360,6 +360,12 @@ void write_exchange(const std::string &name, const gfprog::Graph &g, const std::
   for (const gfformats::Part &part : exported.parts) files.emplace_back(gfformats::part_path(out, part), part.text);
   write_files(files);
   warn(args, in, exported.notes);
+  // A format of several files (the CSV tables) says which it wrote.
+  if (files.size() > 1) {
+    std::string written;
+    for (const auto &file : files) written += (written.empty() ? "" : ", ") + file.first;
+    warn(args, out, {format(_("%zu files were written: %s"), files.size(), written.c_str())}, N_("note"));
+  }
 }
 
 }  // namespace

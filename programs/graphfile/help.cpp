@@ -135,8 +135,9 @@ const std::vector<Command> &commands() {
           "--rename: names a .graph file cannot hold are changed instead of refused: white space becomes \"_\",\n"
           "  a name longer than 79 bytes is cut, an empty one is \"_\", and a node name given before is\n"
           "  numbered (\"name_2\"); a warning lists the changes.\n"
-          "--max-size: the largest input read whole (GraphML, GEXF, JSON, DOT), in bytes, with K, M or G\n"
-          "  after it (default 1G).  IN must be a regular file or standard input.\n"),
+          "--max-size: the largest input read whole (GraphML, GEXF, JSON, DOT), and the longest line of\n"
+          "  CSV, Pajek and edge lists, in bytes, with K, M or G after it (default 1G).  IN must be a\n"
+          "  regular file or standard input.\n"),
        {{"from", 'f', N_("FORMAT"), exchange_formats(false)},
         {"name-attr", 0, N_("NAME"), {}},
         {"rename", 0, nullptr, {}},
