@@ -85,7 +85,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        "in: not a well-formed XML document: it refers to the character U+0000"},
       {"gexf", gexf_head + "<nodes>\n<node label=\"a\"/></nodes></graph></gexf>", "in: line 5: a <node> has no id"},
       {"gexf", gexf_head + "<nodes>\n<node id=\"a\" label=\"x y\"/></nodes></graph></gexf>",
-       "in: line 5: the node name \"x y\" holds white space, which a .graph file cannot hold; --rename makes it \"_\""},
+       "in: line 5, node \"a\": the node name \"x y\" holds white space, which a .graph file cannot hold; --rename "
+       "makes it \"_\""},
       {"gexf",
        gexf_head + "<nodes><node id=\"a\">\n<attvalues><attvalue for=\"9\" value=\"1\"/></attvalues></node>"
                    "</nodes></graph></gexf>",
@@ -94,14 +95,15 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        gexf_head + "<attributes class=\"node\"><attribute id=\"0\" title=\"type\" type=\"integer\"/>"
                    "</attributes>\n<nodes><node id=\"a\"><attvalues><attvalue for=\"0\" value=\"sink\"/>"
                    "</attvalues></node></nodes></graph></gexf>",
-       "in: line 5: the type \"sink\" is not a number"},
+       "in: line 5, node \"a\": the type \"sink\" is not a number"},
       {"gexf",
        gexf_head + "<nodes><node id=\"a\"/></nodes>\n<edges><edge source=\"a\" target=\"a\" "
                    "type=\"undirected\"/></edges></graph></gexf>",
        "in: line 5: the edge is undirected, but the graph's edges are directed; a .graph file holds edges of one "
        "kind"},
       {"gexf", gexf_head + "<nodes>\n<node id=\"a\" label=\"caf\xE9\"/></nodes></graph></gexf>",
-       "in: line 5: the node name \"caf\\xe9\" is not UTF-8 or holds a control character, which an XML file cannot "
+       "in: line 5, node \"a\": the node name \"caf\\xe9\" is not UTF-8 or holds a control character, which an XML "
+       "file cannot "
        "hold; --rename makes those bytes \"_\""},
       {"gexf", "<gexf><graph/></gexf>\n<gexf/>",
        "in: not a well-formed XML document: a second root element at byte 22"},
