@@ -289,6 +289,15 @@ class CsvReader {
       for (std::size_t i = 0; i < count; ++i) {
         const Column column = headings[i].column;
         if (column == Column::source || column == Column::target || column == Column::ignored) continue;
+        // Gephi's column Type says whether each edge is directed: the
+        // graph's kind, which a .graph file holds once.
+        if (column == Column::attribute && headings[i].slot < 0 && lower(headings[i].name) == "type") {
+          const std::string kind = lower(gfcli::trim(fields_[i]));
+          if (kind == "directed" || kind == "undirected") {
+            builder_.set_directed(kind == "directed", where);
+            continue;
+          }
+        }
         if (fields_[i].empty() && column != Column::name) continue;
         if (column == Column::name || column == Column::label) {
           builder_.arc_value("name", Value::of_text(fields_[i]));

@@ -148,6 +148,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"csv", "source,target\na\"b,c\n", "in: line 2: a double quote inside a field that does not begin with one"},
       {"csv", "source,target,cost\na,b,cheap\n", "in: line 2: the cost \"cheap\" is not a number"},
       {"csv", "source,target\n,b\n", "in: line 2: the node has an empty name; --rename calls it \"_\""},
+      {"csv", "Source,Target,Type\na,b,Directed\nb,a,Undirected\n",
+       "in: line 3: the graph is said to be undirected here and directed before"},
       // Pajek
       {"pajek", "*Arcs\n1 2\n", "in: line 1: arcs come before *Vertices"},
       {"pajek", "1 2\n", "in: line 1: the file does not begin with *Vertices"},
@@ -539,7 +541,17 @@ TEST(FormatReaders, LineReadersTakeWhatOtherToolsWrite) {
        {0, 0},
        {2.5, 1},
        1,
-       "attributes that a .graph file cannot hold were left out: arc \"Type\", arc \"id\""},
+       "attributes that a .graph file cannot hold were left out: arc \"id\""},
+      {"Gephi's undirected edges",
+       "csv",
+       "Source,Target,Type\na,b,Undirected\n",
+       {"a", "b"},
+       {1},
+       {2},
+       {0},
+       {0},
+       0,
+       ""},
       {"headers in any case", "csv", "SOURCE,target,COLOR\na,b,3\n", {"a", "b"}, {1}, {2}, {3}, {0}, 1, ""},
   };
   for (const Case &c : cases) {
