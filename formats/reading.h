@@ -272,7 +272,8 @@ class Builder {
   static constexpr std::size_t shown_renames = 5;  // the renames a note lists; it counts the others
   std::vector<std::string> renamed_;
   long long renames_ = 0;
-  long long rounded_reals_ = 0;  // reals a .graph file cannot keep as they are
+  long long rounded_reals_ = 0;    // reals a .graph file cannot keep as they are
+  long long fills_differing_ = 0;  // fills beside a colour that say another colour
   bool rounded_ = false, fill_mapped_ = false;
 };
 

@@ -430,6 +430,17 @@ TEST(FormatReaders, XmlReadersTakeWhatOtherToolsWriteWithANote) {
        {4, 2},
        {},
        {}},
+      {"a fill beside its colour that says another",
+       "graphml",
+       "<graphml><key id=\"c\" for=\"node\" attr.name=\"color\" attr.type=\"int\"/><key id=\"f\" for=\"node\" "
+       "attr.name=\"fill\"/><graph><node id=\"a\"><data key=\"c\">4</data><data key=\"f\">#AA0000</data></node>"
+       "<node id=\"b\"><data key=\"c\">17</data><data key=\"f\">#ffffff</data></node></graph></graphml>",
+       false,
+       "1 fill values differ from their color and were left out",
+       {"a", "b"},
+       {4, 17},
+       {},
+       {}},
       {"a type as text",
        "gexf",
        gexf_nodes + "<node id=\"a\"><attvalues><attvalue for=\"t\" value=\"disease\"/></attvalues></node>"
