@@ -176,7 +176,7 @@ class GraphmlReader {
   Builder builder_;
   std::string text_;
   std::unordered_map<std::string, Key> keys_;
-  long long ports_ = 0;
+  long long ports_ = 0, graphics_ = 0;
 };
 
 void GraphmlReader::read_keys(const pugi::xml_node &root) {
@@ -218,7 +218,10 @@ Values GraphmlReader::values(const pugi::xml_node &element, KeyFor domain) {
     if (!applies(found->second, domain)) {
       refuse(data, format(_("data for the key \"%s\", which is declared for other elements"), excerpt(id).c_str()));
     }
-    if (found->second.name.empty()) continue;  // graphics of an editor, not an attribute
+    if (found->second.name.empty()) {  // graphics of an editor (yEd's), not an attribute
+      ++graphics_;
+      continue;
+    }
     out[found->second.name] = Datum{text_of(data), found->second.text};
   }
   return out;
@@ -410,6 +413,11 @@ Imported GraphmlReader::read() {
   if (ports_ > 0) {
     builder_.note(
         format(_("%lld ports of nodes and edges were left out: a .graph file joins nodes, not ports"), ports_));
+  }
+  if (graphics_ > 0) {
+    builder_.note(format(_("%lld <data> of keys without an attr.name (an editor's graphics, as yEd writes them) "
+                           "were left out"),
+                         graphics_));
   }
   return builder_.finish();
 }

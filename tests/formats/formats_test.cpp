@@ -401,6 +401,16 @@ TEST(FormatReaders, XmlReadersTakeWhatOtherToolsWriteWithANote) {
        {},
        {},
        {}},
+      {"an editor's graphics",
+       "graphml",
+       "<graphml><key id=\"g\" for=\"node\" yfiles.type=\"nodegraphics\"/><graph><node id=\"a\"><data key=\"g\">"
+       "<shape/></data></node></graph></graphml>",
+       false,
+       "1 <data> of keys without an attr.name (an editor's graphics, as yEd writes them) were left out",
+       {"a"},
+       {},
+       {},
+       {}},
       {"undeclared ends",
        "graphml",
        "<graphml><graph><node id=\"a\"/><edge source=\"a\" target=\"c\"/><edge source=\"d\" target=\"c\"/>"
