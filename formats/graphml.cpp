@@ -5,15 +5,12 @@
 
 #include <pugixml.hpp>
 
-#include <climits>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <unordered_map>
 
 #include "formats/formats.h"
 #include "formats/messages.h"
-#include "formats/names.h"
 #include "formats/reading.h"
 #include "formats/text.h"
 #include "formats/vocabulary.h"

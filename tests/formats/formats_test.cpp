@@ -109,6 +109,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        "in: not a well-formed XML document: a second root element at byte 22"},
       {"gexf", "<gexf><graph/></gexf> x",
        "in: not a well-formed XML document: text outside the root element at byte 22"},
+      {"gexf", "<gexf><graph><nodes><node id=\"a\" lab",
+       "in: not a well-formed XML document: Error parsing element attribute at byte 36"},
       {"gexf", "<!-- nothing -->", "in: not a well-formed XML document: No document element found at byte 16"},
       // GraphML
       {"graphml", "<graphml><graph>\n<node id=\"a\"><data key=\"k\">1</data></node></graph></graphml>",
