@@ -43,7 +43,11 @@ std::string load_xml(pugi::xml_document &document, std::string &text) {
   for (const pugi::xml_node node : document.children()) {
     const auto at = static_cast<long long>(node.offset_debug());
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-      return gfclient::format(_("not a well-formed XML document: text outside the root element at byte %lld"), at);
+      // The text's place is that of its first byte that is not white space.
+      const std::string_view value = node.value();
+      const std::size_t white = node.type() == pugi::node_pcdata ? value.find_first_not_of(" \t\r\n") : 0;
+      return gfclient::format(_("not a well-formed XML document: text outside the root element at byte %lld"),
+                              at + static_cast<long long>(white == std::string_view::npos ? 0 : white));
     }
     if (node.type() != pugi::node_element) continue;
     // An element's place is that of its name, one byte after its "<".
