@@ -185,20 +185,25 @@ Buffer Input::read_rest(std::size_t limit, std::size_t padding) {
     data.reserve(text_.size() + padding + (std::size_t{1} << 20));
   }
   constexpr std::size_t block = std::size_t{1} << 20;
-  // Over a pipe (or a file that grows), reading stops one byte past the
-  // limit, and the buffer never grows past it.
-  const std::size_t most = limit == SIZE_MAX ? limit : limit + 1;
+  // Over a pipe (or a file that grows), the buffer grows to the limit and
+  // no further: at the limit, one byte more read apart says whether the
+  // input is larger (growing the buffer by that byte would double it).
+  const std::size_t most = limit > SIZE_MAX - padding ? SIZE_MAX : limit + padding;
   for (;;) {
     const std::size_t at = data.size();
+    if (at >= limit) {
+      char probe = 0;
+      if (read(&probe, 1) != 0) too_large();
+      break;
+    }
     if (data.capacity() < at + padding + block / 16) {
-      data.reserve(std::min(std::max(data.capacity() * 2, at + block + padding), most + padding));
+      data.reserve(std::min(std::max(data.capacity() * 2, at + block + padding), most));
     }
     // A block at a time: a std::string zeroes what it grows by, and a pipe
     // gives little at a time.
-    data.resize(std::min({data.capacity() - padding, at + block, most}));
+    data.resize(std::min({data.capacity() - padding, at + block, limit}));
     const std::size_t got = read(data.data() + at, data.size() - at);
     data.resize(at + got);
-    if (data.size() > limit) too_large();
     if (got == 0) break;
   }
   if (data.capacity() < data.size() + padding) data.reserve(data.size() + padding);
