@@ -511,6 +511,34 @@ TEST(FormatReaders, XmlReadersTakeWhatOtherToolsWriteWithANote) {
   }
 }
 
+// yEd keeps a node's position, fill and label in its graphics, not in
+// attributes: they are taken from there, the label naming the node under
+// --name-attr label, and what the graphics hold besides is said.
+TEST(FormatReaders, YedGraphicsGivePositionsFillsAndLabels) {
+  const std::string text =
+      "<graphml xmlns:y=\"http://www.yworks.com/xml/graphml\"><key for=\"node\" id=\"d6\" "
+      "yfiles.type=\"nodegraphics\"/><key for=\"edge\" id=\"d9\" yfiles.type=\"edgegraphics\"/><graph>"
+      "<node id=\"n0\"><data key=\"d6\"><y:ShapeNode><y:Geometry height=\"30.0\" width=\"40.0\" x=\"100.0\" "
+      "y=\"200.0\"/><y:Fill color=\"#AA0000\" transparent=\"false\"/><y:NodeLabel> Paris\n</y:NodeLabel>"
+      "</y:ShapeNode></data></node><node id=\"n1\"><data key=\"d6\"><y:ShapeNode><y:Fill color=\"#FFCC0080\"/>"
+      "<y:NodeLabel>Lyon</y:NodeLabel></y:ShapeNode></data></node>"
+      "<edge source=\"n0\" target=\"n1\"><data key=\"d9\"><y:PolyLineEdge/></data></edge></graph></graphml>";
+  gfformats::Input input = gfformats::Input::of_text(text, "in");
+  gfformats::ReadOptions options;
+  options.name_attribute = "label";
+  const gfformats::Imported in = gfformats::find_format("graphml")->read(input, options);
+  EXPECT_EQ(in.graph.node_name, (std::vector<std::string>{"Paris", "Lyon"}));
+  EXPECT_EQ(in.graph.node_x[0], 120);
+  EXPECT_EQ(in.graph.node_y[0], 215);
+  EXPECT_EQ(in.graph.node_color, (std::vector<int>{4, 0}));  // a fill with transparency is no #rrggbb
+  for (const char *note :
+       {"2 nodes took their position, fill and label from yEd's graphics; their shapes and sizes were left out",
+        "1 <data> of keys without an attr.name (an editor's graphics, as yEd writes them) were left out"}) {
+    EXPECT_NE(std::find(in.notes.begin(), in.notes.end(), note), in.notes.end()) << note << "\n"
+                                                                                 << ::testing::PrintToString(in.notes);
+  }
+}
+
 // Pajek networks and CSV tables as other tools write them: a byte order
 // mark, Gephi's capitalised headers, an empty *Arcs section before the
 // edges, adjacency matrices and several relations.
