@@ -70,7 +70,8 @@ def main():
     parser.add_argument("--arcs", type=int, default=1000000)
     parser.add_argument("--rounds", type=int, default=3, help="rounds of graphfile import (default 3)")
     parser.add_argument("--peer-rounds", type=int, default=2, help="rounds of each peer (default 2)")
-    parser.add_argument("--formats", default="gml,gexf,json,csv", help="which formats (default all four)")
+    parser.add_argument("--formats", default="gml,gexf,json,csv",
+                        help="which of gml, gexf, graphml, json, csv (default the four but GraphML)")
     parser.add_argument("--json-parsers", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                                "build", "bench", "graphfile_json_parsers"))
     args = parser.parse_args()
@@ -93,6 +94,7 @@ def main():
             "gml": [("NetworkX read_gml", lambda: nx.read_gml(at("g.gml"))),
                     ("igraph Read_GML", lambda: ig.Graph.Read_GML(at("g.gml")))],
             "gexf": [("NetworkX read_gexf", lambda: nx.read_gexf(at("g.gexf")))],
+            "graphml": [("NetworkX read_graphml", lambda: nx.read_graphml(at("g.graphml")))],
             "json": [("NetworkX json.load + node_link_graph", lambda: networkx_json(at("g.json")))],
             "csv": [("NetworkX pandas.read_csv + from_pandas_edgelist", lambda: networkx_csv(at("g"))),
                     ("pandas read_csv alone", lambda: pandas_csv(at("g"))),

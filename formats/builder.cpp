@@ -44,13 +44,20 @@ constexpr std::size_t block_bytes = std::size_t{1} << 20;
 
 Scanner::Scanner(Input &input) : input_(input), buffer_(new char[block_bytes]) {}
 
-bool Scanner::next_line(std::string &text, long long &number) {
+void refuse_long_line(const Input &input, long long line, std::size_t limit) {
+  throw Error(format(_("%s: line %lld is longer than %zu bytes, the most a line is read with; --max-size raises it"),
+                     excerpt(input.source()).c_str(), line, limit));
+}
+
+bool Scanner::next_line(std::string &text, long long &number, std::size_t limit) {
   text.clear();
   number = line_;
   if (peek() < 0) return false;
   for (;;) {
     if (at_ == end_ && !refill()) return true;
     const auto *newline = static_cast<const char *>(std::memchr(at_, '\n', static_cast<std::size_t>(end_ - at_)));
+    const auto part = static_cast<std::size_t>((newline == nullptr ? end_ : newline) - at_);
+    if (part > limit - text.size()) refuse_long_line(input_, number, limit);
     if (newline == nullptr) {
       text.append(at_, end_);
       at_ = end_;
@@ -160,6 +167,17 @@ bool kept_by_graph_file(double value) {
 // ---------------------------------------------------------------------------
 // Builder
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// Whether two "#rrggbb" texts are the same colour, in any case.
+bool same_fill(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+         });
+}
+
+}  // namespace
 
 struct Builder::Pending {
   std::size_t arc;
@@ -451,13 +469,21 @@ void Builder::set(Domain domain, std::size_t index, int slot, std::string_view n
     // The colour number from the colour, unless the file gives the number.
     constexpr unsigned color_bit = 1u << 3;  // "color" is fourth among the nodes' attributes, first among the arcs'
     const unsigned bit = node ? color_bit : 1u;
+    int &number = (node ? graph_.node_color : graph_.arc_color)[index];
+    const bool color_given = (given & bit) != 0;
+    // Beside its colour, a fill is the colour's own (as our files write
+    // it), found without a search of the palette; one that says another
+    // colour is counted, as left out.
+    if (color_given && same_fill(gfcli::trim(value.text), fill_of(number))) return;
     bool exact = true;
-    const auto color = color_of_fill(value.text, exact, (given & bit) != 0);
+    const auto color = color_of_fill(value.text, exact);
     if (!color) {
       refuse(where_, format(_("the fill \"%s\" is not a colour \"#rrggbb\""), excerpt(value.text).c_str()));
     }
-    if ((given & bit) == 0) {
-      (node ? graph_.node_color : graph_.arc_color)[index] = *color;
+    if (color_given) {
+      if (!exact || *color != ((number % 16) + 16) % 16) ++fills_differing_;
+    } else {
+      number = *color;
       if (!exact) fill_mapped_ = true;
     }
     return;
@@ -546,6 +572,9 @@ Imported Builder::finish() {
   if (rounded_) result.notes.push_back(_("positions that were not whole numbers were rounded"));
   if (rounded_reals_ > 0) {
     result.notes.push_back(format(_("%lld reals were rounded to 7 significant digits"), rounded_reals_));
+  }
+  if (fills_differing_ > 0) {
+    result.notes.push_back(format(_("%lld fill values differ from their color and were left out"), fills_differing_));
   }
   if (fill_mapped_) {
     result.notes.push_back(_("fill colours outside the 16-colour palette were given the nearest palette colour"));

@@ -9,6 +9,7 @@
 // line nor the field of a fault, which every message here names.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "formats/formats.h"
@@ -30,7 +31,8 @@ using gfclient::format;
 // The records of one table.
 class Records {
  public:
-  Records(Input &input, Builder &builder) : scanner_(input), builder_(builder) {
+  Records(Input &input, Builder &builder, std::size_t limit)
+      : input_(input), scanner_(input), builder_(builder), limit_(limit) {
     // A byte order mark, as some spreadsheets write, is no part of the
     // first field.
     if (scanner_.peek() == 0xEF) {
@@ -48,6 +50,7 @@ class Records {
       line_ = scanner_.line();
       if (scanner_.peek() < 0) return false;
       count = 0;
+      record_bytes_ = 0;
       bool more = true;
       while (more) {
         if (fields.size() <= count) fields.emplace_back();
@@ -83,6 +86,7 @@ class Records {
           break;
         }
         field += static_cast<char>(c);
+        count_byte();
       }
       c = scanner_.peek();
       if (c != ',' && c != '\n' && c != '\r' && c >= 0) {
@@ -97,6 +101,7 @@ class Records {
                           _("a double quote inside a field that does not begin with one"));
         }
         field += static_cast<char>(scanner_.get());
+        count_byte();
       }
     }
     if (c == ',') {
@@ -112,15 +117,23 @@ class Records {
     return false;
   }
 
+  // A record longer than the limit (--max-size) is refused before more of
+  // it is read: its fields cost memory as they grow.
+  void count_byte() {
+    if (++record_bytes_ > limit_) refuse_long_line(input_, line_, limit_);
+  }
+
+  Input &input_;
   Scanner scanner_;
   Builder &builder_;
+  std::size_t limit_, record_bytes_ = 0;
   long long line_ = 1;
   bool quoted_ = false;
 };
 
 // A header's column: what it stands for, with Neo4j's ":type" and ID
 // spaces taken off.
-enum class Column { attribute, key, name, source, target, ignored };
+enum class Column { attribute, key, name, label, source, target, ignored };
 
 struct Heading {
   Column column = Column::attribute;
@@ -128,6 +141,16 @@ struct Heading {
   int slot = -1;     // its slot in the builder, for the nodes' or the arcs' table
 };
 
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char &c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  return out;
+}
+
+// A header's column.  Its name is matched without regard to case, as the
+// tables of Gephi ("Source", "Target", "Id", "Label", "Weight") and of most
+// published data sets spell it; a name that is none of ours stays as the
+// file spells it, for the note that it was left out.
 Heading heading_of(std::string_view text, bool nodes) {
   Heading h;
   std::string_view base = text;
@@ -140,17 +163,21 @@ Heading heading_of(std::string_view text, bool nodes) {
     if (kind == "END_ID") return {Column::target, {}};
     if (kind == "LABEL" || kind == "TYPE" || kind == "IGNORE") return {Column::ignored, {}};
   }
-  h.name = std::string(base);
-  if (!nodes && base == "source") h.column = Column::source;
-  if (!nodes && base == "target") h.column = Column::target;
-  if (nodes && base == "id") h.column = Column::key;
-  if (base == "name") h.column = Column::name;
+  const std::string name = lower(base);
+  const bool ours = name == "source" || name == "target" || name == "id" || name == "name" || name == "label" ||
+                    Builder::slot(nodes ? Domain::node : Domain::arc, name) >= 0;
+  h.name = ours ? name : std::string(base);
+  if (!nodes && name == "source") h.column = Column::source;
+  if (!nodes && name == "target") h.column = Column::target;
+  if (nodes && name == "id") h.column = Column::key;
+  if (name == "name") h.column = Column::name;
+  if (name == "label") h.column = Column::label;
   return h;
 }
 
 class CsvReader {
  public:
-  CsvReader(Input &arcs, const ReadOptions &options) : builder_(arcs, options) {}
+  CsvReader(Input &arcs, const ReadOptions &options) : builder_(arcs, options), line_limit_(options.max_whole_bytes) {}
 
   Imported read(Input *graph, Input *nodes, Input &arcs) {
     if (graph != nullptr) read_graph(*graph);
@@ -168,6 +195,13 @@ class CsvReader {
       headings.push_back(heading_of(fields_[i], nodes));
       headings.back().slot = Builder::slot(nodes ? Domain::node : Domain::arc, headings.back().name);
     }
+    // A label names the node or arc where no column "name" does (and where
+    // it is not empty); beside one, it is an attribute like any other.
+    const bool named =
+        std::any_of(headings.begin(), headings.end(), [](const Heading &h) { return h.column == Column::name; });
+    for (Heading &h : headings) {
+      if (named && h.column == Column::label) h.column = Column::attribute;
+    }
     return headings;
   }
 
@@ -180,7 +214,7 @@ class CsvReader {
 
   void read_graph(Input &input) {
     builder_.set_source(input.source());
-    Records records(input, builder_);
+    Records records(input, builder_, line_limit_);
     const std::vector<Heading> headings = header(records, false);
     std::size_t count = 0;
     int rows = 0;
@@ -196,12 +230,14 @@ class CsvReader {
 
   void read_nodes(Input &input) {
     builder_.set_source(input.source());
-    Records records(input, builder_);
+    Records records(input, builder_, line_limit_);
     const std::vector<Heading> headings = header(records, true);
     std::ptrdiff_t key = -1, name = -1;
     for (std::size_t i = 0; i < headings.size(); ++i) {
       if (headings[i].column == Column::key) key = static_cast<std::ptrdiff_t>(i);
-      if (headings[i].column == Column::name) name = static_cast<std::ptrdiff_t>(i);
+      if (headings[i].column == Column::name || headings[i].column == Column::label) {
+        name = static_cast<std::ptrdiff_t>(i);
+      }
     }
     if (key < 0) key = name;
     if (key < 0) builder_.refuse(Where{N_("line %lld"), 1}, _("the nodes' table has no column \"name\" or \"id\""));
@@ -213,8 +249,9 @@ class CsvReader {
       for (std::size_t i = 0; i < count; ++i) {
         if (static_cast<std::ptrdiff_t>(i) == key && key != name) continue;
         if (headings[i].column == Column::ignored) continue;
-        if (fields_[i].empty() && static_cast<std::ptrdiff_t>(i) != name) continue;  // absent
-        if (headings[i].column == Column::name) {
+        const bool label = headings[i].column == Column::label;
+        if (fields_[i].empty() && (static_cast<std::ptrdiff_t>(i) != name || label)) continue;  // absent
+        if (headings[i].column == Column::name || label) {
           builder_.node_value("name", Value::of_text(fields_[i]));
         } else {
           builder_.node_slot_value(headings[i].slot, headings[i].name, Value::of_text(fields_[i]));
@@ -226,7 +263,7 @@ class CsvReader {
 
   void read_arcs(Input &input, bool with_nodes) {
     builder_.set_source(input.source());
-    Records records(input, builder_);
+    Records records(input, builder_, line_limit_);
     const std::vector<Heading> headings = header(records, false);
     std::ptrdiff_t source = -1, target = -1;
     for (std::size_t i = 0; i < headings.size(); ++i) {
@@ -252,8 +289,17 @@ class CsvReader {
       for (std::size_t i = 0; i < count; ++i) {
         const Column column = headings[i].column;
         if (column == Column::source || column == Column::target || column == Column::ignored) continue;
+        // Gephi's column Type says whether each edge is directed: the
+        // graph's kind, which a .graph file holds once.
+        if (column == Column::attribute && headings[i].slot < 0 && lower(headings[i].name) == "type") {
+          const std::string kind = lower(gfcli::trim(fields_[i]));
+          if (kind == "directed" || kind == "undirected") {
+            builder_.set_directed(kind == "directed", where);
+            continue;
+          }
+        }
         if (fields_[i].empty() && column != Column::name) continue;
-        if (column == Column::name) {
+        if (column == Column::name || column == Column::label) {
           builder_.arc_value("name", Value::of_text(fields_[i]));
         } else {
           builder_.arc_slot_value(headings[i].slot, headings[i].name, Value::of_text(fields_[i]));
@@ -264,6 +310,7 @@ class CsvReader {
   }
 
   Builder builder_;
+  std::size_t line_limit_;  // the longest record read (--max-size)
   std::vector<std::string> fields_;
 };
 

@@ -23,7 +23,8 @@ bool blank(char c) {
 
 class EdgeListReader {
  public:
-  EdgeListReader(Input &input, const ReadOptions &options) : scanner_(input), builder_(input, options) {}
+  EdgeListReader(Input &input, const ReadOptions &options)
+      : scanner_(input), builder_(input, options), line_limit_(options.max_whole_bytes) {}
 
   Imported read() {
     std::string line;
@@ -59,7 +60,8 @@ class EdgeListReader {
   }
 
  private:
-  bool next_line(std::string &line) { return scanner_.next_line(line, line_); }
+  // A line at a time, of at most the input limit (--max-size).
+  bool next_line(std::string &line) { return scanner_.next_line(line, line_, line_limit_); }
 
   // Where a comment ("#" outside quotes) begins.
   static std::size_t comment_start(std::string_view text) {
@@ -205,6 +207,7 @@ class EdgeListReader {
 
   Scanner scanner_;
   Builder builder_;
+  std::size_t line_limit_;
   Where where_{};
   long long line_ = 0;
 };

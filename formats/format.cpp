@@ -54,7 +54,8 @@ const std::vector<Format> &formats() {
        read_pajek,
        write_pajek,
        N_("names, positions, whether the graph is directed (*Arcs or *Edges), the arcs' weights, names (l) and "
-          "widths (w); reads key value pairs of the shared names as NetworkX writes them"),
+          "widths (w); reads key value pairs of the shared names as NetworkX writes them, *Matrix sections, and "
+          "the relations of a network of several as the arcs' colour numbers"),
        N_("the nodes' types, colours, sizes and demands, the arcs' colours, highlighted widths, font sizes, costs, "
           "capacities, lengths and q values, the graph's defaults; names with a double quote")},
       {"dot",

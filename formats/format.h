@@ -33,16 +33,18 @@ class Error : public std::runtime_error {
 };
 
 // The largest input read whole into memory (the XML formats, JSON and
-// DOT) unless an option raises it.
+// DOT), and the longest line (or CSV record) of the formats read a line at
+// a time, unless an option raises it.
 inline constexpr std::size_t default_max_whole_bytes = std::size_t{1} << 30;
 
 struct ReadOptions {
   // Map the names a ".graph" file cannot hold (empty, with white space,
   // longer than 79 bytes, a node name given twice) instead of refusing
   // them: white space becomes "_", a long name is cut, an empty one is "_",
-  // and a name given before gets "_2", "_3", ...; a note tells of each.
+  // and a name given before gets "_2", "_3", ...; in the XML formats also
+  // each byte that XML cannot hold becomes "_".  A note tells of each.
   bool rename = false;
-  std::size_t max_whole_bytes = default_max_whole_bytes;
+  std::size_t max_whole_bytes = default_max_whole_bytes;  // see default_max_whole_bytes
   // GraphML: the attribute that names nodes and edges (yEd and Gephi keep
   // names in "label").
   std::string name_attribute = "name";
@@ -104,7 +106,9 @@ class Input {
 
   // All the bytes that are left, with room for `padding` more bytes
   // allocated after them (a parser may read past the end).  Refuses input
-  // of more than `limit` bytes, naming the option that raises it.
+  // of more than `limit` bytes, naming the option that raises it: a regular
+  // file from its size, before a byte is read, and a pipe once one byte
+  // more than the limit has come, with at most `limit` bytes held.
   std::string rest(std::size_t limit, std::size_t padding = 0);
   // The same bytes in memory that takes huge pages and is not zeroed
   // before the read fills it: for the largest inputs, parsed whole.

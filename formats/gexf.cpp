@@ -97,8 +97,14 @@ class GexfReader {
   }
 
  private:
+  // Where `node` is: its line, and a node or edge by its id.
   Where where(const pugi::xml_node &node) const {
-    return Where{N_("line %lld"), static_cast<long long>(node.offset_debug()), text_};
+    Where at{N_("line %lld"), static_cast<long long>(node.offset_debug()), text_};
+    if (!node.attribute("id").empty() && (is_element(node, "node") || is_element(node, "edge"))) {
+      at.element = is_element(node, "node") ? N_("node \"%s\"") : N_("edge \"%s\"");
+      at.element_id = node.attribute("id").value();
+    }
+    return at;
   }
 
   // The attributes a class declares; the defaults of those that stand for

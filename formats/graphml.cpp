@@ -5,15 +5,12 @@
 
 #include <pugixml.hpp>
 
-#include <climits>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <unordered_map>
 
 #include "formats/formats.h"
 #include "formats/messages.h"
-#include "formats/names.h"
 #include "formats/reading.h"
 #include "formats/text.h"
 #include "formats/vocabulary.h"
@@ -108,8 +105,9 @@ enum class KeyFor { graph, node, edge, all, other };
 
 struct Key {
   KeyFor domain = KeyFor::other;
-  std::string name;  // attr.name; empty for keys that carry no attribute (e.g. yEd's graphics)
-  bool text = true;  // attr.type "string" (GraphML's default): text, not a number
+  std::string name;            // attr.name; empty for keys that carry no attribute (e.g. yEd's graphics)
+  bool text = true;            // attr.type "string" (GraphML's default): text, not a number
+  bool node_graphics = false;  // yfiles.type "nodegraphics": yEd's drawing of a node
   std::optional<std::string> fallback;
 };
 
@@ -157,6 +155,10 @@ class GraphmlReader {
 
   void read_keys(const pugi::xml_node &root);
   Values values(const pugi::xml_node &element, KeyFor domain);
+  // What a node's drawing in yEd gives that a .graph file holds: its
+  // position, its fill and its label (the name under --name-attr label),
+  // where its data do not give them; false when it gives none.
+  bool yed_node(const pugi::xml_node &graphics, Values &values);
   // Notes the attributes under names we do not know.
   void note_unknown(const Values &values, Domain scope);
   // Whether `datum` is a value the builder takes for the field `name`: a
@@ -177,7 +179,7 @@ class GraphmlReader {
   Builder builder_;
   std::string text_;
   std::unordered_map<std::string, Key> keys_;
-  long long ports_ = 0;
+  long long ports_ = 0, graphics_ = 0, yed_nodes_ = 0;
 };
 
 void GraphmlReader::read_keys(const pugi::xml_node &root) {
@@ -193,6 +195,7 @@ void GraphmlReader::read_keys(const pugi::xml_node &root) {
                : (domain == "all" || domain.empty()) ? KeyFor::all
                                                      : KeyFor::other;
     k.name = key.attribute("attr.name").value();
+    k.node_graphics = std::string_view(key.attribute("yfiles.type").value()) == "nodegraphics";
     const std::string_view type = trim(key.attribute("attr.type").value());
     k.text = type.empty() || type == "string";
     for (const pugi::xml_node child : key.children()) {
@@ -219,7 +222,14 @@ Values GraphmlReader::values(const pugi::xml_node &element, KeyFor domain) {
     if (!applies(found->second, domain)) {
       refuse(data, format(_("data for the key \"%s\", which is declared for other elements"), excerpt(id).c_str()));
     }
-    if (found->second.name.empty()) continue;  // graphics of an editor, not an attribute
+    if (found->second.name.empty()) {  // graphics of an editor (yEd's), not an attribute
+      if (domain == KeyFor::node && found->second.node_graphics && yed_node(data, out)) {
+        ++yed_nodes_;
+      } else {
+        ++graphics_;
+      }
+      continue;
+    }
     out[found->second.name] = Datum{text_of(data), found->second.text};
   }
   return out;
@@ -238,6 +248,37 @@ void GraphmlReader::note_unknown(const Values &values, Domain scope) {
     if (scope == Domain::graph && name == "directed") continue;  // the graph's kind, as older exports wrote it
     builder_.left_out(scope, name, kind);
   }
+}
+
+bool GraphmlReader::yed_node(const pugi::xml_node &graphics, Values &values) {
+  const auto named = [&](std::string_view name) {
+    return graphics.find_node([&](const pugi::xml_node &n) { return is(n, name); });
+  };
+  bool taken = false;
+  // The position: the centre of the node's box (yEd gives its corner).
+  if (const pugi::xml_node box = named("Geometry")) {
+    const auto at = [&](const char *corner, const char *size) -> std::optional<std::string> {
+      const auto start = parse_real(box.attribute(corner).value());
+      const auto extent = parse_real(box.attribute(size).value());
+      if (!start || !extent) return std::nullopt;
+      return gfcli::exact_real(*start + *extent / 2);
+    };
+    const auto x = at("x", "width"), y = at("y", "height");
+    if (x && y) {
+      taken |= values.emplace("x", Datum{*x, false}).second;
+      taken |= values.emplace("y", Datum{*y, false}).second;
+    }
+  }
+  if (const pugi::xml_node fill = named("Fill")) {
+    bool exact = true;
+    const std::string colour = fill.attribute("color").value();
+    if (color_of_fill(colour, exact)) taken |= values.emplace(std::string(fill_attribute), Datum{colour, true}).second;
+  }
+  if (const pugi::xml_node label = named("NodeLabel")) {
+    const std::string text(trim(text_of(label)));
+    if (!text.empty()) taken |= values.emplace("label", Datum{text, true}).second;
+  }
+  return taken;
 }
 
 bool GraphmlReader::takes(Domain scope, std::string_view name, const Datum &datum) {
@@ -411,6 +452,16 @@ Imported GraphmlReader::read() {
   if (ports_ > 0) {
     builder_.note(
         format(_("%lld ports of nodes and edges were left out: a .graph file joins nodes, not ports"), ports_));
+  }
+  if (yed_nodes_ > 0) {
+    builder_.note(format(_("%lld nodes took their position, fill and label from yEd's graphics; their shapes "
+                           "and sizes were left out"),
+                         yed_nodes_));
+  }
+  if (graphics_ > 0) {
+    builder_.note(format(_("%lld <data> of keys without an attr.name (an editor's graphics, as yEd writes them) "
+                           "were left out"),
+                         graphics_));
   }
   return builder_.finish();
 }

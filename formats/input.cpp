@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -190,15 +191,26 @@ std::string Input::peek(std::size_t size) {
 // leaves room for `padding` more.
 template <class Buffer>
 Buffer Input::read_rest(std::size_t limit, std::size_t padding) {
+  const auto too_large = [&] {
+    throw Error(format(_("%s: the input is larger than %zu bytes, the most this format is read with; "
+                         "--max-size raises it"),
+                       gfcli::excerpt(source_).c_str(), limit));
+  };
   Buffer data;
   struct stat status {};
   if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
     const auto size = static_cast<std::size_t>(status.st_size);
+    // A file larger than the limit from where it is read now is refused
+    // before a byte is read: a sparse file costs no disk, and reading it
+    // up to the limit would cost that much memory and time for nothing.
+    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
+    if (start >= 0 && size > static_cast<std::size_t>(start) && size - static_cast<std::size_t>(start) > limit) {
+      too_large();
+    }
     if (size <= limit) data.reserve(size + padding + (std::size_t{1} << 20));
     // A large file from where it is read now up to its size, in parts; the
     // reads below then take what it has grown by.  A file that shrank while
     // it was read is read again from there, as a stream.
-    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
     if (size <= limit && start >= 0 && size >= parallel_read_bytes + static_cast<std::size_t>(start)) {
       const std::size_t count = size - static_cast<std::size_t>(start);
       data.resize(count);
@@ -213,18 +225,25 @@ Buffer Input::read_rest(std::size_t limit, std::size_t padding) {
     data.reserve(text_.size() + padding + (std::size_t{1} << 20));
   }
   constexpr std::size_t block = std::size_t{1} << 20;
-  const auto too_large = [&] {
-    throw Error(format(_("%s: the input is larger than %zu bytes, the most this format is read with; "
-                         "--max-size raises it"),
-                       gfcli::excerpt(source_).c_str(), limit));
-  };
+  // Over a pipe (or a file that grows), the buffer grows to the limit and
+  // no further: at the limit, one byte more read apart says whether the
+  // input is larger (growing the buffer by that byte would double it).
+  const std::size_t most = limit > SIZE_MAX - padding ? SIZE_MAX : limit + padding;
   for (;;) {
     const std::size_t at = data.size();
-    if (data.capacity() < at + padding + block / 16) data.reserve(std::max(data.capacity() * 2, at + block + padding));
-    data.resize(data.capacity() - padding);
+    if (at >= limit) {
+      char probe = 0;
+      if (read(&probe, 1) != 0) too_large();
+      break;
+    }
+    if (data.capacity() < at + padding + block / 16) {
+      data.reserve(std::min(std::max(data.capacity() * 2, at + block + padding), most));
+    }
+    // A block at a time: a std::string zeroes what it grows by, and a pipe
+    // gives little at a time.
+    data.resize(std::min({data.capacity() - padding, at + block, limit}));
     const std::size_t got = read(data.data() + at, data.size() - at);
     data.resize(at + got);
-    if (data.size() > limit) too_large();
     if (got == 0) break;
   }
   if (data.capacity() < data.size() + padding) data.reserve(data.size() + padding);

@@ -1,7 +1,12 @@
 // Pajek ".net": "*Vertices N" with lines "id "label" x y [shape]
 // [key value]...", then "*Arcs" or "*Edges" with lines "tail head
 // [weight] [key value]..." (or "*Arcslist"/"*Edgeslist": "tail head
-// head ..."), read line by line.
+// head ...", or "*Matrix": a row of N weights per vertex), read line by
+// line.  A network of several relations names each in its sections'
+// headers ("*Arcs :2 \"likes\""): an arc keeps its relation's number as
+// its colour number, and a note lists the relations.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "formats/formats.h"
@@ -73,18 +78,22 @@ bool is_number(std::string_view word) {
 
 class PajekReader {
  public:
-  PajekReader(Input &input, const ReadOptions &options) : scanner_(input), builder_(input, options) {}
+  PajekReader(Input &input, const ReadOptions &options)
+      : scanner_(input), builder_(input, options), line_limit_(options.max_whole_bytes) {}
 
   Imported read() {
-    enum class Section { none, vertices, arcs, edges, arcslist, edgeslist } section = Section::none;
-    long long vertices = -1, listed = 0;
-    bool seen_arcs = false, seen_edges = false;
+    enum class Section { none, vertices, arcs, edges, arcslist, edgeslist, matrix } section = Section::none;
+    long long vertices = -1, listed = 0, row = 0;
     std::string line;
     std::vector<std::string> words;
     std::size_t count = 0;
+    bool first = true;
     while (next_line(line)) {
       const Where where{N_("line %lld"), line_};
       std::string_view text = gfcli::trim(line);
+      // A byte order mark, as some editors write, before the first line.
+      if (first && text.substr(0, 3) == "\xEF\xBB\xBF") text = gfcli::trim(text.substr(3));
+      first = false;
       if (text.empty() || text[0] == '%') continue;
       if (text[0] == '*') {
         if (starts_with_lower(text, "*vertices")) {
@@ -105,28 +114,29 @@ class PajekReader {
           }
           vertices = *n;
           section = Section::vertices;
-        } else if (starts_with_lower(text, "*arcslist")) {
-          section = Section::arcslist, seen_arcs = true;
+          continue;
+        }
+        if (starts_with_lower(text, "*arcslist")) {
+          section = Section::arcslist;
         } else if (starts_with_lower(text, "*edgeslist")) {
-          section = Section::edgeslist, seen_edges = true;
+          section = Section::edgeslist;
         } else if (starts_with_lower(text, "*arcs")) {
-          section = Section::arcs, seen_arcs = true;
+          section = Section::arcs;
         } else if (starts_with_lower(text, "*edges")) {
-          section = Section::edges, seen_edges = true;
+          section = Section::edges;
+        } else if (starts_with_lower(text, "*matrix")) {
+          section = Section::matrix, row = 0;
         } else if (starts_with_lower(text, "*network")) {
           continue;
         } else {
           builder_.refuse(where, format(_("the section \"%s\" is not one a .graph file can hold"),
                                         excerpt(text.substr(0, text.find(' '))).c_str()));
         }
-        if (seen_arcs && seen_edges) {
-          builder_.refuse(where, _("the file has both arcs and edges; a .graph file holds edges of one kind"));
-        }
-        if (section != Section::vertices) {
-          if (vertices < 0) builder_.refuse(where, _("arcs come before *Vertices"));
-          fill_vertices(vertices, listed);
-          builder_.set_directed(seen_arcs, where);
-        }
+        if (vertices < 0) builder_.refuse(where, _("arcs come before *Vertices"));
+        fill_vertices(vertices, listed);
+        const bool directed = section != Section::edges && section != Section::edgeslist;
+        (directed ? arc_sections_ : edge_sections_) = true;
+        relation(text, where);
         continue;
       }
       if (!split(text, words, count)) builder_.refuse(where, _("a quoted label is not closed"));
@@ -138,24 +148,41 @@ class PajekReader {
           break;
         case Section::arcs:
         case Section::edges:
+          kind(section == Section::arcs, where);
           arc(words, count, vertices, where);
           break;
         case Section::arcslist:
         case Section::edgeslist:
+          kind(section == Section::arcslist, where);
           for (std::size_t i = 1; i < count; ++i) {
             builder_.begin_arc(end(words[0], vertices, where), end(words[i], vertices, where), where);
+            give_relation();
             builder_.end_arc();
           }
+          break;
+        case Section::matrix:
+          kind(true, where);
+          matrix_row(words, count, vertices, ++row, where);
           break;
       }
     }
     if (vertices < 0) builder_.refuse(_("the file has no *Vertices section"));
     fill_vertices(vertices, listed);
+    // The kind of the lines given; without any, of the sections: an empty
+    // *Arcs before *Edges does not make the edges arcs.
+    const bool directed = kind_ != LineKind::none ? kind_ == LineKind::arcs : arc_sections_ && !edge_sections_;
+    builder_.set_directed(directed, Where{N_("line %lld"), line_});
+    if (!relations_.empty()) {
+      std::string list;
+      for (const std::string &r : relations_) list += (list.empty() ? "" : ", ") + r;
+      builder_.note(format(_("the file's relations were kept as the arcs' colour numbers: %s"), list.c_str()));
+    }
     return builder_.finish();
   }
 
  private:
-  bool next_line(std::string &line) { return scanner_.next_line(line, line_); }
+  // A line at a time, of at most the input limit (--max-size).
+  bool next_line(std::string &line) { return scanner_.next_line(line, line_, line_limit_); }
 
   // Vertices that the section does not list have their number as name.
   void fill_vertices(long long vertices, long long &listed) {
@@ -212,6 +239,7 @@ class PajekReader {
   void arc(const std::vector<std::string> &words, std::size_t count, long long vertices, const Where &where) {
     if (count < 2) builder_.refuse(where, _("an arc's line has fewer than two vertex numbers"));
     builder_.begin_arc(end(words[0], vertices, where), end(words[1], vertices, where), where);
+    give_relation();  // first, so that a colour the line gives wins
     std::size_t i = 2;
     if (i < count && is_number(words[i])) builder_.arc_value("weight", Value::of_text(words[i++]));
     for (; i + 1 < count; i += 2) {
@@ -226,9 +254,67 @@ class PajekReader {
     builder_.end_arc();
   }
 
+  // The kind of a line of arcs (true) or edges: a .graph file holds one.
+  void kind(bool arcs, const Where &where) {
+    const LineKind given = arcs ? LineKind::arcs : LineKind::edges;
+    if (kind_ != LineKind::none && kind_ != given) {
+      builder_.refuse(where, _("the file has both arcs and edges; a .graph file holds edges of one kind"));
+    }
+    kind_ = given;
+  }
+
+  // The relation a section header names (":3 \"hypernym pointers\"", as
+  // Pajek writes a network of several), which its arcs keep as their
+  // colour number; none (and colour 0) when it names none.
+  void relation(std::string_view header, const Where &where) {
+    relation_ = 0;
+    std::vector<std::string> words;
+    std::size_t count = 0;
+    if (!split(header, words, count)) builder_.refuse(where, _("a quoted label is not closed"));
+    if (count < 2 || words[1].empty() || words[1][0] != ':') return;
+    const auto number = gfcli::parse_integer(std::string_view(words[1]).substr(1));
+    if (!number || *number < INT_MIN || *number > INT_MAX) {
+      builder_.refuse(where, format(_("the relation \"%s\" is not a number"), excerpt(words[1]).c_str()));
+    }
+    relation_ = static_cast<int>(*number);
+    std::string shown = std::to_string(relation_);
+    if (count >= 3) shown += " \"" + excerpt(words[2]) + "\"";
+    if (std::find(relations_.begin(), relations_.end(), shown) == relations_.end()) relations_.push_back(shown);
+  }
+
+  void give_relation() {
+    if (relation_ != 0) builder_.arc_value("color", Value::of_integer(relation_));
+  }
+
+  // A row of a *Matrix section: the arcs from vertex `row`, one to each
+  // vertex whose entry is not 0, weighted by the entry.
+  void matrix_row(const std::vector<std::string> &words, std::size_t count, long long vertices, long long row,
+                  const Where &where) {
+    if (row > vertices) builder_.refuse(where, format(_("the matrix has more rows than the %lld vertices"), vertices));
+    if (static_cast<long long>(count) != vertices) {
+      builder_.refuse(where,
+                      format(_("the matrix's row has %zu entries, and the network %lld vertices"), count, vertices));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto entry = gfcli::parse_real(words[i]);
+      if (!entry) builder_.refuse(where, format(_("the entry \"%s\" is not a number"), excerpt(words[i]).c_str()));
+      if (*entry == 0) continue;
+      builder_.begin_arc(static_cast<int>(row), static_cast<int>(i + 1), where);
+      builder_.arc_value("weight", Value::of_text(words[i]));
+      give_relation();
+      builder_.end_arc();
+    }
+  }
+
+  enum class LineKind { none, arcs, edges };
   Scanner scanner_;
   Builder builder_;
+  std::size_t line_limit_;
   long long line_ = 0;
+  LineKind kind_ = LineKind::none;
+  bool arc_sections_ = false, edge_sections_ = false;
+  int relation_ = 0;
+  std::vector<std::string> relations_;  // as the note shows them
 };
 
 void put_quoted(std::string &out, std::string_view text) {

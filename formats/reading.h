@@ -78,8 +78,9 @@ class Scanner {
   }
   long long line() const { return line_; }
   // The next line, without its "\n", into `text`, and its number into
-  // `number`; false at the end of the input.
-  bool next_line(std::string &text, long long &number);
+  // `number`; false at the end of the input.  A line longer than `limit`
+  // bytes is refused with its number, before more of it is read.
+  bool next_line(std::string &text, long long &number, std::size_t limit = SIZE_MAX);
   Input &input() { return input_; }
 
  private:
@@ -130,6 +131,11 @@ class KeyIndex {
   std::vector<std::string> keys_;  // by number - 1
   std::vector<Slot, HugePageAllocator<Slot>> slots_;
 };
+
+// Refuses line `line` of `input` for being longer than `limit` bytes (the
+// option that raises it is named): for readers that take a line or a
+// record at a time.
+[[noreturn]] void refuse_long_line(const Input &input, long long line, std::size_t limit);
 
 // Builds the graph of a reader.  Nodes are begun with the key that the
 // file's arcs use for them (an id), given attributes by name and ended;
@@ -266,7 +272,8 @@ class Builder {
   static constexpr std::size_t shown_renames = 5;  // the renames a note lists; it counts the others
   std::vector<std::string> renamed_;
   long long renames_ = 0;
-  long long rounded_reals_ = 0;  // reals a .graph file cannot keep as they are
+  long long rounded_reals_ = 0;    // reals a .graph file cannot keep as they are
+  long long fills_differing_ = 0;  // fills beside a colour that say another colour
   bool rounded_ = false, fill_mapped_ = false;
 };
 

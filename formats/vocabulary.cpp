@@ -63,7 +63,7 @@ int hex_digit(char c) {
 
 }  // namespace
 
-std::optional<int> color_of_fill(std::string_view text, bool &exact, bool check_only) {
+std::optional<int> color_of_fill(std::string_view text, bool &exact) {
   text = gfcli::trim(text);
   if (text.empty() || text[0] != '#' || (text.size() != 7 && text.size() != 4)) return std::nullopt;
   int rgb[3] = {0, 0, 0};
@@ -74,7 +74,6 @@ std::optional<int> color_of_fill(std::string_view text, bool &exact, bool check_
     if (hi < 0 || lo < 0) return std::nullopt;
     rgb[i] = hi * 16 + lo;
   }
-  if (check_only) return 0;
   int best = 0;
   long best_distance = LONG_MAX;
   for (std::size_t i = 0; i < gfcli::palette.size(); ++i) {

@@ -243,10 +243,9 @@ std::string_view fill_of(int color);
 // The colour number of a fill, "#rrggbb" (or CSS's short "#rgb"), hex digits
 // of any case and nothing else, with white space around it: the palette's
 // entry of exactly that colour, else the nearest, with `exact` false;
-// nothing when the text is no such colour.  With `check_only`, only whether
-// it is one (the number is then 0).  The one reader of fills, which every
+// nothing when the text is no such colour.  The one reader of fills, which every
 // format and the Python module take colours by.
-std::optional<int> color_of_fill(std::string_view text, bool &exact, bool check_only = false);
+std::optional<int> color_of_fill(std::string_view text, bool &exact);
 
 // The name of the table that `name` stands for when written without its
 // underscores ("fontsize" for "font_size", as igraph writes GML keys), or

@@ -25,13 +25,11 @@ bool refers_to_nul(std::string_view text) {
 std::string load_xml(pugi::xml_document &document, std::string &text) {
   if (refers_to_nul(text)) return _("not a well-formed XML document: it refers to the character U+0000");
   // Text after the last markup, which pugixml drops in some forms (" x"):
-  // looked for before the parse, which changes the text in place.
+  // looked for before the parse, which changes the text in place, and
+  // reported after it, since in a document cut short it is no such text.
   const std::size_t last = text.rfind('>');
-  const std::size_t after = text.find_first_not_of(" \t\r\n", last == std::string::npos ? 0 : last + 1);
-  if (last != std::string::npos && after != std::string::npos && text[after] != '\0') {
-    return gfclient::format(_("not a well-formed XML document: text outside the root element at byte %lld"),
-                            static_cast<long long>(after));
-  }
+  std::size_t after = text.find_first_not_of(" \t\r\n", last == std::string::npos ? 0 : last + 1);
+  if (last == std::string::npos || (after != std::string::npos && text[after] == '\0')) after = std::string::npos;
   // Parsed as a fragment, which keeps what stands beside the root element
   // (pugixml otherwise drops text there and takes a second root element
   // silently), so that the document can be refused for it as XML requires.
@@ -45,7 +43,11 @@ std::string load_xml(pugi::xml_document &document, std::string &text) {
   for (const pugi::xml_node node : document.children()) {
     const auto at = static_cast<long long>(node.offset_debug());
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-      return gfclient::format(_("not a well-formed XML document: text outside the root element at byte %lld"), at);
+      // The text's place is that of its first byte that is not white space.
+      const std::string_view value = node.value();
+      const std::size_t white = node.type() == pugi::node_pcdata ? value.find_first_not_of(" \t\r\n") : 0;
+      return gfclient::format(_("not a well-formed XML document: text outside the root element at byte %lld"),
+                              at + static_cast<long long>(white == std::string_view::npos ? 0 : white));
     }
     if (node.type() != pugi::node_element) continue;
     // An element's place is that of its name, one byte after its "<".
@@ -55,6 +57,10 @@ std::string load_xml(pugi::xml_document &document, std::string &text) {
   if (!root) {
     return gfclient::format(_("not a well-formed XML document: %s at byte %lld"), "No document element found",
                             static_cast<long long>(text.size()));
+  }
+  if (after != std::string::npos) {
+    return gfclient::format(_("not a well-formed XML document: text outside the root element at byte %lld"),
+                            static_cast<long long>(after));
   }
   return {};
 }

@@ -339,6 +339,12 @@ void OutputFiles::commit() {
   }
 }
 
+std::vector<std::string> OutputFiles::paths() const {
+  std::vector<std::string> out;
+  for (const File &file : files_) out.push_back(file.path);
+  return out;
+}
+
 std::string read_file(const std::string &path) {
   Descriptor fd(path == "-" ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {

@@ -107,6 +107,8 @@ class OutputFiles : public gfformats::Sink {
   std::size_t begin(std::string_view suffix) override;
   void write(std::size_t file, std::string_view text) override;
   void commit();
+  // The files begun, in order.
+  std::vector<std::string> paths() const;
 
  private:
   struct File;

@@ -422,6 +422,12 @@ void write_exchange(const std::string &name, const gfprog::Graph &g, const std::
   }
   files.commit();
   warn(args, in, notes);
+  // A format of several files (the CSV tables) says which it wrote.
+  if (const std::vector<std::string> written = files.paths(); written.size() > 1) {
+    std::string list;
+    for (const std::string &file : written) list += (list.empty() ? "" : ", ") + file;
+    warn(args, out, {format(_("%zu files were written: %s"), written.size(), list.c_str())}, N_("note"));
+  }
 }
 
 }  // namespace

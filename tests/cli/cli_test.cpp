@@ -655,6 +655,22 @@ TEST_F(Cli, ImportRefusesWhatAGraphFileCannotHold) {
   }
 }
 
+// A format of several files says which it wrote (unless -q): CSV's tables
+// are named from OUT, which itself is not written.
+TEST_F(Cli, ExportSaysWhichFilesItWrote) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const Result r = run({"export", in, path("edges.csv")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "graphfile: note: " + path("edges.csv") + ": 3 files were written: " + path("edges.nodes.csv") +
+                       ", " + path("edges.arcs.csv") + ", " + path("edges.graph.csv") + "\n");
+  EXPECT_FALSE(fs::exists(dir / "edges.csv"));
+  const Result quiet = run({"export", "-q", in, path("edges.csv")});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  const Result one = run({"export", in, path("one.gml")});
+  EXPECT_EQ(one.err, "");
+}
+
 // The program's own inputs: only regular files or standard input, whole
 // documents within a limit, names quoted in part, and names a .graph file
 // cannot hold mapped on request.

@@ -221,4 +221,42 @@ with gt.workdir() as work:
                     (graph["directed"], graph["defaults"], graph["nodes"], arcs_of(graph)),
                     f"{name} via NetworkX {nx.__version__} {ext}")
 
+    # 5. What other tools write that a .graph file cannot hold as it is, but
+    # that does not change the graph, is taken with a note, and what was
+    # taken exports to GraphML and GEXF that NetworkX reads again.
+    t = nx.Graph()
+    t.add_node("a", color="green", type="disease")
+    t.add_node("b", color=3)
+    t.add_edge("a", "b")
+    nx.write_graphml(t, at("text.graphml"))
+    status, out, err = gt.run(GRAPHFILE, "import", at("text.graphml"), at("text.graph"))
+    c.true("declared as text" in err and 'node "color"' in err and 'node "type"' in err,
+           f"text values under our names are left out with a note: {err!r}")
+    text = gt.read_graph(at("text.graph"))
+    c.equal([(n["color"], n["type"]) for n in text["nodes"]], [(0, 0), (3, 0)],
+            "text values under our names are left out; the number (under a key of its own type) is taken")
+
+    v = nx.Graph()
+    v.add_node("p", viz={"size": 28.685715, "position": {"x": 1.5, "y": 2.0, "z": 0.0}})
+    v.add_node("q", viz={"size": 10.0, "position": {"x": 3.0, "y": 4.0, "z": 0.0}})
+    v.add_edge("p", "q")
+    nx.write_gexf(v, at("viz.gexf"))
+    status, out, err = gt.run(GRAPHFILE, "import", at("viz.gexf"), at("viz.graph"))
+    c.true("viz:size values that were not whole numbers were rounded" in err, f"viz:size rounded: {err!r}")
+    c.equal([n["diameter"] for n in gt.read_graph(at("viz.graph"))["nodes"]], [29, 10], "viz:size rounded")
+
+    with open(at("latin1.graphml"), "wb") as f:
+        f.write(b'<?xml version="1.0" encoding="UTF-8"?>\n<graphml><graph edgedefault="undirected">\n'
+                b'<node id="caf\xe9"/><node id="b"/><edge source="caf\xe9" target="b"/>'
+                b'<edge source="b" target="c"/></graph></graphml>\n')
+    status, out, err = gt.run(GRAPHFILE, "import", at("latin1.graphml"), at("latin1.graph"), check=False)
+    c.equal(status, 1, "a name that is not UTF-8 is refused at import")
+    c.true("line 3, node" in err and "is not UTF-8" in err, f"with its line and node: {err!r}")
+    status, out, err = gt.run(GRAPHFILE, "import", "--rename", at("latin1.graphml"), at("latin1.graph"))
+    c.true("1 nodes that arcs refer to were not declared by the file and were added" in err, f"added: {err!r}")
+    for to in ["graphml", "gexf"]:
+        gt.run(GRAPHFILE, "export", "--to", to, at("latin1.graph"), at("latin1-out." + to))
+        back = (nx.read_graphml if to == "graphml" else nx.read_gexf)(at("latin1-out." + to))
+        c.equal(sorted(back.nodes), ["b", "c", "caf_"], f"what imports with --rename exports to {to}")
+
 c.finish("networkx")

@@ -101,8 +101,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        "in: not a well-formed XML document: it refers to the character U+0000"},
       {"gexf", gexf_head + "<nodes>\n<node label=\"a\"/></nodes></graph></gexf>", "in: line 5: a <node> has no id"},
       {"gexf", gexf_head + "<nodes>\n<node id=\"a\" label=\"x y\"/></nodes></graph></gexf>",
-       "in: line 5: the node name \"x y\" holds white space, which a .graph file cannot hold; --rename makes it "
-       "\"x_y\""},
+       "in: line 5, node \"a\": the node name \"x y\" holds white space, which a .graph file cannot hold; --rename "
+       "makes it \"x_y\""},
       {"gexf",
        gexf_head + "<nodes><node id=\"a\">\n<attvalues><attvalue for=\"9\" value=\"1\"/></attvalues></node>"
                    "</nodes></graph></gexf>",
@@ -111,19 +111,22 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
        gexf_head + "<attributes class=\"node\"><attribute id=\"0\" title=\"type\" type=\"integer\"/>"
                    "</attributes>\n<nodes><node id=\"a\"><attvalues><attvalue for=\"0\" value=\"sink\"/>"
                    "</attvalues></node></nodes></graph></gexf>",
-       "in: line 5: the type \"sink\" is not a number"},
+       "in: line 5, node \"a\": the type \"sink\" is not a number"},
       {"gexf",
        gexf_head + "<nodes><node id=\"a\"/></nodes>\n<edges><edge source=\"a\" target=\"a\" "
                    "type=\"undirected\"/></edges></graph></gexf>",
        "in: line 5: the edge is undirected, but the graph's edges are directed; a .graph file holds edges of one "
        "kind"},
       {"gexf", gexf_head + "<nodes>\n<node id=\"a\" label=\"caf\xE9\"/></nodes></graph></gexf>",
-       "in: line 5: the node name \"caf\\xe9\" is not UTF-8 or holds a control character, which an XML file cannot "
+       "in: line 5, node \"a\": the node name \"caf\\xe9\" is not UTF-8 or holds a control character, which an XML "
+       "file cannot "
        "hold; --rename makes those bytes \"_\""},
       {"gexf", "<gexf><graph/></gexf>\n<gexf/>",
        "in: not a well-formed XML document: a second root element at byte 22"},
       {"gexf", "<gexf><graph/></gexf> x",
        "in: not a well-formed XML document: text outside the root element at byte 22"},
+      {"gexf", "<gexf><graph><nodes><node id=\"a\" lab",
+       "in: not a well-formed XML document: Error parsing element attribute at byte 36"},
       {"gexf", "<!-- nothing -->", "in: not a well-formed XML document: No document element found at byte 16"},
       // GraphML
       {"graphml", "<graphml><graph>\n<node id=\"a\"><data key=\"k\">1</data></node></graph></graphml>",
@@ -208,6 +211,8 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"csv", "source,target\na\"b,c\n", "in: line 2: a double quote inside a field that does not begin with one"},
       {"csv", "source,target,cost\na,b,cheap\n", "in: line 2: the cost \"cheap\" is not a number"},
       {"csv", "source,target\n,b\n", "in: line 2: the node has an empty name; --rename calls it \"_\""},
+      {"csv", "Source,Target,Type\na,b,Directed\nb,a,Undirected\n",
+       "in: line 3: the graph is said to be undirected here and directed before"},
       // Pajek
       {"pajek", "*Arcs\n1 2\n", "in: line 1: arcs come before *Vertices"},
       {"pajek", "1 2\n", "in: line 1: the file does not begin with *Vertices"},
@@ -215,11 +220,18 @@ TEST(FormatReaders, RefuseBadFilesWithTheLineOrElement) {
       {"pajek", "*Vertices 4 2\n", "in: line 1: a two-mode network, which a .graph file cannot hold"},
       {"pajek", "*Vertices 2\n2 \"b\"\n", "in: line 2: the vertex \"2\" is not numbered 1, the next"},
       {"pajek", "*Vertices 2\n*Arcs\n1 3\n", "in: line 3: \"3\" is no vertex number from 1 to 2"},
-      {"pajek", "*Vertices 2\n*Arcs\n1 2\n*Edges\n",
-       "in: line 4: the file has both arcs and edges; a .graph file "
+      {"pajek", "*Vertices 2\n*Arcs\n1 2\n*Edges\n2 1\n",
+       "in: line 5: the file has both arcs and edges; a .graph file "
        "holds edges of one kind"},
+      {"pajek", "*Vertices 2\n*Matrix\n0 1\n1\n",
+       "in: line 4: the matrix's row has 1 entries, and the network 2 vertices"},
+      {"pajek", "*Vertices 1\n*Matrix\n0\n1\n", "in: line 4: the matrix has more rows than the 1 vertices"},
+      {"pajek", "*Vertices 1\n*Matrix\nx\n", "in: line 3: the entry \"x\" is not a number"},
+      {"pajek", "*Vertices 2\n*Arcs :x\n", "in: line 2: the relation \":x\" is not a number"},
       {"pajek", "*Vertices 1\n1 \"a\n", "in: line 2: a quoted label is not closed"},
-      {"pajek", "*Matrix\n", "in: line 1: the section \"*Matrix\" is not one a .graph file can hold"},
+      {"pajek", "*Matrix\n", "in: line 1: arcs come before *Vertices"},
+      {"pajek", "*Vertices 1\n*Partition x\n",
+       "in: line 2: the section \"*Partition\" is not one a .graph file can hold"},
       {"pajek", "*Vertices 2\n*Arcs\n1 2 1 w\n", "in: line 3: the key \"w\" has no value"},
       // DOT
       {"dot", "digraph { a -> }", "in: not a DOT file that Graphviz reads: syntax error in line 1 near '}'"},
@@ -617,6 +629,16 @@ TEST(FormatReaders, XmlReadersTakeWhatOtherToolsWriteWithANote) {
        {},
        {},
        {}},
+      {"an editor's graphics",
+       "graphml",
+       "<graphml><key id=\"g\" for=\"node\" yfiles.type=\"nodegraphics\"/><graph><node id=\"a\"><data key=\"g\">"
+       "<shape/></data></node></graph></graphml>",
+       false,
+       "1 <data> of keys without an attr.name (an editor's graphics, as yEd writes them) were left out",
+       {"a"},
+       {},
+       {},
+       {}},
       {"undeclared ends",
        "graphml",
        "<graphml><graph><node id=\"a\"/><edge source=\"a\" target=\"c\"/><edge source=\"d\" target=\"c\"/>"
@@ -644,6 +666,17 @@ TEST(FormatReaders, XmlReadersTakeWhatOtherToolsWriteWithANote) {
        "attributes declared as text under the name of a number of a .graph file were left out: node \"color\"",
        {"a", "b"},
        {4, 2},
+       {},
+       {}},
+      {"a fill beside its colour that says another",
+       "graphml",
+       "<graphml><key id=\"c\" for=\"node\" attr.name=\"color\" attr.type=\"int\"/><key id=\"f\" for=\"node\" "
+       "attr.name=\"fill\"/><graph><node id=\"a\"><data key=\"c\">4</data><data key=\"f\">#AA0000</data></node>"
+       "<node id=\"b\"><data key=\"c\">17</data><data key=\"f\">#ffffff</data></node></graph></graphml>",
+       false,
+       "1 fill values differ from their color and were left out",
+       {"a", "b"},
+       {4, 17},
        {},
        {}},
       {"a type as text",
@@ -701,6 +734,160 @@ TEST(FormatReaders, XmlReadersTakeWhatOtherToolsWriteWithANote) {
     if (!c.types.empty()) {
       EXPECT_EQ(in.graph.node_type, c.types);
     }
+  }
+}
+
+// yEd keeps a node's position, fill and label in its graphics, not in
+// attributes: they are taken from there, the label naming the node under
+// --name-attr label, and what the graphics hold besides is said.
+TEST(FormatReaders, YedGraphicsGivePositionsFillsAndLabels) {
+  const std::string text =
+      "<graphml xmlns:y=\"http://www.yworks.com/xml/graphml\"><key for=\"node\" id=\"d6\" "
+      "yfiles.type=\"nodegraphics\"/><key for=\"edge\" id=\"d9\" yfiles.type=\"edgegraphics\"/><graph>"
+      "<node id=\"n0\"><data key=\"d6\"><y:ShapeNode><y:Geometry height=\"30.0\" width=\"40.0\" x=\"100.0\" "
+      "y=\"200.0\"/><y:Fill color=\"#AA0000\" transparent=\"false\"/><y:NodeLabel> Paris\n</y:NodeLabel>"
+      "</y:ShapeNode></data></node><node id=\"n1\"><data key=\"d6\"><y:ShapeNode><y:Fill color=\"#FFCC0080\"/>"
+      "<y:NodeLabel>Lyon</y:NodeLabel></y:ShapeNode></data></node>"
+      "<edge source=\"n0\" target=\"n1\"><data key=\"d9\"><y:PolyLineEdge/></data></edge></graph></graphml>";
+  gfformats::Input input = gfformats::Input::of_text(text, "in");
+  gfformats::ReadOptions options;
+  options.name_attribute = "label";
+  const gfformats::Imported in = gfformats::find_format("graphml")->read(input, options);
+  EXPECT_EQ(in.graph.node_name, (std::vector<std::string>{"Paris", "Lyon"}));
+  EXPECT_EQ(in.graph.node_x[0], 120);
+  EXPECT_EQ(in.graph.node_y[0], 215);
+  EXPECT_EQ(in.graph.node_color, (std::vector<int>{4, 0}));  // a fill with transparency is no #rrggbb
+  for (const char *note :
+       {"2 nodes took their position, fill and label from yEd's graphics; their shapes and sizes were left out",
+        "1 <data> of keys without an attr.name (an editor's graphics, as yEd writes them) were left out"}) {
+    EXPECT_NE(std::find(in.notes.begin(), in.notes.end(), note), in.notes.end()) << note << "\n"
+                                                                                 << ::testing::PrintToString(in.notes);
+  }
+}
+
+// Pajek networks and CSV tables as other tools write them: a byte order
+// mark, Gephi's capitalised headers, an empty *Arcs section before the
+// edges, adjacency matrices and several relations.
+TEST(FormatReaders, LineReadersTakeWhatOtherToolsWrite) {
+  struct Case {
+    std::string what, format, text;
+    std::vector<std::string> names;
+    std::vector<int> tails, heads, colors;
+    std::vector<double> weights;
+    int directed;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"a byte order mark", "pajek", "\xEF\xBB\xBF*Vertices 2\n*Edges\n1 2\n", {"1", "2"}, {1}, {2}, {0}, {0}, 0, ""},
+      {"an empty *Arcs before *Edges",
+       "pajek",
+       "*Vertices 2\n*Arcs\n*Edges\n1 2 3\n",
+       {"1", "2"},
+       {1},
+       {2},
+       {0},
+       {3},
+       0,
+       ""},
+      {"*Matrix",
+       "pajek",
+       "*Vertices 3\n*Matrix\n0 1 0\n0 0 2.5\n1 0 0\n",
+       {"1", "2", "3"},
+       {1, 2, 3},
+       {2, 3, 1},
+       {0, 0, 0},
+       {1, 2.5, 1},
+       1,
+       ""},
+      {"relations",
+       "pajek",
+       "*Vertices 3\n*Arcs :1 \"likes\"\n1 2\n*Arcs :2 \"knows\"\n2 3\n*Arcslist :3 \"hypernym pointers\"\n3 1 2\n",
+       {"1", "2", "3"},
+       {1, 2, 3, 3},
+       {2, 3, 1, 2},
+       {1, 2, 3, 3},
+       {0, 0, 0, 0},
+       1,
+       "the file's relations were kept as the arcs' colour numbers: 1 \"likes\", 2 \"knows\", 3 \"hypernym pointers\""},
+      {"Gephi's headers and a byte order mark",
+       "csv",
+       "\xEF\xBB\xBFSource,Target,Type,Id,Label,Weight\r\na,b,Directed,0,,2.5\r\nb,a,Directed,1,back,1\r\n",
+       {"a", "b"},
+       {1, 2},
+       {2, 1},
+       {0, 0},
+       {2.5, 1},
+       1,
+       "attributes that a .graph file cannot hold were left out: arc \"id\""},
+      {"Gephi's undirected edges",
+       "csv",
+       "Source,Target,Type\na,b,Undirected\n",
+       {"a", "b"},
+       {1},
+       {2},
+       {0},
+       {0},
+       0,
+       ""},
+      {"headers in any case", "csv", "SOURCE,target,COLOR\na,b,3\n", {"a", "b"}, {1}, {2}, {3}, {0}, 1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what + " (" + c.format + ")");
+    const gfformats::Imported in = read(c.format, c.text);
+    EXPECT_EQ(in.graph.node_name, c.names);
+    EXPECT_EQ(in.graph.tail, c.tails);
+    EXPECT_EQ(in.graph.head, c.heads);
+    EXPECT_EQ(in.graph.arc_color, c.colors);
+    EXPECT_EQ(in.graph.weight, c.weights);
+    EXPECT_EQ(in.graph.directed, c.directed);
+    if (!c.note.empty()) {
+      EXPECT_NE(std::find(in.notes.begin(), in.notes.end(), c.note), in.notes.end())
+          << ::testing::PrintToString(in.notes);
+    }
+  }
+  // Gephi's nodes table: Id is the key, Label the name where it is given.
+  const std::string nodes_text = "Id,Label,Size\nn1,Paris,3\nn2,,4\n";
+  const std::string arcs_text = "Source,Target\nn1,n2\n";
+  gfformats::Input nodes = gfformats::Input::of_text(nodes_text, "nodes");
+  gfformats::Input arcs = gfformats::Input::of_text(arcs_text, "arcs");
+  const gfformats::Imported gephi = gfformats::read_csv_tables(nullptr, &nodes, arcs, {});
+  EXPECT_EQ(gephi.graph.node_name, (std::vector<std::string>{"Paris", "n2"}));
+  EXPECT_EQ(gephi.graph.arc_count(), 1);
+}
+
+// A reader that takes a line (or a CSV record) at a time refuses one
+// longer than the input limit, with its number, before it is read whole.
+TEST(FormatReaders, LinesLongerThanTheLimitAreRefused) {
+  struct Case {
+    std::string format, text, message;
+  };
+  const std::string long_line(5000, 'x');
+  const std::vector<Case> cases = {
+      {"csv", "source,target\na,b\n" + long_line + ",b\n",
+       "in: line 3 is longer than 4096 bytes, the most a line is read with; --max-size raises it"},
+      {"csv", "source,target\n\"a\n" + long_line + "\",b\n",
+       "in: line 2 is longer than 4096 bytes, the most a line is read with; --max-size raises it"},
+      {"pajek", "*Vertices 1\n1 \"" + long_line + "\"\n",
+       "in: line 2 is longer than 4096 bytes, the most a line is read with; --max-size raises it"},
+      {"edgelist", "a b\n\na " + long_line + "\n",
+       "in: line 3 is longer than 4096 bytes, the most a line is read with; --max-size raises it"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.format);
+    gfformats::Input input = gfformats::Input::of_text(c.text, "in");
+    gfformats::ReadOptions options;
+    options.max_whole_bytes = 4096;
+    try {
+      gfformats::find_format(c.format)->read(input, options);
+      ADD_FAILURE() << "no refusal";
+    } catch (const gfformats::Error &error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    // Under a higher limit the line is read (and its long name cut).
+    gfformats::Input again = gfformats::Input::of_text(c.text, "in");
+    options.max_whole_bytes = 8192;
+    options.rename = true;
+    EXPECT_NO_THROW(gfformats::find_format(c.format)->read(again, options));
   }
 }
 
@@ -816,6 +1003,46 @@ TEST(FormatInputs, WholeDocumentsHaveALimit) {
   }
   gfformats::Input small = gfformats::Input::of_text(text, "big");
   EXPECT_EQ(small.rest(5000).size(), 5000u);
+}
+
+// Past the limit nothing more is read: a regular file (a sparse one costs
+// no disk) is refused from its size before a byte is read, and a pipe is
+// read one byte past the limit and no further.
+TEST(FormatInputs, InputsPastTheLimitAreNotReadOn) {
+  const fixture::TempDir dir;
+  const std::string path = (dir / "sparse.graphml").string();
+  {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite("AB", 1, 2, file), 2u);
+    std::fclose(file);
+    ASSERT_EQ(::truncate(path.c_str(), std::int64_t{64} << 20), 0);
+  }
+  gfformats::Input sparse = gfformats::Input::open(path);
+  EXPECT_THROW(sparse.rest(std::size_t{1} << 20), gfformats::Error);
+  char head[2] = {};
+  ASSERT_EQ(sparse.read(head, 2), 2u);
+  EXPECT_EQ(std::string(head, 2), "AB");
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string sent(60000, 'x');  // within a pipe's buffer
+  ASSERT_EQ(::write(ends[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  ::close(ends[1]);
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(::dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+  ::close(ends[0]);
+  std::size_t left = 0;
+  {
+    gfformats::Input piped = gfformats::Input::open("-");
+    EXPECT_THROW(piped.rest(1000), gfformats::Error);
+    char block[4096];
+    for (std::size_t got; (got = piped.read(block, sizeof block)) > 0;) left += got;
+  }
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_EQ(left, sent.size() - 1001);
 }
 
 TEST(FormatTable, ExtensionsChooseFormats) {
