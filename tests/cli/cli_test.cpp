@@ -1422,4 +1422,34 @@ TEST_F(Faults, DrawWritesNoBinaryPictureToATerminal) {
 }
 #endif
 
+TEST_F(Faults, HelpFitsEightyColumnsAndTheManualHasItsSections) {
+  std::vector<std::vector<std::string>> asked = {{"--help"}};
+  for (const char *command : {"info", "check", "convert", "generate", "export", "import", "draw"}) {
+    asked.push_back({command, "--help"});
+  }
+  for (const std::vector<std::string> &args : asked) {
+    SCOPED_TRACE(args[0]);
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0);
+    std::size_t start = 0;
+    while (start < r.out.size()) {
+      const std::size_t end = std::min(r.out.find('\n', start), r.out.size());
+      EXPECT_LE(end - start, 80u) << r.out.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+  // DOT is written by export, not read only.
+  EXPECT_FALSE(contains(run({"export", "--help"}).out, "(.dot, .gv, read only)"));
+  const std::string manual = fixture::read_file(fs::path(GRAPHFILE_CLI).parent_path() / "graphfile.1");
+  std::size_t at = 0;
+  for (const char *section :
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES"}) {
+    const std::size_t found = manual.find(std::string("\n.SH ") + section + "\n", at);
+    EXPECT_NE(found, std::string::npos) << section;
+    if (found != std::string::npos) at = found;
+  }
+  // Options are tagged paragraphs, not lines of a block kept as it is.
+  EXPECT_TRUE(contains(manual, ".TP\n.B \\-l, \\-\\-labels all|nodes|arcs|none\n"));
+}
+
 }  // namespace
