@@ -623,6 +623,19 @@ int run_draw(const Arguments &args) {
     options.max_width = *width;
     options.max_height = *height;
   }
+  for (const auto &[option, attributes] :
+       {std::pair{"graph-attr", &options.graph_attributes}, std::pair{"node-attr", &options.node_attributes},
+        std::pair{"edge-attr", &options.arc_attributes}}) {
+    const auto given = args.lists.find(option);
+    if (given == args.lists.end()) continue;
+    for (const std::string &text : given->second) {
+      const std::size_t equals = text.find('=');
+      if (equals == 0 || equals == std::string::npos) {
+        throw UsageError(format(_("--%s takes NAME=VALUE, not \"%s\""), option, printable(text).c_str()));
+      }
+      attributes->emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    }
+  }
   options.quiet = args.flags.count("quiet") != 0;
   options.shown_out = out == "-" ? std::string(_("standard output")) : out;
   // As gzip does: a PNG or a PDF shown on a terminal is noise that may

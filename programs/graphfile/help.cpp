@@ -197,7 +197,7 @@ const std::vector<Command> &commands() {
        run_import},
       {"draw",
        N_("draw [-f|--format svg|png|pdf] [-l|--labels WHICH] [-L|--layout ENGINE] [--size W[,H]] [--dpi N]\n"
-          "     [--scale F] [-q|--quiet] IN OUT"),
+          "     [--scale F] [-G NAME=VALUE]... [-N NAME=VALUE]... [-E NAME=VALUE]... [-q|--quiet] IN OUT"),
        N_("draw a graph as the host shows it"),
        N_("Draws each node at its x and y (y grows downwards), a circle of its diameter with a border of\n"
           "its border width, filled with its colour, its name beside it at its font size; each arc a line of\n"
@@ -205,11 +205,16 @@ const std::vector<Command> &commands() {
           "Sizes of 0 or less take the graph's defaults.  One point (one pixel at 72 dpi) for each unit.\n"
           "The format follows OUT's extension, or --format, needed when OUT is \"-\" (standard output); the\n"
           "two must agree when both are given.\n"
-          "-l, --labels all|nodes|arcs|none: which names are shown; all up to 300 nodes, none above (a note\n"
-          "  says so; labels of thousands of nodes take minutes to place).\n"
+          "-l, --labels all|nodes|arcs|none: which names are shown; all up to 300 nodes (the nodes' alone\n"
+          "  when the arcs' are a1, a2, ... as import and generate make them up), none above (a note says\n"
+          "  so; labels of thousands of nodes take minutes to place).\n"
           "-L, --layout stored|neato|sfdp|circo|dot: where the nodes go: their stored positions, or those\n"
           "  that Graphviz's engine of that name finds.  The default is stored, unless every node stands at\n"
-          "  the same place; then neato up to 1000 nodes, sfdp above.  Arcs are drawn straight.\n"
+          "  the same place; then neato up to 1000 nodes, sfdp above.  neato and sfdp move nodes apart that\n"
+          "  would overlap (overlap=false; -G overlap=true keeps them).  Arcs are drawn straight.\n"
+          "-G, -N, -E NAME=VALUE: a Graphviz attribute of the graph, of every node or of every arc, as\n"
+          "  Graphviz's commands take them, for the layout and the drawing (which Graphviz then makes\n"
+          "  whatever the format); each may be given several times.\n"
           "--scale F: points per unit (default 1); --dpi N: pixels per inch of a PNG (default 72).\n"
           "--size W[,H]: the largest picture, in points (pixels for a PNG); default 8192 for PNG (4096 for\n"
           "  one of more than 300 nodes without labels), 100000 for SVG and 14400 (200 inches) for PDF.\n"
@@ -226,6 +231,9 @@ const std::vector<Command> &commands() {
         {"size", 0, N_("W[,H]"), {}},
         {"dpi", 0, N_("N"), {}},
         {"scale", 0, N_("F"), {}},
+        {"graph-attr", 'G', N_("NAME=VALUE"), {}, true},
+        {"node-attr", 'N', N_("NAME=VALUE"), {}, true},
+        {"edge-attr", 'E', N_("NAME=VALUE"), {}, true},
         {"quiet", 'q', nullptr, {}}},
        run_draw},
   };

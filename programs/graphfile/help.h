@@ -18,6 +18,7 @@ struct Option {
   char short_name;                        // 0 when it has none
   const char *value;                      // the value's name in the help (marked N_), or nullptr for a flag
   std::vector<std::string_view> choices;  // the values it takes, when they are few
+  bool repeated = false;                  // may be given several times, each value kept
 };
 
 struct Command {

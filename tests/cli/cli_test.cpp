@@ -10,11 +10,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "graph_fixture.h"
@@ -1451,5 +1454,69 @@ TEST_F(Faults, HelpFitsEightyColumnsAndTheManualHasItsSections) {
   // Options are tagged paragraphs, not lines of a block kept as it is.
   EXPECT_TRUE(contains(manual, ".TP\n.B \\-l, \\-\\-labels all|nodes|arcs|none\n"));
 }
+
+#ifdef GRAPHFILE_DRAWS
+TEST_F(Faults, LayoutsKeepNodesApartAndGraphvizAttributesPassThrough) {
+  // A star of 149 arcs, every node at one place: neato (the default then)
+  // and sfdp put the leaves on a circle too small for them unless overlaps
+  // are removed.
+  std::vector<std::string> names = {"hub"};
+  for (int i = 1; i <= 149; ++i) names.push_back("leaf" + std::to_string(i));
+  gfprog::Graph star;
+  for (const std::string &name : names) star.add_node(name, 0, 5, 5, 0, 20, 2, 12, 0);
+  for (int i = 2; i <= 150; ++i) star.add_arc("spoke" + std::to_string(i), 1, i, 0, 1, 3, 12, 0, 0, 0, 0, 0, 0, 0);
+  const std::string in = save(star, "star.graph");
+  static const std::regex circle(R"re(<circle class="node" cx="([-0-9.]+)" cy="([-0-9.]+)" r="([0-9.]+)")re");
+  for (const char *layout : {"neato", "sfdp"}) {
+    SCOPED_TRACE(layout);
+    const Result r = run({"draw", "-q", "-l", "none", "-L", layout, in, path("star.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = fixture::read_file(path("star.svg"));
+    std::vector<std::array<double, 3>> nodes;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it) {
+      nodes.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+    }
+    ASSERT_EQ(nodes.size(), 150u);
+    int overlapping = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+        const double apart = std::hypot(nodes[i][0] - nodes[j][0], nodes[i][1] - nodes[j][1]);
+        if (apart < 0.9 * (nodes[i][2] + nodes[j][2])) ++overlapping;
+      }
+    }
+    EXPECT_EQ(overlapping, 0);
+  }
+  // -G, -N and -E reach Graphviz, over what the program sets.
+  const Result given = run({"draw", "-q", "-l", "none", "-G", "bgcolor=#abcdef", "-N", "fillcolor=#123456",
+                            "--edge-attr=color=#654321", "-E", "penwidth=3", in, "-", "--format", "svg"});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_TRUE(contains(given.out, "fill=\"#abcdef\"")) << given.out.substr(0, 800);
+  EXPECT_TRUE(contains(given.out, "fill=\"#123456\""));
+  EXPECT_TRUE(contains(given.out, "stroke=\"#654321\" stroke-width=\"3\""));
+  const Result bad = run({"draw", "-G", "bgcolor", in, path("x.svg")});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(contains(bad.err, "--graph-attr takes NAME=VALUE, not \"bgcolor\"")) << bad.err;
+}
+
+TEST_F(Faults, DrawShowsTheArcsNamesOnlyWhenTheyWereNotMadeUp) {
+  const auto texts = [](const std::string &svg) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) ++n;
+    return n;
+  };
+  gfprog::GenerateOptions small;
+  small.nodes = 5, small.arcs = 7;
+  const gfprog::Graph generated = gfprog::generate(small);  // arcs a1..a7
+  gfprog::Graph renamed = generated;
+  renamed.arc_name[3] = "bridge";
+  for (const auto &[name, graph, count] : std::vector<std::tuple<std::string, gfprog::Graph, std::size_t>>{
+           {"made up", generated, 5}, {"named", renamed, 12}}) {
+    SCOPED_TRACE(name);
+    const Result r = run({"draw", "-q", save(graph, "g.graph"), path("g.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(texts(fixture::read_file(path("g.svg"))), count);
+  }
+}
+#endif
 
 }  // namespace
