@@ -23,6 +23,7 @@
 #include "formats/palette.h"
 #include "formats/text.h"
 #include "formats/writing.h"
+#include "progress.h"
 #include "raster.h"
 
 namespace gfcli {
@@ -619,47 +620,6 @@ void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const
 // The parent: reading the child's records and showing the progress
 // ---------------------------------------------------------------------------
 
-class Progress {
- public:
-  Progress(const DrawOptions &options, const gfprog::Graph &graph)
-      : quiet_(options.quiet),
-        tty_(::isatty(STDERR_FILENO) != 0),
-        out_(options.shown_out),
-        size_(format(_("%d nodes, %d arcs"), graph.node_count(), graph.arc_count())),
-        start_(std::chrono::steady_clock::now()) {}
-
-  double elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
-
-  // Shows `stage` once the drawing has taken a second, on a terminal only:
-  // one line rewritten in place.
-  void show(const std::string &stage) {
-    if (!stage.empty()) stage_ = stage;
-    if (quiet_ || !tty_ || elapsed() < 1) return;
-    shown_ = stage_;
-    std::cerr << "\r\033[K"
-              << "graphfile: " << _("drawing ") << printable(out_) << " (" << size_ << "): " << printable(stage_)
-              << format(" %.1f s", elapsed()) << std::flush;
-  }
-
-  void finish() {
-    if (shown_.empty() || quiet_) return;
-    std::cerr << (tty_ ? "\r\033[K" : "") << "graphfile: " << _("drawing ") << printable(out_) << " (" << size_
-              << "): " << format(_("done in %.1f s"), elapsed()) << '\n'
-              << std::flush;
-  }
-
-  // Ends the line of a drawing that failed, before the reason is reported.
-  void fail() {
-    if (shown_.empty() || quiet_ || !tty_) return;
-    std::cerr << "\r\033[K" << std::flush;
-  }
-
- private:
-  bool quiet_, tty_;
-  std::string out_, size_, stage_, shown_;
-  std::chrono::steady_clock::time_point start_;
-};
-
 class Pipe {
  public:
   Pipe() {
@@ -728,7 +688,6 @@ class Child {
 }  // namespace
 
 Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::Sink &out) {
-  Progress progress(options, graph);
   Pipe pipe;
   std::cout.flush();
   std::cerr.flush();
@@ -752,6 +711,9 @@ Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::
   }
   pipe.close_write();
   Child running(child);
+  // Started after the fork: the child has no thread but the one that forked.
+  Progress progress(options.quiet, format(_("drawing %s (%d nodes, %d arcs)"), options.shown_out.c_str(),
+                                          graph.node_count(), graph.arc_count()));
 
   Drawing drawing;
   std::size_t file = 0, bytes = 0;
@@ -760,7 +722,6 @@ Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::
   for (;;) {
     pollfd fd{pipe.read_end(), POLLIN, 0};
     const int ready = ::poll(&fd, 1, 250);
-    progress.show("");
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     const ssize_t got = ::read(pipe.read_end(), chunk.data(), chunk.size());
@@ -776,7 +737,7 @@ Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::
       std::string data = buffer.substr(at + 9, length);
       switch (static_cast<Record>(buffer[at])) {
         case Record::stage:
-          progress.show(data);
+          progress.stage(data);
           break;
         case Record::note:
           drawing.notes.push_back(std::move(data));

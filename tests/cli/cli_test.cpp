@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -1518,5 +1520,65 @@ TEST_F(Faults, DrawShowsTheArcsNamesOnlyWhenTheyWereNotMadeUp) {
   }
 }
 #endif
+
+// Runs the program with standard error on a terminal and standard input a
+// pipe that is written only after `delay`: what the terminal showed.
+std::string shown_on_a_terminal(const std::vector<std::string> &args, const std::string &input,
+                                std::chrono::milliseconds delay) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return "(no terminal)";
+  const std::string pts = ::ptsname(terminal);
+  int fds[2];
+  if (::pipe(fds) != 0) return "(no pipe)";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, pts.c_str(), O_WRONLY | O_NOCTTY, 0);
+  std::vector<std::string> words = {GRAPHFILE_CLI};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, GRAPHFILE_CLI, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  if (spawned != 0) return "(not run)";
+  std::this_thread::sleep_for(delay);
+  [[maybe_unused]] const ssize_t written = ::write(fds[1], input.data(), input.size());
+  ::close(fds[1]);
+  std::string shown;
+  ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+  int status = 0;
+  for (bool done = false;;) {
+    char buffer[4096];
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      shown.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (done) break;
+    done = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::close(terminal);
+  return shown;
+}
+
+TEST_F(Faults, ALongCommandShowsItsProgressOnATerminalOnly) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const std::string gml = run({"export", "-t", "gml", in, "-"}).out;
+  // Waiting for its input, import has taken more than a second.
+  const std::string shown =
+      shown_on_a_terminal({"import", "-f", "gml", "-", path("back.graph")}, gml, std::chrono::milliseconds(1600));
+  EXPECT_TRUE(contains(shown, "graphfile: import standard input: reading standard input")) << shown;
+  EXPECT_TRUE(contains(shown, "graphfile: import standard input: done in ")) << shown;
+  EXPECT_EQ(load(path("back.graph")).node_name, load(in).node_name);
+  EXPECT_EQ(shown_on_a_terminal({"import", "-q", "-f", "gml", "-", path("quiet.graph")}, gml,
+                                std::chrono::milliseconds(1200)),
+            "");
+}
 
 }  // namespace
