@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -1580,5 +1581,44 @@ TEST_F(Faults, ALongCommandShowsItsProgressOnATerminalOnly) {
                                 std::chrono::milliseconds(1200)),
             "");
 }
+
+#ifdef GRAPHFILE_DRAWS
+TEST_F(Faults, ADrawingWhoseProcessIsKilledSaysWhyAndIsNotDone) {
+  gfprog::GenerateOptions options;
+  options.nodes = 3000, options.arcs = 6000;
+  const std::string in = save(gfprog::generate(options), "g.graph");
+  const fs::path err = dir / "err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Labels of thousands of nodes keep Graphviz busy for long.
+  std::vector<std::string> words = {GRAPHFILE_CLI, "draw", "--labels", "all", in, path("g.svg")};
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, GRAPHFILE_CLI, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // The drawing's process, killed as the system kills one out of memory.
+  bool killed = false;
+  for (int tries = 0; tries < 2000 && !killed; ++tries) {
+    std::string children =
+        fixture::read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    if (!children.empty()) killed = ::kill(std::stoi(children), SIGKILL) == 0;
+    if (!killed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(killed);
+  const std::string message = fixture::read_file(err);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(contains(message,
+                       "the drawing was killed (signal 9, Killed), most likely by the system for want of "
+                       "memory"))
+      << message;
+  EXPECT_FALSE(contains(message, "done")) << message;
+  EXPECT_FALSE(fs::exists(path("g.svg")));
+}
+#endif
 
 }  // namespace
