@@ -482,7 +482,10 @@ Imported Reader::read(std::string text) {
   gfformats::Imported built = builder_.finish();
   if (nearest_colours_ > 0) {
     built.notes.push_back(
-        format(_("%lld fill colours are not in the palette and took the nearest of its colours"), nearest_colours_));
+        format(ngettext("%lld fill colour is not in the palette and took the nearest of its colours",
+                        "%lld fill colours are not in the palette and took the nearest of its colours",
+                        static_cast<unsigned long>(nearest_colours_)),
+               nearest_colours_));
   }
   if (dropped_fills_ > 0) {
     built.notes.push_back(format(_("%lld fill values differ from their color and were left out"), dropped_fills_));

@@ -1083,8 +1083,8 @@ TEST_F(Faults, ImportWarnsOfEveryLossAndTakesNamesFromAnotherAttribute) {
   const std::string in = write("yed.graphml", document);
   const Result r = run({"import", "--name-attr", "label", in, path("yed.graph")});
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char *note : {"graphfile: warning: ", "2 nodes had no position", "1 reals were rounded to 7 significant",
-                           "1 fill colours are not in the palette"}) {
+  for (const char *note : {"graphfile: warning: ", "2 nodes had no position", "1 real was rounded to 7 significant",
+                           "1 fill colour is not in the palette"}) {
     EXPECT_TRUE(contains(r.err, note)) << note << "\n" << r.err;
   }
   std::size_t lines = 0;
