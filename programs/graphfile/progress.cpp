@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <system_error>
 
 #include "cli.h"
 #include "formats/text.h"
@@ -13,7 +14,12 @@ Progress::Progress(bool quiet, std::string what)
     : active_(!quiet && ::isatty(STDERR_FILENO) != 0),
       what_(std::move(what)),
       start_(std::chrono::steady_clock::now()) {
-  if (active_) thread_ = std::thread([this] { run(); });
+  if (!active_) return;
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error &) {
+    // No line then: the command itself goes on.
+  }
 }
 
 Progress::~Progress() {
