@@ -4,7 +4,7 @@ process and every process it starts, summed (proportional set size, so
 that pages a fork shares are counted once), sampled every 50 ms.
 
     bench/peak_memory.py COMMAND [ARG...]
-prints: seconds peak_pss_mib exit_status
+prints on standard error: seconds peak_pss_mib exit_status
 """
 import os
 import subprocess
@@ -49,7 +49,7 @@ def main():
     while process.poll() is None:
         peak = max(peak, sum(pss_kib(pid) for pid in tree(process.pid)))
         time.sleep(0.05)
-    print(f"{time.monotonic() - start:.1f} {peak / 1024:.0f} {process.returncode}")
+    print(f"{time.monotonic() - start:.1f} {peak / 1024:.0f} {process.returncode}", file=sys.stderr)
 
 
 main()

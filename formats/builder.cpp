@@ -565,13 +565,19 @@ Imported Builder::finish() {
   for (std::size_t k = 0; k < node_given_.size(); ++k) positioned[k] = (node_given_[k] & 0b110) != 0;
   Imported result;
   if (const int unplaced = place_on_circle(graph_, positioned)) {
-    result.notes.push_back(format(_("%d nodes had no position and were placed on a circle; 'graphfile draw "
-                                    "--layout neato' (or sfdp) lays them out"),
+    result.notes.push_back(format(ngettext("%d node had no position and was placed on a circle; 'graphfile draw "
+                                           "--layout neato' (or sfdp) lays it out",
+                                           "%d nodes had no position and were placed on a circle; 'graphfile draw "
+                                           "--layout neato' (or sfdp) lays them out",
+                                           static_cast<unsigned long>(unplaced)),
                                   unplaced));
   }
   if (rounded_) result.notes.push_back(_("positions that were not whole numbers were rounded"));
   if (rounded_reals_ > 0) {
-    result.notes.push_back(format(_("%lld reals were rounded to 7 significant digits"), rounded_reals_));
+    result.notes.push_back(
+        format(ngettext("%lld real was rounded to 7 significant digits",
+                        "%lld reals were rounded to 7 significant digits", static_cast<unsigned long>(rounded_reals_)),
+               rounded_reals_));
   }
   if (fills_differing_ > 0) {
     result.notes.push_back(format(_("%lld fill values differ from their color and were left out"), fills_differing_));

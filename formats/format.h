@@ -13,6 +13,8 @@
 #define GRAPHFILE_FORMATS_FORMAT_H
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -104,6 +106,10 @@ class Input {
   // reading fails.
   std::string peek(std::size_t size);
 
+  // Calls `watcher` with the count of bytes read so far each time more
+  // have been read, for a progress line.
+  void watch(std::function<void(std::uint64_t)> watcher) { watcher_ = std::move(watcher); }
+
   // All the bytes that are left, with room for `padding` more bytes
   // allocated after them (a parser may read past the end).  Refuses input
   // of more than `limit` bytes, naming the option that raises it: a regular
@@ -122,6 +128,9 @@ class Input {
   std::string_view text_;
   std::string source_, path_;
   std::string ahead_;  // bytes of a stream peeked at and not read yet
+  std::function<void(std::uint64_t)> watcher_;
+  std::uint64_t bytes_read_ = 0;
+  void count(std::size_t bytes);
 };
 
 // One file a writer gives: the text, and what is put after the output's
@@ -150,6 +159,9 @@ class Sink {
   virtual std::size_t begin(std::string_view suffix) = 0;
   // Appends `text` to file `file`; throws Error when that fails.
   virtual void write(std::size_t file, std::string_view text) = 0;
+  // Tells that `records` more nodes or arcs were written, for a progress
+  // line; nothing by default.
+  virtual void advanced(std::size_t records) { static_cast<void>(records); }
 };
 
 // A Sink that keeps the files in memory.

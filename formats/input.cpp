@@ -94,7 +94,9 @@ Input::Input(Input &&other) noexcept
       text_(other.text_),
       source_(std::move(other.source_)),
       path_(std::move(other.path_)),
-      ahead_(std::move(other.ahead_)) {
+      ahead_(std::move(other.ahead_)),
+      watcher_(std::move(other.watcher_)),
+      bytes_read_(other.bytes_read_) {
   other.fd_ = -1;
 }
 
@@ -151,13 +153,22 @@ std::size_t Input::read(char *into, std::size_t size) {
     const std::size_t n = std::min(size, ahead_.size());
     std::memcpy(into, ahead_.data(), n);
     ahead_.erase(0, n);
+    count(n);
     return n;
   }
   for (;;) {
     const ssize_t got = ::read(fd_, into, size);
-    if (got >= 0) return static_cast<std::size_t>(got);
+    if (got >= 0) {
+      count(static_cast<std::size_t>(got));
+      return static_cast<std::size_t>(got);
+    }
     if (errno != EINTR) cannot_read(source_, errno);
   }
+}
+
+void Input::count(std::size_t bytes) {
+  bytes_read_ += bytes;
+  if (watcher_ && bytes > 0) watcher_(bytes_read_);
 }
 
 std::string Input::peek(std::size_t size) {
@@ -219,6 +230,8 @@ Buffer Input::read_rest(std::size_t limit, std::size_t padding) {
       if (result != 0 || ::lseek(fd_, start + static_cast<off_t>(count), SEEK_SET) < 0) {
         data.clear();
         if (::lseek(fd_, start, SEEK_SET) < 0) cannot_read(source_, errno);
+      } else {
+        this->count(count);
       }
     }
   } else if (fd_ < 0 && text_.size() <= limit) {

@@ -62,6 +62,8 @@ Stream::Stream(Sink &sink, std::string_view suffix) : sink_(sink), file_(sink.be
 }
 
 void Stream::flush() {
+  if (records_ > 0) sink_.advanced(records_);
+  records_ = 0;
   if (buffer_.empty()) return;
   sink_.write(file_, buffer_);
   buffer_.clear();

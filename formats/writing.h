@@ -29,7 +29,9 @@ class Stream {
   static constexpr std::size_t buffer_size = std::size_t{1} << 20;
   Stream(Sink &sink, std::string_view suffix = {});
   std::string &text() { return buffer_; }
+  // Called once after each node and arc.
   void flush_if_full() {
+    ++records_;
     if (buffer_.size() >= buffer_size) flush();
   }
   void flush();
@@ -38,6 +40,7 @@ class Stream {
  private:
   Sink &sink_;
   std::size_t file_;
+  std::size_t records_ = 0;
   std::string buffer_;
 };
 

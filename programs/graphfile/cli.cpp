@@ -21,6 +21,7 @@
 #include "formats/text.h"
 #include "output_file.h"
 #include "private_files.h"
+#include "progress.h"
 
 namespace gfcli {
 namespace {
@@ -226,7 +227,8 @@ bool load_file(const std::string &path, std::size_t limit, const Load &load) {
 
 }  // namespace
 
-gfprog::Graph load_graph(const std::string &path, std::size_t limit) {
+gfprog::Graph load_graph(const std::string &path, std::size_t limit, Progress *progress) {
+  if (progress != nullptr) progress->stage(format(_("loading %s"), shown_path(path).c_str()));
   gfprog::Graph graph;
   if (load_file(path, limit, [&](const std::string &file) { return gfprog::load(file, graph); })) {
     graph.name = graph_name_of(path);
@@ -253,7 +255,10 @@ std::vector<std::string> check_graph(const std::string &path) {
   return refusals;
 }
 
-void save_graph(const gfprog::Graph &graph, const std::string &path) {
+void save_graph(const gfprog::Graph &graph, const std::string &path, Progress *progress) {
+  if (progress != nullptr) {
+    progress->stage(format(_("saving %s"), path == "-" ? _("standard output") : path.c_str()));
+  }
   if (path == "-" || is_stream(path)) {
     // The library writes only files by name: the text is saved privately,
     // then copied out.
@@ -329,6 +334,11 @@ void OutputFiles::write(std::size_t index, std::string_view text) {
   if (file.path == "-")
     throw OutputFailure(format(_("cannot write to standard output: %s"), error_text(errno).c_str()));
   throw OutputFailure(format(_("cannot write \"%s\": %s"), file.path.c_str(), error_text(errno).c_str()));
+}
+
+void OutputFiles::advanced(std::size_t records) {
+  written_ += records;
+  if (progress_ != nullptr && records_ > 0) progress_->advance(static_cast<double>(written_) / records_);
 }
 
 void OutputFiles::commit() {

@@ -26,6 +26,8 @@
 
 namespace gfcli {
 
+class Progress;
+
 // Exit statuses.
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_failure = 1;  // a file could not be read, written or is invalid
@@ -58,8 +60,10 @@ std::string shown_path(const std::string &path);
 // copied to a private temporary file first, since the library reads
 // regular files by name, and refused once the copy holds more than
 // `limit` bytes.  Other inputs are taken as every input of the program is
-// (gfformats::Input::open): a FIFO or a device is refused.
-gfprog::Graph load_graph(const std::string &path, std::size_t limit = gfformats::default_max_whole_bytes);
+// (gfformats::Input::open): a FIFO or a device is refused.  `progress`, when
+// given, is told the stage.
+gfprog::Graph load_graph(const std::string &path, std::size_t limit = gfformats::default_max_whole_bytes,
+                         Progress *progress = nullptr);
 // Loads the ".graph" text of `input`, opened from `path` (the standard
 // input, whose first bytes were peeked at), through a private copy.
 gfprog::Graph load_graph(gfformats::Input &input, const std::string &path,
@@ -75,7 +79,7 @@ std::vector<std::string> check_graph(const std::string &path);
 // message (and the system's reason when the file cannot be made) when the
 // writer refuses it or cannot write.  "-" is the standard output; it and a
 // pipe or device get the text saved to a private file, then copied.
-void save_graph(const gfprog::Graph &graph, const std::string &path);
+void save_graph(const gfprog::Graph &graph, const std::string &path, Progress *progress = nullptr);
 
 // The library's reports joined into one line.
 std::string joined(const std::vector<std::string> &reports);
@@ -109,11 +113,19 @@ class OutputFiles : public gfformats::Sink {
   void commit();
   // The files begun, in order.
   std::vector<std::string> paths() const;
+  // Tells `progress` the share written of `records` nodes and arcs.
+  void watch(Progress *progress, std::size_t records) {
+    progress_ = progress;
+    records_ = records;
+  }
+  void advanced(std::size_t records) override;
 
  private:
   struct File;
   std::string path_, format_name_;
   std::vector<File> files_;
+  Progress *progress_ = nullptr;
+  std::size_t records_ = 0, written_ = 0;
 };
 
 // Reads the whole file `path` ("-": the standard input); throws Failure

@@ -22,11 +22,15 @@
 #include "formats/sniff.h"
 #include "formats/text.h"
 #include "formats/vocabulary.h"
+#include "progress.h"
 
 namespace gfcli {
 namespace {
 
 using gfformats::Imported;
+bool quiet(const Arguments &args) {
+  return args.flags.count("quiet") != 0;
+}
 
 void report(const Failure &failure) {
   std::cerr << "graphfile: " << printable(failure.what()) << '\n';
@@ -375,7 +379,7 @@ std::string input_format(const Arguments &args, const std::string &in, std::opti
 // Reads IN in the exchange format `name`, opened as every input of the
 // program is (gfformats::Input::open: a regular file or standard input),
 // unless `opened` already holds it.
-Imported read_exchange(const std::string &name, const std::string &in, const Arguments &args,
+Imported read_exchange(const std::string &name, const std::string &in, const Arguments &args, Progress &progress,
                        std::optional<gfformats::Input> opened = std::nullopt) {
   gfformats::ReadOptions options;
   if (const auto attribute = args.values.find("name-attr"); attribute != args.values.end()) {
@@ -389,7 +393,14 @@ Imported read_exchange(const std::string &name, const std::string &in, const Arg
   Imported imported;
   try {
     if (!opened) opened.emplace(gfformats::Input::open(name == "csv" ? gfformats::csv_input_path(in) : in));
-    imported = gfformats::find_format(name)->read(*opened, options);
+    gfformats::Input &input = *opened;
+    progress.stage(format(_("reading %s"), shown_path(in).c_str()));
+    if (const auto size = input.size(); size && *size > 0) {
+      input.watch([&progress, total = static_cast<double>(*size)](std::uint64_t read) {
+        progress.advance(static_cast<double>(read) / total);
+      });
+    }
+    imported = gfformats::find_format(name)->read(input, options);
   } catch (const gfformats::Error &error) {
     throw Failure(error.what());
   }
@@ -401,9 +412,15 @@ Imported read_exchange(const std::string &name, const std::string &in, const Arg
 // Writes `g` to OUT in the exchange format `name`: one stream, or for CSV
 // several files beside OUT, each replaced only when all were written.
 void write_exchange(const std::string &name, const gfprog::Graph &g, const std::string &in, const std::string &out,
-                    const Arguments &args) {
+                    const Arguments &args, Progress &progress) {
   std::vector<std::string> notes;
   OutputFiles files(out, name);
+  progress.stage(format(_("writing %s"), out == "-" ? _("standard output") : out.c_str()), 0);
+  // Every writer writes every arc, and every node but those of the edge
+  // lists.
+  const bool arcs_only = name == "edgelist" || name == "ncol";
+  files.watch(&progress,
+              static_cast<std::size_t>(g.arc_count()) + (arcs_only ? 0 : static_cast<std::size_t>(g.node_count())));
   try {
     if (name == "dot") {
       write_dot(g, files, DotPurpose::exchange, nullptr, &notes);
@@ -421,6 +438,7 @@ void write_exchange(const std::string &name, const gfprog::Graph &g, const std::
     throw Failure(shown_path(in) + ": " + failure.what());
   }
   files.commit();
+  progress.finish();
   warn(args, in, notes);
   // A format of several files (the CSV tables) says which it wrote.
   if (const std::vector<std::string> written = files.paths(); written.size() > 1) {
@@ -487,21 +505,24 @@ int run_convert(const Arguments &args) {
   std::string from = input_format(args, in, input);
   if (from.empty()) from = "graph";
   const std::string to = chosen_format(args, "to", out, "graph");
+  Progress progress(quiet(args), "convert " + shown_path(in));
   if (from == "graph") {
-    const gfprog::Graph g =
-        input && in == "-" ? load_graph(*input, in, max_size(args)) : load_graph(in, max_size(args));
+    const gfprog::Graph g = input && in == "-" ? load_graph(*input, in, max_size(args))
+                                               : load_graph(in, max_size(args), &progress);
     if (to == "graph") {
-      save_graph(g, out);
+      save_graph(g, out, &progress);
+      progress.finish();
     } else {
-      write_exchange(to, g, in, out, args);
+      write_exchange(to, g, in, out, args, progress);
     }
     return exit_ok;
   }
-  Imported imported = read_exchange(from, in, args, std::move(input));
+  Imported imported = read_exchange(from, in, args, progress, std::move(input));
   if (to == "graph") {
-    save_graph(imported.graph, out);
+    save_graph(imported.graph, out, &progress);
+    progress.finish();
   } else {
-    write_exchange(to, imported.graph, in, out, args);
+    write_exchange(to, imported.graph, in, out, args, progress);
   }
   warn(args, in, imported.notes);
   return exit_ok;
@@ -546,7 +567,8 @@ int run_export(const Arguments &args) {
     throw UsageError(
         format(_("--to is required: %s, unless OUT ends in the extension of one"), format_names(true).c_str()));
   }
-  write_exchange(to, load_graph(in), in, out, args);
+  Progress progress(quiet(args), "export " + shown_path(in));
+  write_exchange(to, load_graph(in, gfformats::default_max_whole_bytes, &progress), in, out, args, progress);
   return exit_ok;
 }
 
@@ -560,8 +582,10 @@ int run_import(const Arguments &args) {
     throw UsageError(format(_("the format of %s cannot be told from its first bytes: give --from"),
                             printable(shown_path(in)).c_str()));
   }
-  Imported imported = read_exchange(from.empty() ? "graphml" : from, in, args, std::move(input));
-  save_graph(imported.graph, args.operands[1]);
+  Progress progress(quiet(args), "import " + shown_path(in));
+  Imported imported = read_exchange(from.empty() ? "graphml" : from, in, args, progress, std::move(input));
+  save_graph(imported.graph, args.operands[1], &progress);
+  progress.finish();
   warn(args, in, imported.notes);
   return exit_ok;
 }
@@ -620,6 +644,19 @@ int run_draw(const Arguments &args) {
     }
     options.max_width = *width;
     options.max_height = *height;
+  }
+  for (const auto &[option, attributes] :
+       {std::pair{"graph-attr", &options.graph_attributes}, std::pair{"node-attr", &options.node_attributes},
+        std::pair{"edge-attr", &options.arc_attributes}}) {
+    const auto given = args.lists.find(option);
+    if (given == args.lists.end()) continue;
+    for (const std::string &text : given->second) {
+      const std::size_t equals = text.find('=');
+      if (equals == 0 || equals == std::string::npos) {
+        throw UsageError(format(_("--%s takes NAME=VALUE, not \"%s\""), option, printable(text).c_str()));
+      }
+      attributes->emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    }
   }
   options.quiet = args.flags.count("quiet") != 0;
   options.shown_out = out == "-" ? std::string(_("standard output")) : out;

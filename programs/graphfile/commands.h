@@ -11,8 +11,9 @@ namespace gfcli {
 
 // A subcommand's command line, its options taken apart.
 struct Arguments {
-  std::map<std::string, std::string> values;  // --name VALUE
-  std::set<std::string> flags;                // --name
+  std::map<std::string, std::string> values;              // --name VALUE
+  std::set<std::string> flags;                            // --name
+  std::map<std::string, std::vector<std::string>> lists;  // --name VALUE of an option that may be repeated
   std::vector<std::string> operands;
 };
 

@@ -23,6 +23,7 @@
 #include "formats/palette.h"
 #include "formats/text.h"
 #include "formats/writing.h"
+#include "progress.h"
 #include "raster.h"
 
 namespace gfcli {
@@ -148,10 +149,30 @@ void set(Agraph_t *g, const char *name, const std::string &value) {
   agsafeset(g, const_cast<char *>(name), const_cast<char *>(value.c_str()), const_cast<char *>(""));
 }
 
+bool has_attribute(const std::vector<std::pair<std::string, std::string>> &attributes, std::string_view name) {
+  return std::any_of(attributes.begin(), attributes.end(), [&](const auto &a) { return a.first == name; });
+}
+
+// The attributes given with -G, -N and -E, on the graph and on every node
+// and arc, over what the program set.
+void set_given(Agraph_t *g, const DrawOptions &options) {
+  for (const auto &[name, value] : options.graph_attributes) set(g, name.c_str(), value);
+  for (Agnode_t *n = agfstnode(g); n != nullptr; n = agnxtnode(g, n)) {
+    for (const auto &[name, value] : options.node_attributes) {
+      agsafeset(n, const_cast<char *>(name.c_str()), const_cast<char *>(value.c_str()), const_cast<char *>(""));
+    }
+    for (Agedge_t *e = agfstout(g, n); e != nullptr; e = agnxtout(g, e)) {
+      for (const auto &[name, value] : options.arc_attributes) {
+        agsafeset(e, const_cast<char *>(name.c_str()), const_cast<char *>(value.c_str()), const_cast<char *>(""));
+      }
+    }
+  }
+}
+
 // The positions, in points with y growing downwards, that Graphviz's
 // `engine` gives the nodes.
 std::vector<std::pair<double, double>> engine_positions(GVC_t *context, const gfprog::Graph &graph,
-                                                        const std::string &engine) {
+                                                        const std::string &engine, const DrawOptions &options) {
   if (!has_plugin(context, "layout", engine)) missing_plugin("layout", engine);
   std::string dot = graph.directed != 0 ? "digraph {\n" : "graph {\n";
   dot += "  graph [splines=false];\n  node [shape=circle, fixedsize=true, label=\"\"];\n";
@@ -166,6 +187,12 @@ std::vector<std::pair<double, double>> engine_positions(GVC_t *context, const gf
   }
   dot += "}\n";
   const GraphPtr g = read_dot(dot);
+  // The force-directed engines leave nodes on one another unless asked not
+  // to, which shows worst on small graphs.
+  if ((engine == "neato" || engine == "sfdp") && !has_attribute(options.graph_attributes, "overlap")) {
+    set(g.get(), "overlap", "false");
+  }
+  set_given(g.get(), options);
   if (gvLayout(context, g.get(), engine.c_str()) != 0) {
     throw Failure(format(_("Graphviz could not lay out the graph: %s"), last_messages().c_str()));
   }
@@ -250,6 +277,7 @@ std::string graphviz_picture(GVC_t *context, const gfprog::Graph &graph, const F
     // bitmap within its bound whatever they add.
     set(g.get(), "size", exact_real(max_width / 72) + "," + exact_real(max_height / 72));
   }
+  set_given(g.get(), options);
   channel.send(Record::stage, _("placing the arcs and labels"));
   if (gvLayout(context, g.get(), "nop") != 0) {
     throw Failure(format(_("Graphviz could not lay out the graph: %s"), last_messages().c_str()));
@@ -508,7 +536,12 @@ void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const
   // Which names are shown.
   std::string labels = options.labels;
   if (labels.empty()) {
-    labels = n <= label_limit ? "all" : "none";
+    // Arc names made up by position (a1, a2, ...) say nothing.
+    bool made_up = graph.arc_count() > 0;
+    for (int i = 0; i < graph.arc_count() && made_up; ++i) {
+      made_up = graph.arc_name[static_cast<std::size_t>(i)] == "a" + std::to_string(i + 1);
+    }
+    labels = n > label_limit ? "none" : made_up ? "nodes" : "all";
     if (labels == "none") {
       notes.push_back(format(_("%d nodes: names are shown up to %d nodes; --labels all shows them (placing them "
                                "takes long)"),
@@ -535,7 +568,7 @@ void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const
   if (!context) throw Failure(_("Graphviz could not start"));
   if (engine != "stored" && n > 0) {
     channel.send(Record::stage, format(_("laying out with %s"), engine.c_str()));
-    positions = engine_positions(context.get(), graph, engine);
+    positions = engine_positions(context.get(), graph, engine, options);
   }
 
   // How large the picture may be.
@@ -562,7 +595,10 @@ void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const
   frame.placement.arc_labels = labels == "all" || labels == "arcs";
 
   for (const std::string &note : notes) channel.send(Record::note, note);
-  const bool unlabelled = !frame.placement.node_labels && !frame.placement.arc_labels;
+  // Attributes for Graphviz are drawn by Graphviz.
+  const bool unlabelled = !frame.placement.node_labels && !frame.placement.arc_labels &&
+                          options.graph_attributes.empty() && options.node_attributes.empty() &&
+                          options.arc_attributes.empty();
   if (options.format == "svg" && unlabelled) {
     ChannelSink sink(channel);
     svg_picture(graph, frame, sink, channel);
@@ -583,47 +619,6 @@ void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const
 // ---------------------------------------------------------------------------
 // The parent: reading the child's records and showing the progress
 // ---------------------------------------------------------------------------
-
-class Progress {
- public:
-  Progress(const DrawOptions &options, const gfprog::Graph &graph)
-      : quiet_(options.quiet),
-        tty_(::isatty(STDERR_FILENO) != 0),
-        out_(options.shown_out),
-        size_(format(_("%d nodes, %d arcs"), graph.node_count(), graph.arc_count())),
-        start_(std::chrono::steady_clock::now()) {}
-
-  double elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
-
-  // Shows `stage` once the drawing has taken a second, on a terminal only:
-  // one line rewritten in place.
-  void show(const std::string &stage) {
-    if (!stage.empty()) stage_ = stage;
-    if (quiet_ || !tty_ || elapsed() < 1) return;
-    shown_ = stage_;
-    std::cerr << "\r\033[K"
-              << "graphfile: " << _("drawing ") << printable(out_) << " (" << size_ << "): " << printable(stage_)
-              << format(" %.1f s", elapsed()) << std::flush;
-  }
-
-  void finish() {
-    if (shown_.empty() || quiet_) return;
-    std::cerr << (tty_ ? "\r\033[K" : "") << "graphfile: " << _("drawing ") << printable(out_) << " (" << size_
-              << "): " << format(_("done in %.1f s"), elapsed()) << '\n'
-              << std::flush;
-  }
-
-  // Ends the line of a drawing that failed, before the reason is reported.
-  void fail() {
-    if (shown_.empty() || quiet_ || !tty_) return;
-    std::cerr << "\r\033[K" << std::flush;
-  }
-
- private:
-  bool quiet_, tty_;
-  std::string out_, size_, stage_, shown_;
-  std::chrono::steady_clock::time_point start_;
-};
 
 class Pipe {
  public:
@@ -693,7 +688,6 @@ class Child {
 }  // namespace
 
 Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::Sink &out) {
-  Progress progress(options, graph);
   Pipe pipe;
   std::cout.flush();
   std::cerr.flush();
@@ -717,6 +711,9 @@ Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::
   }
   pipe.close_write();
   Child running(child);
+  // Started after the fork: the child has no thread but the one that forked.
+  Progress progress(options.quiet, format(_("drawing %s (%d nodes, %d arcs)"), options.shown_out.c_str(),
+                                          graph.node_count(), graph.arc_count()));
 
   Drawing drawing;
   std::size_t file = 0, bytes = 0;
@@ -725,7 +722,6 @@ Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::
   for (;;) {
     pollfd fd{pipe.read_end(), POLLIN, 0};
     const int ready = ::poll(&fd, 1, 250);
-    progress.show("");
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     const ssize_t got = ::read(pipe.read_end(), chunk.data(), chunk.size());
@@ -741,7 +737,7 @@ Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::
       std::string data = buffer.substr(at + 9, length);
       switch (static_cast<Record>(buffer[at])) {
         case Record::stage:
-          progress.show(data);
+          progress.stage(data);
           break;
         case Record::note:
           drawing.notes.push_back(std::move(data));

@@ -5,6 +5,7 @@
 #define GRAPHFILE_PROGRAMS_GRAPHFILE_DRAW_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/format.h"
@@ -21,6 +22,8 @@ struct DrawOptions {
   double max_width = 0, max_height = 0;  // the largest picture; 0: by the format
   bool quiet = false;                    // no progress line
   std::string shown_out;                 // the output as the progress line names it
+  // Graphviz attributes given for the graph, every node and every arc.
+  std::vector<std::pair<std::string, std::string>> graph_attributes, node_attributes, arc_attributes;
 };
 
 struct Drawing {

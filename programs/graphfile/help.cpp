@@ -1,5 +1,7 @@
 #include "help.h"
 
+#include <sstream>
+
 #include "cli.h"
 #include "formats/format.h"
 #include "formats/palette.h"
@@ -18,16 +20,66 @@ std::vector<std::string_view> exchange_formats(bool writing) {
   return names;
 }
 
-// What each format of the formats library keeps and loses.
+// The display width of a line of UTF-8 text: its characters.
+std::size_t columns(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+// What each format of the formats library keeps and loses.  DOT is
+// read by the library and written by the program's own writer.
 void print_exchange_formats(std::ostream &out) {
   out << _("Exchange formats:\n");
   for (const gfformats::Format &f : gfformats::formats()) {
     std::string extensions;
     for (const std::string_view e : f.extensions) extensions += (extensions.empty() ? "" : ", ") + std::string(e);
-    out << "  " << f.name << " (" << extensions << (f.write == nullptr ? _(", read only") : "") << ")\n"
+    const bool read_only = f.write == nullptr && f.name != "dot";
+    out << "  " << f.name << " (" << extensions << (read_only ? _(", read only") : "") << ")\n"
         << "      " << _("keeps: ") << _(f.keeps) << "\n"
         << "      " << _("loses: ") << _(f.loses) << '\n';
   }
+}
+
+std::string wrapped(std::string_view text, std::size_t width) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const bool newline = end != std::string_view::npos;
+    if (!newline) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    // A line too long is broken at its last blank that fits, and what
+    // follows is indented two more than the line.
+    std::size_t own = line.find_first_not_of(' ');
+    if (own == std::string_view::npos) own = 0;
+    const std::string indent(std::min(own + 2, width / 2), ' ');
+    bool first = true;
+    for (;;) {
+      const std::size_t room = width - (first ? 0 : indent.size());
+      if (columns(line) <= room) break;
+      std::size_t cut = std::string_view::npos, shown = 0;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++shown;
+        if (shown - 1 > room) break;
+        if (line[i] == ' ' && i > (first ? own : 0)) cut = i;
+      }
+      if (cut == std::string_view::npos) break;
+      if (!first) out += indent;
+      out += line.substr(0, cut);
+      out += '\n';
+      line.remove_prefix(cut + 1);
+      while (line.starts_with(' ')) line.remove_prefix(1);
+      first = false;
+    }
+    if (!first) out += indent;
+    out += line;
+    if (newline) out += '\n';
+  }
+  return out;
 }
 
 void print_palette(std::ostream &out) {
@@ -36,8 +88,6 @@ void print_palette(std::ostream &out) {
     out << "  " << (i < 10 ? " " : "") << i << "  " << palette[i].rgb << "  " << _(palette[i].name.data()) << '\n';
   }
 }
-
-}  // namespace
 
 const std::vector<Command> &commands() {
   static const std::vector<Command> table = {
@@ -140,8 +190,10 @@ const std::vector<Command> &commands() {
           ".graph file holds reals to 7 significant digits); -q silences them.  IN \"-\" reads standard\n"
           "input and OUT \"-\" writes standard output.\n"
           "-f, --from graphml, gml, gexf, json, csv, pajek, dot, edgelist, ncol: the format, else IN's\n"
-          "  extension says it (GraphML when it says none).  The other formats are read with the same names\n"
-          "  and rules; --name-attr is GraphML's only.\n"
+          "  extension says it, else (standard input, another extension) its first bytes do: an XML root\n"
+          "  element graphml or gexf, \"graph [\", \"{\", \"*Vertices\", \"digraph\" or \"graph {\", a CSV\n"
+          "  header of source and target; give --from when they do not tell.  The other formats are read\n"
+          "  with the same names and rules; --name-attr is GraphML's only.\n"
           "--rename: names a .graph file cannot hold are changed instead of refused: white space becomes \"_\",\n"
           "  a name longer than 79 bytes is cut, an empty one is \"_\", and a node name given before is\n"
           "  numbered (\"name_2\"); a warning lists the changes.\n"
@@ -159,7 +211,7 @@ const std::vector<Command> &commands() {
        run_import},
       {"draw",
        N_("draw [-f|--format svg|png|pdf] [-l|--labels WHICH] [-L|--layout ENGINE] [--size W[,H]] [--dpi N]\n"
-          "     [--scale F] [-q|--quiet] IN OUT"),
+          "     [--scale F] [-G NAME=VALUE]... [-N NAME=VALUE]... [-E NAME=VALUE]... [-q|--quiet] IN OUT"),
        N_("draw a graph as the host shows it"),
        N_("Draws each node at its x and y (y grows downwards), a circle of its diameter with a border of\n"
           "its border width, filled with its colour, its name beside it at its font size; each arc a line of\n"
@@ -167,26 +219,35 @@ const std::vector<Command> &commands() {
           "Sizes of 0 or less take the graph's defaults.  One point (one pixel at 72 dpi) for each unit.\n"
           "The format follows OUT's extension, or --format, needed when OUT is \"-\" (standard output); the\n"
           "two must agree when both are given.\n"
-          "-l, --labels all|nodes|arcs|none: which names are shown; all up to 300 nodes, none above (a note\n"
-          "  says so; labels of thousands of nodes take minutes to place).\n"
+          "-l, --labels all|nodes|arcs|none: which names are shown; all up to 300 nodes (the nodes' alone\n"
+          "  when the arcs' are a1, a2, ... as import and generate make them up), none above (a note says\n"
+          "  so; labels of thousands of nodes take minutes to place).\n"
           "-L, --layout stored|neato|sfdp|circo|dot: where the nodes go: their stored positions, or those\n"
           "  that Graphviz's engine of that name finds.  The default is stored, unless every node stands at\n"
-          "  the same place; then neato up to 1000 nodes, sfdp above.  Arcs are drawn straight.\n"
+          "  the same place; then neato up to 1000 nodes, sfdp above.  neato and sfdp move nodes apart that\n"
+          "  would overlap (overlap=false; -G overlap=true keeps them).  Arcs are drawn straight.\n"
+          "-G, -N, -E NAME=VALUE: a Graphviz attribute of the graph, of every node or of every arc, as\n"
+          "  Graphviz's commands take them, for the layout and the drawing (which Graphviz then makes\n"
+          "  whatever the format); each may be given several times.\n"
           "--scale F: points per unit (default 1); --dpi N: pixels per inch of a PNG (default 72).\n"
           "--size W[,H]: the largest picture, in points (pixels for a PNG); default 8192 for PNG (4096 for\n"
-          "  one of more than 300 nodes without labels), 100000 for SVG and 14400 (200 inches) for PDF.  A larger "
-          "picture is scaled down to fit, nodes, lines\n"
-          "  and fonts with it but never below a quarter of their size, so that nodes far from the others\n"
-          "  still give a picture of sane size; a note says so.\n"
-          "Many nodes are drawn smaller where they would cover one another.  A PNG without labels is\n"
-          "drawn by graphfile's own rasteriser, everything else by Graphviz.  A drawing that takes more\n"
-          "than a second shows its progress on standard error; -q silences that and the notes.\n"),
+          "  one of more than 300 nodes without labels), 100000 for SVG and 14400 (200 inches) for PDF.\n"
+          "  A larger picture is scaled down to fit, nodes, lines and fonts with it but never below a\n"
+          "  quarter of their size, so that nodes far from the others still give a picture of sane size;\n"
+          "  a note says so.\n"
+          "Many nodes are drawn smaller where they would cover one another.  A PNG or an SVG picture\n"
+          "without labels is drawn by graphfile itself, everything else by Graphviz.  A PNG or PDF is not\n"
+          "written to a terminal.  A drawing that takes more than a second shows its progress on a\n"
+          "terminal; -q silences that and the notes.\n"),
        {{"format", 'f', N_("FORMAT"), {"svg", "png", "pdf"}},
         {"labels", 'l', N_("WHICH"), {"all", "nodes", "arcs", "none"}},
         {"layout", 'L', N_("ENGINE"), {"stored", "neato", "sfdp", "circo", "dot"}},
         {"size", 0, N_("W[,H]"), {}},
         {"dpi", 0, N_("N"), {}},
         {"scale", 0, N_("F"), {}},
+        {"graph-attr", 'G', N_("NAME=VALUE"), {}, true},
+        {"node-attr", 'N', N_("NAME=VALUE"), {}, true},
+        {"edge-attr", 'E', N_("NAME=VALUE"), {}, true},
         {"quiet", 'q', nullptr, {}}},
        run_draw},
   };
@@ -200,23 +261,42 @@ const Command *find_command(std::string_view name) {
   return nullptr;
 }
 
-void print_overview(std::ostream &out) {
-  out << _(
-      "Usage: graphfile COMMAND [OPTION]... [ARGUMENT]...\n"
-      "Look at, check and convert \".graph\" files, and exchange them with other graph tools.\n"
-      "\n"
-      "Commands:\n");
+const char *program_description() {
+  return N_("Look at, check and convert \".graph\" files, and exchange them with other graph tools.");
+}
+
+const char *program_note() {
+  return N_("'graphfile COMMAND --help' tells more of each command.  A file \"-\" is standard input or output.");
+}
+
+const std::vector<ExitStatus> &exit_statuses() {
+  static const std::vector<ExitStatus> table = {
+      {exit_ok, N_("done")},
+      {exit_failure, N_("a file could not be read or written, or is not valid")},
+      {exit_usage, N_("a usage error")},
+  };
+  return table;
+}
+
+void print_overview(std::ostream &stream) {
+  std::ostringstream out;
+  out << _("Usage: graphfile COMMAND [OPTION]... [ARGUMENT]...\n") << _(program_description()) << "\n\n"
+      << _("Commands:\n");
   for (const Command &command : commands()) {
     out << "  " << _(command.synopsis) << "\n      " << _(command.summary) << '\n';
   }
-  out << _(
-      "  help [COMMAND]\n      show this text or a command's\n"
-      "\n"
-      "'graphfile COMMAND --help' tells more of each command.  A file \"-\" is standard input or output.\n"
-      "Exit status: 0 done; 1 a file could not be read or written, or is not valid; 2 a usage error.\n");
+  out << _("  help [COMMAND]\n      show this text or a command's\n") << '\n'
+      << _(program_note()) << '\n'
+      << _("Exit status:");
+  for (const ExitStatus &e : exit_statuses()) {
+    out << (e.status == exit_ok ? " " : "; ") << e.status << ' ' << _(e.meaning);
+  }
+  out << ".\n";
+  stream << wrapped(out.str());
 }
 
-void print_help(std::ostream &out, const Command &command) {
+void print_help(std::ostream &stream, const Command &command) {
+  std::ostringstream out;
   out << _("Usage: graphfile ") << _(command.synopsis) << "\n" << _(command.summary) << ".\n\n" << _(command.details);
   if (command.name == "draw") {
     out << '\n';
@@ -226,6 +306,7 @@ void print_help(std::ostream &out, const Command &command) {
     out << '\n';
     print_exchange_formats(out);
   }
+  stream << wrapped(out.str());
 }
 
 }  // namespace gfcli

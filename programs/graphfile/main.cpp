@@ -38,6 +38,14 @@ namespace {
 void take(const Command &command, const Option &option, std::optional<std::string_view> value, int &i, int argc,
           char **argv, Arguments &args) {
   const std::string key(option.name);
+  if (option.repeated) {
+    if (!value) {
+      if (i + 1 >= argc) usage_error(format(_("--%s needs a value"), key.c_str()), &command);
+      value = argv[++i];
+    }
+    args.lists[key].emplace_back(*value);
+    return;
+  }
   if (args.values.count(key) != 0 || args.flags.count(key) != 0) {
     usage_error(format(_("--%s is given twice"), key.c_str()), &command);
   }

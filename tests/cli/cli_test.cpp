@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +22,8 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "graph_fixture.h"
@@ -1238,7 +1244,7 @@ TEST_F(Faults, ImportWarnsOfEveryLossAndTakesNamesFromAnotherAttribute) {
   const std::string in = write("yed.graphml", document);
   const Result r = run({"import", "--name-attr", "label", in, path("yed.graph")});
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char *note : {"graphfile: warning: ", "2 nodes had no position", "1 reals were rounded to 7 significant",
+  for (const char *note : {"graphfile: warning: ", "2 nodes had no position", "1 real was rounded to 7 significant",
                            "fill colours outside the 16-colour palette were given the nearest"}) {
     EXPECT_TRUE(contains(r.err, note)) << note << "\n" << r.err;
   }
@@ -1599,6 +1605,199 @@ TEST_F(Faults, DrawWritesNoBinaryPictureToATerminal) {
     }
   }
   ::close(terminal);
+}
+#endif
+
+TEST_F(Faults, HelpFitsEightyColumnsAndTheManualHasItsSections) {
+  std::vector<std::vector<std::string>> asked = {{"--help"}};
+  for (const char *command : {"info", "check", "convert", "generate", "export", "import", "draw"}) {
+    asked.push_back({command, "--help"});
+  }
+  for (const std::vector<std::string> &args : asked) {
+    SCOPED_TRACE(args[0]);
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0);
+    std::size_t start = 0;
+    while (start < r.out.size()) {
+      const std::size_t end = std::min(r.out.find('\n', start), r.out.size());
+      EXPECT_LE(end - start, 80u) << r.out.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+  // DOT is written by export, not read only.
+  EXPECT_FALSE(contains(run({"export", "--help"}).out, "(.dot, .gv, read only)"));
+  const std::string manual = fixture::read_file(fs::path(GRAPHFILE_CLI).parent_path() / "graphfile.1");
+  std::size_t at = 0;
+  for (const char *section :
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES"}) {
+    const std::size_t found = manual.find(std::string("\n.SH ") + section + "\n", at);
+    EXPECT_NE(found, std::string::npos) << section;
+    if (found != std::string::npos) at = found;
+  }
+  // Options are tagged paragraphs, not lines of a block kept as it is.
+  EXPECT_TRUE(contains(manual, ".TP\n.B \\-l, \\-\\-labels all|nodes|arcs|none\n"));
+}
+
+#ifdef GRAPHFILE_DRAWS
+TEST_F(Faults, LayoutsKeepNodesApartAndGraphvizAttributesPassThrough) {
+  // A star of 149 arcs, every node at one place: neato (the default then)
+  // and sfdp put the leaves on a circle too small for them unless overlaps
+  // are removed.
+  std::vector<std::string> names = {"hub"};
+  for (int i = 1; i <= 149; ++i) names.push_back("leaf" + std::to_string(i));
+  gfprog::Graph star;
+  for (const std::string &name : names) star.add_node(name, 0, 5, 5, 0, 20, 2, 12, 0);
+  for (int i = 2; i <= 150; ++i) star.add_arc("spoke" + std::to_string(i), 1, i, 0, 1, 3, 12, 0, 0, 0, 0, 0, 0, 0);
+  const std::string in = save(star, "star.graph");
+  static const std::regex circle(R"re(<circle class="node" cx="([-0-9.]+)" cy="([-0-9.]+)" r="([0-9.]+)")re");
+  for (const char *layout : {"neato", "sfdp"}) {
+    SCOPED_TRACE(layout);
+    const Result r = run({"draw", "-q", "-l", "none", "-L", layout, in, path("star.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = fixture::read_file(path("star.svg"));
+    std::vector<std::array<double, 3>> nodes;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it) {
+      nodes.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+    }
+    ASSERT_EQ(nodes.size(), 150u);
+    int overlapping = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+        const double apart = std::hypot(nodes[i][0] - nodes[j][0], nodes[i][1] - nodes[j][1]);
+        if (apart < 0.9 * (nodes[i][2] + nodes[j][2])) ++overlapping;
+      }
+    }
+    EXPECT_EQ(overlapping, 0);
+  }
+  // -G, -N and -E reach Graphviz, over what the program sets.
+  const Result given = run({"draw", "-q", "-l", "none", "-G", "bgcolor=#abcdef", "-N", "fillcolor=#123456",
+                            "--edge-attr=color=#654321", "-E", "penwidth=3", in, "-", "--format", "svg"});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_TRUE(contains(given.out, "fill=\"#abcdef\"")) << given.out.substr(0, 800);
+  EXPECT_TRUE(contains(given.out, "fill=\"#123456\""));
+  EXPECT_TRUE(contains(given.out, "stroke=\"#654321\" stroke-width=\"3\""));
+  const Result bad = run({"draw", "-G", "bgcolor", in, path("x.svg")});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(contains(bad.err, "--graph-attr takes NAME=VALUE, not \"bgcolor\"")) << bad.err;
+}
+
+TEST_F(Faults, DrawShowsTheArcsNamesOnlyWhenTheyWereNotMadeUp) {
+  const auto texts = [](const std::string &svg) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) ++n;
+    return n;
+  };
+  gfprog::GenerateOptions small;
+  small.nodes = 5, small.arcs = 7;
+  const gfprog::Graph generated = gfprog::generate(small);  // arcs a1..a7
+  gfprog::Graph renamed = generated;
+  renamed.arc_name[3] = "bridge";
+  for (const auto &[name, graph, count] : std::vector<std::tuple<std::string, gfprog::Graph, std::size_t>>{
+           {"made up", generated, 5}, {"named", renamed, 12}}) {
+    SCOPED_TRACE(name);
+    const Result r = run({"draw", "-q", save(graph, "g.graph"), path("g.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(texts(fixture::read_file(path("g.svg"))), count);
+  }
+}
+#endif
+
+// Runs the program with standard error on a terminal and standard input a
+// pipe that is written only after `delay`: what the terminal showed.
+std::string shown_on_a_terminal(const std::vector<std::string> &args, const std::string &input,
+                                std::chrono::milliseconds delay) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return "(no terminal)";
+  const std::string pts = ::ptsname(terminal);
+  int fds[2];
+  if (::pipe(fds) != 0) return "(no pipe)";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, pts.c_str(), O_WRONLY | O_NOCTTY, 0);
+  std::vector<std::string> words = {GRAPHFILE_CLI};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, GRAPHFILE_CLI, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  if (spawned != 0) return "(not run)";
+  std::this_thread::sleep_for(delay);
+  [[maybe_unused]] const ssize_t written = ::write(fds[1], input.data(), input.size());
+  ::close(fds[1]);
+  std::string shown;
+  ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+  int status = 0;
+  for (bool done = false;;) {
+    char buffer[4096];
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      shown.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (done) break;
+    done = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::close(terminal);
+  return shown;
+}
+
+TEST_F(Faults, ALongCommandShowsItsProgressOnATerminalOnly) {
+  const std::string in = write("worked.graph", fixture::worked_example_text());
+  const std::string gml = run({"export", "-t", "gml", in, "-"}).out;
+  // Waiting for its input, import has taken more than a second.
+  const std::string shown =
+      shown_on_a_terminal({"import", "-f", "gml", "-", path("back.graph")}, gml, std::chrono::milliseconds(1600));
+  EXPECT_TRUE(contains(shown, "graphfile: import standard input: reading standard input")) << shown;
+  EXPECT_TRUE(contains(shown, "graphfile: import standard input: done in ")) << shown;
+  EXPECT_EQ(load(path("back.graph")).node_name, load(in).node_name);
+  EXPECT_EQ(shown_on_a_terminal({"import", "-q", "-f", "gml", "-", path("quiet.graph")}, gml,
+                                std::chrono::milliseconds(1200)),
+            "");
+}
+
+#ifdef GRAPHFILE_DRAWS
+TEST_F(Faults, ADrawingWhoseProcessIsKilledSaysWhyAndIsNotDone) {
+  gfprog::GenerateOptions options;
+  options.nodes = 3000, options.arcs = 6000;
+  const std::string in = save(gfprog::generate(options), "g.graph");
+  const fs::path err = dir / "err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Labels of thousands of nodes keep Graphviz busy for long.
+  std::vector<std::string> words = {GRAPHFILE_CLI, "draw", "--labels", "all", in, path("g.svg")};
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, GRAPHFILE_CLI, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // The drawing's process, killed as the system kills one out of memory.
+  bool killed = false;
+  for (int tries = 0; tries < 2000 && !killed; ++tries) {
+    std::string children =
+        fixture::read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    if (!children.empty()) killed = ::kill(std::stoi(children), SIGKILL) == 0;
+    if (!killed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(killed);
+  const std::string message = fixture::read_file(err);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(contains(message,
+                       "the drawing was killed (signal 9, Killed), most likely by the system for want of "
+                       "memory"))
+      << message;
+  EXPECT_FALSE(contains(message, "done")) << message;
+  EXPECT_FALSE(fs::exists(path("g.svg")));
 }
 #endif
 

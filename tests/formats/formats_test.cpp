@@ -595,8 +595,8 @@ TEST(FormatReaders, NotesSayWhatWasLeftOutOrPlaced) {
   EXPECT_EQ(in.graph.node_x[0], 2);
   EXPECT_EQ(in.graph.node_color[0], 4);  // the nearest palette colour, red
   EXPECT_EQ(in.notes, (std::vector<std::string>{
-                          "1 nodes had no position and were placed on a circle; 'graphfile draw --layout neato' (or "
-                          "sfdp) lays them out",
+                          "1 node had no position and was placed on a circle; 'graphfile draw --layout neato' (or "
+                          "sfdp) lays it out",
                           "positions that were not whole numbers were rounded",
                           "fill colours outside the 16-colour palette were given the nearest palette colour",
                           "attributes that a .graph file cannot hold were left out: node \"colour\""}));
@@ -928,9 +928,11 @@ TEST(FormatReaders, RealsRoundedToTheFilesDigitsAreCounted) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.format + ": " + c.text);
     const std::vector<std::string> notes = read(c.format, c.text).notes;
-    const std::string line = std::to_string(c.rounded) + " reals were rounded to 7 significant digits";
+    const std::string line = std::to_string(c.rounded) +
+                             (c.rounded == 1 ? " real was rounded" : " reals were rounded") +
+                             " to 7 significant digits";
     const auto said = std::count_if(notes.begin(), notes.end(), [](const std::string &note) {
-      return note.find("reals were rounded") != std::string::npos;
+      return note.find(" rounded to 7 significant digits") != std::string::npos;
     });
     EXPECT_EQ(said, c.rounded > 0 ? 1 : 0);
     if (c.rounded > 0) {
