@@ -56,7 +56,10 @@ def _format_of(path, given, writing):
         return given
     extension = os.path.splitext(os.fsdecode(path or b""))[1].lower()
     for name, (extensions, reads, writes) in FORMATS.items():
-        if extension in extensions and (writes if writing else reads):
+        if extension in extensions:
+            if not (writes if writing else reads):
+                raise ValueError(f"the format {name} (the extension {extension}) is "
+                                 f"{'read' if writing else 'written'} only")
             return name
     return GRAPH
 

@@ -168,8 +168,10 @@ def test_choosing_the_format(work):
     assert os.path.exists(os.path.join(work, "plain.graph"))
     with pytest.raises(ValueError, match="format is one of"):
         graphfile.load(odd, format="yaml")
-    with pytest.raises(ValueError, match="read only"):
-        graphfile.save(g, os.path.join(work, "t.dot"), format="dot")
+    for given in ("dot", None):  # DOT is read only, by name or by extension
+        with pytest.raises(ValueError, match="read only"):
+            graphfile.save(g, os.path.join(work, "t.dot"), format=given)
+    assert not os.path.exists(os.path.join(work, "t.dot.graph"))
 
 
 def test_failures_of_the_formats(work):
@@ -199,3 +201,19 @@ def test_a_failed_save_leaves_the_old_file(work):
     graphfile.save(graphfile.load(sample("transport")), path)
     assert os.stat(path).st_mode & 0o777 == 0o640  # the target's mode kept
     assert sorted(os.listdir(work)) == ["t.gml"]
+
+
+def test_dot_is_read(work):
+    path = os.path.join(work, "t.gv")
+    with open(path, "w") as f:
+        f.write('digraph g { a -> b [cost=2.5, name="ab"]; b -> c; }\n')
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", graphfile.GraphFileWarning)
+            g = graphfile.load(path)
+    except graphfile.BadGraphError as error:
+        if "Graphviz" in str(error):
+            pytest.skip("built without Graphviz")
+        raise
+    assert (g.name, g.node_names, g.arc_names[0]) == ("t", ["a", "b", "c"], "ab")
+    assert g.cost.tolist() == [2.5, 0.0] and g.tail.tolist() == [1, 2]
