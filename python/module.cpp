@@ -440,9 +440,8 @@ PYBIND11_MODULE(_graphfile, m) {
       },
       py::arg("path"), py::arg("suffix"), "The file a writer's part goes to, for the output `path`.");
   m.def(
-      "csv_input_path",
-      [](const std::string &path) { return py::bytes(gfformats::csv_input_path(path)); }, py::arg("path"),
-      "The file the CSV reader opens for `path`: `path` itself when it exists, else its arcs table.");
+      "csv_input_path", [](const std::string &path) { return py::bytes(gfformats::csv_input_path(path)); },
+      py::arg("path"), "The file the CSV reader opens for `path`: `path` itself when it exists, else its arcs table.");
   m.def(
       "csv_stem", [](const std::string &path) { return py::bytes(gfformats::csv_stem(path)); }, py::arg("path"),
       "`path` less a CSV table's suffix.");

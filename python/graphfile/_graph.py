@@ -31,8 +31,9 @@ class Graph:
     loaded graph's is the file's base name).
 
     Make one with ``graphfile.load``, ``Graph.from_arrays``,
-    ``Graph.from_networkx`` or ``Graph.from_igraph``; ``Graph()`` is an empty
-    directed graph. The arrays may be changed in place or replaced; ``save``
+    ``Graph.from_networkx``, ``Graph.from_igraph`` or ``Graph.from_pandas``;
+    ``Graph()`` is an empty directed graph. Graphs compare with ``==``,
+    pickle and copy by value. The arrays may be changed in place or replaced; ``save``
     checks their sizes.
     """
 
@@ -239,6 +240,9 @@ class Graph:
         from ._igraph import to_igraph
 
         return to_igraph(self)
+
+    # The HTML view (to_html, _repr_html_) goes here, beside the other
+    # conversions, calling a module of its own as the bridges do.
 
 
 # --- checks and conversions -------------------------------------------------
