@@ -164,8 +164,10 @@ class Graph:
                     node_type=None, x=None, y=None, node_color=None, node_diameter=None, node_border=None,
                     node_font_size=None, demand=None, arc_color=None, arc_width=None, arc_hiwidth=None,
                     arc_font_size=None, cost=None, min_cap=None, max_cap=None, length=None, q_weight=None,
-                    q_origin=None, weight=None, default_node_diameter=20, default_node_border=2,
-                    default_arc_width=1, default_hilited_arc_width=3, default_font_size=12):
+                    q_origin=None, weight=None, default_node_diameter=DEFAULTS["default_node_diameter"],
+                    default_node_border=DEFAULTS["default_node_border"], default_arc_width=DEFAULTS["default_arc_width"],
+                    default_hilited_arc_width=DEFAULTS["default_hilited_arc_width"],
+                    default_font_size=DEFAULTS["default_font_size"]):
         """A graph from its names and arrays, checked as the library's writer
         checks a graph before it saves it.
 
