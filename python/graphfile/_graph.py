@@ -281,6 +281,14 @@ def name_fault(text):
     return None
 
 
+def first_name_fault(names):
+    """The index of the first of `names` (str) that a .graph file cannot
+    hold (name_fault), or None: one search over them all when none is."""
+    if (not names or min(map(len, names)) > 0) and not _NOT_IN_NAMES.search("/".join(names)):
+        return None
+    return next(i for i, text in enumerate(names) if name_fault(text))
+
+
 def _encodable(text):
     try:
         text.encode("utf-8", "surrogateescape")
