@@ -181,7 +181,12 @@ Names names_of(const py::handle names, const char *what) {
     if (utf8 == nullptr) {
       PyErr_Clear();
       item = py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(item.ptr(), "utf-8", "surrogateescape"));
-      if (!item) throw py::error_already_set();
+      if (!item) {
+        // A lone surrogate that stands for no byte (not U+DC80..U+DCFF).
+        PyErr_Clear();
+        throw py::value_error(std::string(what) + "[" + std::to_string(i) +
+                              "] holds a lone surrogate that stands for no byte");
+      }
       utf8 = PyBytes_AS_STRING(item.ptr());
       size = PyBytes_GET_SIZE(item.ptr());
     }
