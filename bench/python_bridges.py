@@ -10,7 +10,8 @@ On a graph from `graphfile generate` (N arcs, N/10 nodes, every attribute
 filled; 10^6 arcs by default), each round:
   - from lists: a new nx.MultiDiGraph, add_nodes_from and add_edges_from
     with one dict per element, the same attributes to_networkx gives (pos
-    among them), from lists made before the round;
+    among them), from lists made before the round; and the same with the
+    cyclic garbage collector paused, as the bridges pause it;
   - to_networkx(multigraph=True) of a fresh load (its name lists built on
     the way, untimed load);
   - from_networkx of the MultiDiGraph that to_networkx gave.
@@ -30,7 +31,7 @@ from python_bench import spread, timed  # noqa: E402
 import networkx as nx  # noqa: E402
 
 import graphfile  # noqa: E402
-from graphfile._bridge import element_values, graph_attributes  # noqa: E402
+from graphfile._bridge import element_values, graph_attributes, paused_collector  # noqa: E402
 
 
 def main():
@@ -63,6 +64,12 @@ def main():
 
         print("from lists", file=sys.stderr, flush=True)
         lists = timed(from_lists, o.runs)
+
+        def from_lists_paused():
+            with paused_collector():
+                return from_lists()
+
+        paused = timed(from_lists_paused, o.runs)
         fresh = []
         print("to_networkx", file=sys.stderr, flush=True)
         ours_to = timed(lambda: fresh.append(fresh.pop().to_networkx(multigraph=True)), o.runs,
@@ -72,14 +79,17 @@ def main():
         ours_from = timed(lambda: graphfile.Graph.from_networkx(G), o.runs)
     load_end = os.getloadavg()
     median = sorted(lists)[len(lists) // 2]
+    paused_median = sorted(paused)[len(paused) // 2]
     print(f"{time.strftime('%Y-%m-%d %H:%M')}, {arcs:,} arcs, {arcs // 10:,} nodes; {os.cpu_count()} CPUs, load "
           f"average {load_start[0]:.1f} → {load_end[0]:.1f}; Python {sys.version.split()[0]}, NetworkX "
           f"{nx.__version__}.\n")
-    print("| building a graph | time | against from lists |")
-    print("|---|---|---|")
-    print(f"| NetworkX `MultiDiGraph` from Python lists | {spread(lists)} | |")
+    print("| building a graph | time | against from lists | against from lists, collector paused |")
+    print("|---|---|---|---|")
+    print(f"| NetworkX `MultiDiGraph` from Python lists | {spread(lists)} | | |")
+    print(f"| the same, collector paused | {spread(paused)} | {paused_median / median:.2f}× | |")
     for what, times in (("`Graph.to_networkx()` of a fresh load", ours_to), ("`Graph.from_networkx(G)`", ours_from)):
-        print(f"| {what} | {spread(times)} | {sorted(times)[len(times) // 2] / median:.2f}× |")
+        ours = sorted(times)[len(times) // 2]
+        print(f"| {what} | {spread(times)} | {ours / median:.2f}× | {ours / paused_median:.2f}× |")
 
 
 if __name__ == "__main__":

@@ -12,6 +12,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -26,6 +29,7 @@
 #include "formats/vocabulary.h"
 #include "python/columns.h"
 #include "python/host.h"
+#include "runtime/save_target.h"
 
 namespace py = pybind11;
 
@@ -180,7 +184,12 @@ Names names_of(const py::handle names, const char *what) {
     if (utf8 == nullptr) {
       PyErr_Clear();
       item = py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(item.ptr(), "utf-8", "surrogateescape"));
-      if (!item) throw py::error_already_set();
+      if (!item) {
+        // A lone surrogate that stands for no byte (not U+DC80..U+DCFF).
+        PyErr_Clear();
+        throw py::value_error(std::string(what) + "[" + std::to_string(i) +
+                              "] holds a lone surrogate that stands for no byte");
+      }
       utf8 = PyBytes_AS_STRING(item.ptr());
       size = PyBytes_GET_SIZE(item.ptr());
     }
@@ -388,6 +397,29 @@ py::tuple write_format(const std::string &name, const py::bytes &name_bytes, int
   return py::make_tuple(parts, bytes_of(exported.notes), py::none());
 }
 
+// The file that writing `path` replaces, by the rules of the library's
+// saves (runtime/save_target.h): its links followed only where the kernel
+// would follow them for this process, and it must be absent or a regular
+// file the process may write.  Returns (file, None) when it does not exist,
+// else (file, (mode, uid, gid)); raises OSError with the system's reason.
+py::tuple output_target(const py::bytes &path_bytes) {
+  std::string target = path_bytes;
+  std::string refused;
+  bool exists = false;
+  struct stat existing {};
+  if (!graphfile::rt::resolve_links(target, refused) || !graphfile::rt::replaceable(target, exists, existing)) {
+    const int error = errno;
+    const py::bytes named(refused.empty() ? target : refused);
+    errno = error;
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, named.ptr());
+    throw py::error_already_set();
+  }
+  if (!exists) return py::make_tuple(py::bytes(target), py::none());
+  return py::make_tuple(py::bytes(target),
+                        py::make_tuple(static_cast<int>(existing.st_mode & 07777), static_cast<long>(existing.st_uid),
+                                       static_cast<long>(existing.st_gid)));
+}
+
 // The colour number of a "#rrggbb" or "#rgb" text (the palette's entry, or
 // the nearest), or None when it is no such text: the formats' one parser.
 std::optional<int> color_of_fill(const std::string &text) {
@@ -439,13 +471,14 @@ PYBIND11_MODULE(_graphfile, m) {
       },
       py::arg("path"), py::arg("suffix"), "The file a writer's part goes to, for the output `path`.");
   m.def(
-      "csv_input_path",
-      [](const std::string &path) { return py::bytes(gfformats::csv_input_path(path)); }, py::arg("path"),
-      "The file the CSV reader opens for `path`: `path` itself when it exists, else its arcs table.");
+      "csv_input_path", [](const std::string &path) { return py::bytes(gfformats::csv_input_path(path)); },
+      py::arg("path"), "The file the CSV reader opens for `path`: `path` itself when it exists, else its arcs table.");
   m.def(
       "csv_stem", [](const std::string &path) { return py::bytes(gfformats::csv_stem(path)); }, py::arg("path"),
       "`path` less a CSV table's suffix.");
   m.def("color_of_fill", &gfpy::color_of_fill, py::arg("text"),
         "The colour number of \"#rrggbb\" (or \"#rgb\"): the palette's entry, else the nearest; None for other text.");
+  m.def("output_target", &gfpy::output_target, py::arg("path"),
+        "(file, None or (mode, uid, gid)): the file writing `path` replaces, links followed as a save follows them.");
   m.attr("default_max_whole_bytes") = gfformats::default_max_whole_bytes;
 }

@@ -25,6 +25,7 @@ called.
 ``ATTRIBUTES`` lists the attribute names the bridges use.
 """
 
+from . import _compiled  # noqa: F401  (first: it says what is missing, if anything)
 from ._errors import BadGraphError, FileAccessError, GraphFileError, GraphFileWarning, GraphMemoryError
 from ._graph import Graph
 from ._io import formats, load, save

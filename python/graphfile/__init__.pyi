@@ -148,11 +148,11 @@ class Graph:
         q_weight: Optional[Numbers] = None,
         q_origin: Optional[Numbers] = None,
         weight: Optional[Numbers] = None,
-        default_node_diameter: int = 20,
-        default_node_border: int = 2,
-        default_arc_width: int = 1,
-        default_hilited_arc_width: int = 3,
-        default_font_size: int = 12,
+        default_node_diameter: int = ...,
+        default_node_border: int = ...,
+        default_arc_width: int = ...,
+        default_hilited_arc_width: int = ...,
+        default_font_size: int = ...,
     ) -> "Graph":
         """A graph from its names and arrays, checked as the writer checks
         one; ValueError (TypeError) naming the first fault."""

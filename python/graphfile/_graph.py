@@ -31,8 +31,9 @@ class Graph:
     loaded graph's is the file's base name).
 
     Make one with ``graphfile.load``, ``Graph.from_arrays``,
-    ``Graph.from_networkx`` or ``Graph.from_igraph``; ``Graph()`` is an empty
-    directed graph. The arrays may be changed in place or replaced; ``save``
+    ``Graph.from_networkx``, ``Graph.from_igraph`` or ``Graph.from_pandas``;
+    ``Graph()`` is an empty directed graph. Graphs compare with ``==``,
+    pickle and copy by value. The arrays may be changed in place or replaced; ``save``
     checks their sizes.
     """
 
@@ -163,8 +164,10 @@ class Graph:
                     node_type=None, x=None, y=None, node_color=None, node_diameter=None, node_border=None,
                     node_font_size=None, demand=None, arc_color=None, arc_width=None, arc_hiwidth=None,
                     arc_font_size=None, cost=None, min_cap=None, max_cap=None, length=None, q_weight=None,
-                    q_origin=None, weight=None, default_node_diameter=20, default_node_border=2,
-                    default_arc_width=1, default_hilited_arc_width=3, default_font_size=12):
+                    q_origin=None, weight=None, default_node_diameter=DEFAULTS["default_node_diameter"],
+                    default_node_border=DEFAULTS["default_node_border"], default_arc_width=DEFAULTS["default_arc_width"],
+                    default_hilited_arc_width=DEFAULTS["default_hilited_arc_width"],
+                    default_font_size=DEFAULTS["default_font_size"]):
         """A graph from its names and arrays, checked as the library's writer
         checks a graph before it saves it.
 
@@ -240,6 +243,9 @@ class Graph:
 
         return to_igraph(self)
 
+    # The HTML view (to_html, _repr_html_) goes here, beside the other
+    # conversions, calling a module of its own as the bridges do.
+
 
 # --- checks and conversions -------------------------------------------------
 
@@ -273,6 +279,14 @@ def name_fault(text):
     if _NOT_IN_NAMES.search(text):
         return "holds white space or NUL, which a name in a .graph file cannot hold"
     return None
+
+
+def first_name_fault(names):
+    """The index of the first of `names` (str) that a .graph file cannot
+    hold (name_fault), or None: one search over them all when none is."""
+    if (not names or min(map(len, names)) > 0) and not _NOT_IN_NAMES.search("/".join(names)):
+        return None
+    return next(i for i, text in enumerate(names) if name_fault(text))
 
 
 def _encodable(text):

@@ -56,7 +56,10 @@ def _format_of(path, given, writing):
         return given
     extension = os.path.splitext(os.fsdecode(path or b""))[1].lower()
     for name, (extensions, reads, writes) in FORMATS.items():
-        if extension in extensions and (writes if writing else reads):
+        if extension in extensions:
+            if not (writes if writing else reads):
+                raise ValueError(f"the format {name} (the extension {extension}) is "
+                                 f"{'read' if writing else 'written'} only")
             return name
     return GRAPH
 
@@ -357,40 +360,54 @@ def _umask():
 
 
 def write_files(files):
-    """Writes each (path, data) of `files` (bytes) whole: into a private
-    file beside its target (mode 0600 while it is written), which gets the
-    target's mode (a new file's: 0666 less the umask) and is renamed over
-    it once every file is written; the directories are flushed after. A
-    failure leaves every target as it was and raises FileAccessError."""
+    """Writes each (path, data) of `files` (bytes) whole, as the program
+    writes its outputs: the file a path names is found as a save finds it
+    (links followed only where the kernel would follow them for this
+    process; absent, or a regular file the process may write), the data goes
+    into a private file beside it (mode 0600 while it is written), which
+    gets the replaced file's mode and owner (a new file's: 0666 less the
+    umask) and is renamed over it once every file is written; the
+    directories are flushed after. A failure leaves every target as it was
+    and raises FileAccessError."""
     made = []
     try:
         for path, data in files:
-            directory = os.path.dirname(path) or b"."
             try:
-                fd, temporary = tempfile.mkstemp(prefix=b".graphfile-", dir=directory)
+                target, existing = _graphfile.output_target(path)
             except OSError as error:
                 raise _cannot_write(path, error) from None
-            made.append((temporary, path))
+            directory = os.path.dirname(target) or b"."
+            try:
+                fd, temporary = tempfile.mkstemp(prefix=b"." + os.path.basename(target)[:200] + b".",
+                                                 dir=directory)
+            except OSError as error:
+                raise _cannot_write(path, error) from None
+            made.append((temporary, target))
             try:
                 with os.fdopen(fd, "wb") as out:
                     out.write(data)
                     out.flush()
                     os.fsync(out.fileno())
-                try:
-                    mode = os.stat(path).st_mode & 0o7777
-                except FileNotFoundError:
-                    mode = 0o666 & ~_umask()
-                os.chmod(temporary, mode)
+                    if existing is None:
+                        os.fchmod(out.fileno(), 0o666 & ~_umask())
+                    else:
+                        mode, uid, gid = existing
+                        if (uid, gid) != (os.geteuid(), os.getegid()):
+                            try:
+                                os.fchown(out.fileno(), uid, gid)
+                            except OSError:
+                                pass  # only a privileged process may give a file away
+                        os.fchmod(out.fileno(), mode)
             except OSError as error:
                 raise _cannot_write(path, error) from None
-        for temporary, path in made:
+        for temporary, target in made:
             try:
-                os.replace(temporary, path)
+                os.replace(temporary, target)
             except OSError as error:
-                raise _cannot_write(path, error) from None
-        made_dirs = {os.path.dirname(path) or b"." for _, path in made}
+                raise _cannot_write(target, error) from None
+        directories = {os.path.dirname(target) or b"." for _, target in made}
         made.clear()
-        for directory in made_dirs:
+        for directory in directories:
             fd = os.open(directory, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
             try:
                 os.fsync(fd)

@@ -6,7 +6,7 @@ from operator import itemgetter
 import numpy as np
 
 from ._bridge import colour_numbers, element_values, file_graph_type, graph_attributes, paused_collector
-from ._graph import assemble, name_fault, rounded
+from ._graph import assemble, first_name_fault, name_fault, rounded
 from ._optional import require
 from ._vocabulary import ARC_COLUMNS, COLOR, DEFAULTS, END_COLUMNS, FILL, GRAPH_TYPE, NAME, NODE_COLUMNS, absent_value
 
@@ -28,13 +28,23 @@ def has_parallel_arcs(g):
 POS = "pos"
 
 
-def attribute_columns(datas):
+def attribute_columns(datas, keys):
     """A function of (key, absent) that gives the values of attribute `key`
-    of every dict in `datas`, `absent` where one lacks it: read with
-    itemgetter in one pass of C while every dict has it (a graph from
-    to_networkx), else with get."""
+    of every dict in `datas`, `absent` where one lacks it. While every dict
+    has all of `keys` (a graph from to_networkx), they are read in one pass
+    of itemgetter, each dict once (at 10^6 arcs, 1.8 s against 3.0 s for a
+    pass an attribute); else attribute by attribute."""
+    keys = list(keys)
+    try:
+        rows = list(map(itemgetter(*keys), datas)) if len(keys) > 1 and datas else None
+    except KeyError:
+        rows = None
+    columns = dict(zip(keys, map(list, zip(*rows)))) if rows else {}
+    del rows
 
     def column(key, absent):
+        if key in columns:
+            return columns.pop(key)
         try:
             return list(map(itemgetter(key), datas))
         except KeyError:
@@ -90,6 +100,32 @@ def _to_networkx(g, multigraph):
     return out
 
 
+def edges_of(graph, number, multigraph):
+    """The edges in the order NetworkX gives them, as (u, v, data) or (u,
+    v, key, data), and their tails' and heads' node numbers. A directed
+    graph's are read from its adjacency, each once; an undirected graph
+    holds each edge at both ends, and its edge view gives it once."""
+    if not graph.is_directed():
+        edges = list(graph.edges(keys=True, data=True) if multigraph else graph.edges(data=True))
+        return edges, [number[e[0]] for e in edges], [number[e[1]] for e in edges]
+    edges, tails, heads = [], [], []
+    add_edge, add_tail, add_head = edges.append, tails.append, heads.append
+    for u, neighbours in graph.adjacency():
+        tail = number[u]
+        for v, link in neighbours.items():
+            head = number[v]
+            if multigraph:
+                for key, data in link.items():
+                    add_edge((u, v, key, data))
+                    add_tail(tail)
+                    add_head(head)
+            else:
+                add_edge((u, v, link))
+                add_tail(tail)
+                add_head(head)
+    return edges, tails, heads
+
+
 def from_networkx(cls, graph):
     with paused_collector():
         return _from_networkx(cls, graph)
@@ -115,18 +151,20 @@ def _from_networkx(cls, graph):
             first[name] = node
     number = {node: i for i, (node, _) in enumerate(nodes, start=1)}
     multigraph = graph.is_multigraph()
-    edges = list(graph.edges(keys=True, data=True) if multigraph else graph.edges(data=True))
-    arc_names = []
-    for i, edge in enumerate(edges, start=1):
-        data = edge[-1]
-        name = data.get(NAME)
-        if name is None:
-            name = edge[2] if multigraph and isinstance(edge[2], str) else f"a{i}"
-        name = name if isinstance(name, str) else str(name)
-        fault = name_fault(name)
-        if fault:
-            raise ValueError(f"NetworkX edge {edge[:-1]!r}: its name {name!r} {fault}")
-        arc_names.append(name)
+    edges, tails, heads = edges_of(graph, number, multigraph)
+    arc_datas = [e[-1] for e in edges]
+    arc_columns = attribute_columns(arc_datas, [NAME, COLOR, *(c.external for c in ARC_COLUMNS if c.external != COLOR)])
+    arc_names = arc_columns(NAME, None)
+    if not all(type(name) is str for name in arc_names):
+        for i, edge in enumerate(edges):
+            name = arc_names[i]
+            if name is None:
+                name = edge[2] if multigraph and isinstance(edge[2], str) else f"a{i + 1}"
+            arc_names[i] = name if isinstance(name, str) else str(name)
+    bad = first_name_fault(arc_names)
+    if bad is not None:
+        raise ValueError(f"NetworkX edge {edges[bad][:-1]!r}: its name {arc_names[bad]!r} "
+                         f"{name_fault(arc_names[bad])}")
 
     def element(column, i):
         if column in NODE_COLUMNS:
@@ -143,8 +181,9 @@ def _from_networkx(cls, graph):
     for key, value in defaults.items():
         setattr(sized, key, value)
     values = {}
-    for columns, datas in ((NODE_COLUMNS, [data for _, data in nodes]), (ARC_COLUMNS, [e[-1] for e in edges])):
-        given = attribute_columns(datas)
+    node_datas = [data for _, data in nodes]
+    node_columns = attribute_columns(node_datas, [COLOR, *(c.external for c in NODE_COLUMNS if c.external != COLOR)])
+    for columns, datas, given in ((NODE_COLUMNS, node_datas, node_columns), (ARC_COLUMNS, arc_datas, arc_columns)):
         for column in columns:
             if column.external == COLOR:
                 colors = given(COLOR, None) if datas and COLOR in datas[0] else None
@@ -161,8 +200,7 @@ def _from_networkx(cls, graph):
                     values[column.attribute] = rounded(column, coordinate)
                     continue
             values[column.attribute] = rounded(column, given(column.external, absent_value(column, sized)))
-    ends = [np.fromiter((number[e[0]] for e in edges), np.int32, len(edges)),
-            np.fromiter((number[e[1]] for e in edges), np.int32, len(edges))]
+    ends = [np.array(tails, np.int32), np.array(heads, np.int32)]
     name = graph.graph.get(NAME, "graph")
     return assemble(name=name if isinstance(name, str) else str(name),
                     directed=file_graph_type(graph.graph.get(GRAPH_TYPE), graph.is_directed(), "NetworkX"),

@@ -212,6 +212,8 @@ ARRAY_FAULTS = [
     ("two-dimensional", lambda g: setattr(g, "weight", np.ones((12, 1))), ValueError, "one-dimensional"),
     ("a name not a str", lambda g: g.arc_names.__setitem__(0, b"x"), TypeError, r"arc_names\[0\] is not a str"),
     ("a NUL in a name", lambda g: g.node_names.__setitem__(0, "a\0b"), ValueError, "NUL"),
+    ("a lone surrogate in a name", lambda g: g.arc_names.__setitem__(1, "a\ud800"), ValueError,
+     r"arc_names\[1\] holds a lone surrogate"),
     ("a default too large", lambda g: setattr(g, "default_font_size", 2**31), ValueError, "does not fit in 32 bits"),
     ("directed not an int", lambda g: setattr(g, "directed", "yes"), TypeError, "directed must be an int"),
 ]

@@ -168,8 +168,10 @@ def test_choosing_the_format(work):
     assert os.path.exists(os.path.join(work, "plain.graph"))
     with pytest.raises(ValueError, match="format is one of"):
         graphfile.load(odd, format="yaml")
-    with pytest.raises(ValueError, match="read only"):
-        graphfile.save(g, os.path.join(work, "t.dot"), format="dot")
+    for given in ("dot", None):  # DOT is read only, by name or by extension
+        with pytest.raises(ValueError, match="read only"):
+            graphfile.save(g, os.path.join(work, "t.dot"), format=given)
+    assert not os.path.exists(os.path.join(work, "t.dot.graph"))
 
 
 def test_failures_of_the_formats(work):
@@ -199,3 +201,57 @@ def test_a_failed_save_leaves_the_old_file(work):
     graphfile.save(graphfile.load(sample("transport")), path)
     assert os.stat(path).st_mode & 0o777 == 0o640  # the target's mode kept
     assert sorted(os.listdir(work)) == ["t.gml"]
+
+
+def test_dot_is_read(work):
+    path = os.path.join(work, "t.gv")
+    with open(path, "w") as f:
+        f.write('digraph g { a -> b [cost=2.5, name="ab"]; b -> c; }\n')
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", graphfile.GraphFileWarning)
+            g = graphfile.load(path)
+    except graphfile.BadGraphError as error:
+        if "Graphviz" in str(error):
+            pytest.skip("built without Graphviz")
+        raise
+    assert (g.name, g.node_names, g.arc_names[0]) == ("t", ["a", "b", "c"], "ab")
+    assert g.cost.tolist() == [2.5, 0.0] and g.tail.tolist() == [1, 2]
+
+
+def test_saves_write_through_links_and_keep_modes(work):
+    g = graphfile.load(sample("transport"))
+    real = os.path.join(work, "real.gml")
+    with open(real, "wb") as f:
+        f.write(b"before")
+    os.chmod(real, 0o604)
+    link = os.path.join(work, "link.gml")
+    os.symlink("real.gml", link)
+    graphfile.save(g, link)
+    assert os.path.islink(link) and read_bytes(real).startswith(b"graph [")
+    assert os.stat(real).st_mode & 0o777 == 0o604
+    old = os.umask(0o027)
+    try:
+        graphfile.save(g, os.path.join(work, "new.gml"))
+    finally:
+        os.umask(old)
+    assert os.stat(os.path.join(work, "new.gml")).st_mode & 0o777 == 0o640
+    os.mkdir(os.path.join(work, "d.gml"))
+    with pytest.raises(IsADirectoryError) as caught:
+        graphfile.save(g, os.path.join(work, "d.gml"))
+    assert str(caught.value) == f'cannot write "{work}/d.gml": Is a directory'
+    assert sorted(os.listdir(work)) == ["d.gml", "link.gml", "new.gml", "real.gml"]
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="giving a link to another user needs root")
+def test_a_link_planted_in_a_shared_directory_is_not_followed(work):
+    shared = os.path.join(work, "shared")
+    os.mkdir(shared)
+    os.chmod(shared, 0o1777)
+    planted = os.path.join(shared, "out.gml")
+    os.symlink(os.path.join(work, "victim.gml"), planted)
+    os.lchown(planted, 65534, 65534)  # nobody's
+    with pytest.raises(PermissionError) as caught:
+        graphfile.save(graphfile.load(sample("transport")), planted)
+    assert caught.value.filename == planted
+    assert not os.path.exists(os.path.join(work, "victim.gml"))

@@ -122,3 +122,16 @@ def test_a_missing_compiled_part_says_what_to_build(tmp_path):
     assert last.startswith("ImportError: graphfile: the compiled part of the package")
     assert "--target graphfile_python" in last and "pip install ./python" in last
     assert "circular import" not in done.stderr
+
+
+def test_a_python_without_numpy_is_told_which_to_use(tmp_path):
+    # A Python that has no NumPy hears which one the package is built for
+    # (here: this Python with NumPy hidden).
+    blocker = tmp_path / "numpy.py"
+    blocker.write_text("raise ImportError('No module named numpy')\n")
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join([str(tmp_path), env.get("PYTHONPATH", "")])
+    done = subprocess.run([sys.executable, "-c", "import graphfile"], env=env, capture_output=True, text=True)
+    last = done.stderr.strip().splitlines()[-1]
+    assert last.startswith("ImportError: graphfile needs NumPy, which this Python")
+    assert graphfile._version.BUILT_FOR in last
