@@ -23,6 +23,7 @@
 
 #include "client/client.h"
 #include "python/host.h"
+#include "python/html.h"
 
 namespace py = pybind11;
 
@@ -298,4 +299,5 @@ PYBIND11_MODULE(_graphfile, m) {
   m.def("save", &gfpy::save, py::arg("path"), py::arg("name"), py::arg("directed"), py::arg("defaults"),
         py::arg("node_names"), py::arg("arc_names"), py::arg("arrays"),
         "save(path, name, directed, defaults, node_names, arc_names, arrays) -> reports: saves with saveg_.");
+  gfpy::add_html(m);
 }

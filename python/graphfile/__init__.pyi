@@ -148,6 +148,10 @@ class Graph:
         """A graph from an igraph Graph."""
     def to_igraph(self) -> Any:
         """The graph as an igraph Graph, with the vertex attribute "name"."""
+    def to_html(self, path: Optional[PathLike] = None) -> Optional[str]:
+        """Writes the graph as one self-contained interactive page to `path`,
+        or returns it when `path` is None."""
+    def _repr_html_(self) -> str: ...
 
 def load(path: PathLike) -> Graph:
     """Loads a .graph file; FileAccessError or BadGraphError with the library's message."""
