@@ -66,8 +66,8 @@ async function dragPan(page) {
   });
   await page.mouse.move(640, 450);
   await page.mouse.down();
-  await page.mouse.move(300, 350, { steps: 90 });
-  await page.mouse.move(900, 500, { steps: 90 });
+  await page.mouse.move(300, 350, { steps: 30 });
+  await page.mouse.move(900, 500, { steps: 30 });
   await page.mouse.up();
   const frames = await page.evaluate(() => {
     const f = window.benchFrames;
@@ -96,7 +96,7 @@ const sigmaSetup = {
   firstFrame: () => window.graphfileView.firstFrame,
   pan: () => {
     const camera = window.graphfileView.renderer.getCamera();
-    window.benchPan = { frames: 60, move: (step) => camera.setState({ x: camera.x + step }) };
+    window.benchPan = { frames: 20, move: (step) => camera.setState({ x: camera.x + step }) };
   },
   drag: true,
 };
@@ -152,7 +152,7 @@ const cy = cytoscape({ container: document.getElementById("cy"), elements, layou
   style: [{ selector: "node", style: { "background-color": "data(fill)", width: "data(size)", height: "data(size)" } },
           { selector: "edge", style: { "line-color": "data(fill)", width: 1 } }] });
 cy.one("render", () => requestAnimationFrame(() => { window.firstFrame = performance.now(); }));
-window.benchPan = { frames: 60, move: (step) => cy.panBy({ x: step * 1000, y: 0 }) };
+window.benchPan = { frames: 20, move: (step) => cy.panBy({ x: step * 1000, y: 0 }) };
 </script></body></html>`;
     const file = join(scratch, `cytoscape-${webgl ? "webgl" : "canvas"}.html`);
     writeFileSync(file, page);

@@ -484,7 +484,19 @@ int run_export(const Arguments &args) {
     throw UsageError(
         format(_("--to is required: %s, unless OUT ends in the extension of one"), format_names(true).c_str()));
   }
-  write_exchange(to, load_graph(in), in, out, args);
+  gfprog::Graph g = load_graph(in);
+  // --layout: the positions of a Graphviz engine, found as draw finds them.
+  if (const auto engine = args.values.find("layout"); engine != args.values.end() && engine->second != "stored") {
+    static constexpr std::string_view engines[] = {"neato", "sfdp", "circo", "dot"};
+    if (std::find(std::begin(engines), std::end(engines), engine->second) == std::end(engines)) {
+      throw UsageError(format(_("--%s takes %s, not \"%s\""), "layout", "stored, neato, sfdp, circo, dot",
+                              printable(engine->second).c_str()));
+    }
+    std::vector<std::string> notes;
+    g = laid_out(g, engine->second, args.flags.count("quiet") != 0, notes);
+    warn(args, in, notes, N_("note"));
+  }
+  write_exchange(to, g, in, out, args);
   return exit_ok;
 }
 

@@ -5,6 +5,7 @@
 #define GRAPHFILE_PROGRAMS_GRAPHFILE_DRAW_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graph_model.h"
@@ -32,6 +33,15 @@ struct Drawing {
 // its progress on standard error when it takes more than a second.  Throws
 // Failure, with the reason, when no picture can be made.
 Drawing draw(const gfprog::Graph &graph, const DrawOptions &options);
+
+// The format of a "drawing" that holds the positions alone (laid_out).
+inline constexpr std::string_view positions_only = "positions";
+
+// `graph` with the positions, rounded, that Graphviz's layout `engine`
+// gives its nodes, found as draw finds them (in a child process); what the
+// layout noted is appended to `notes`.  Throws Failure as draw does.
+gfprog::Graph laid_out(const gfprog::Graph &graph, const std::string &engine, bool quiet,
+                       std::vector<std::string> &notes);
 
 }  // namespace gfcli
 

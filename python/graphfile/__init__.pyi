@@ -151,7 +151,6 @@ class Graph:
     def to_html(self, path: Optional[PathLike] = None) -> Optional[str]:
         """Writes the graph as one self-contained interactive page to `path`,
         or returns it when `path` is None."""
-    def _repr_html_(self) -> str: ...
 
 def load(path: PathLike) -> Graph:
     """Loads a .graph file; FileAccessError or BadGraphError with the library's message."""
