@@ -33,9 +33,13 @@ using gfclient::format;
 // export says how large the page is.
 constexpr std::size_t large_page_bytes = std::size_t{64} << 20;
 
-// Above this many arcs the page leaves out hovering arcs and thick lines,
-// which cost a second picking pass and six vertices an arc.
-constexpr int edge_events_limit = 200000;
+// Above this many arcs the page draws single lines, without arrowheads,
+// widths or hovering arcs (which cost a second picking pass and six vertices
+// an arc); above the second, no arcs while the view is dragged.  Drawn in
+// software (a browser without a GPU), thick lines across the view take a
+// second a frame at 10^4 arcs.
+constexpr int detailed_arcs = 5000;
+constexpr int arcs_while_moving = 5000;
 
 void put_base64(std::string &out, const unsigned char *data, std::size_t size) {
   static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -213,8 +217,10 @@ std::vector<std::string> write_html(const Graph &graph, const WriteOptions &, Si
     header += entry.name;
     header += "\"}";
   }
-  header += "],\"types\":{\"0\":\"neither\",\"1\":\"sink\",\"2\":\"source\"},\"limits\":{\"edgeEvents\":";
-  put_int(header, edge_events_limit);
+  header += "],\"types\":{\"0\":\"neither\",\"1\":\"sink\",\"2\":\"source\"},\"limits\":{\"detailedArcs\":";
+  put_int(header, detailed_arcs);
+  header += ",\"arcsWhileMoving\":";
+  put_int(header, arcs_while_moving);
   header += "},\"nodes\":";
   std::string data;
   put_part(header, data, graph, Domain::node, graph.node_count());

@@ -30,6 +30,7 @@
 #include "python/columns.h"
 #include "python/host.h"
 #include "runtime/save_target.h"
+#include "python/html.h"
 
 namespace py = pybind11;
 
@@ -481,4 +482,5 @@ PYBIND11_MODULE(_graphfile, m) {
   m.def("output_target", &gfpy::output_target, py::arg("path"),
         "(file, None or (mode, uid, gid)): the file writing `path` replaces, links followed as a save follows them.");
   m.attr("default_max_whole_bytes") = gfformats::default_max_whole_bytes;
+  gfpy::add_html(m);
 }

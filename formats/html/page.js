@@ -98,7 +98,11 @@ function main() {
   const arcs = new Table(header.arcs, header.arcs.count, "arc-names");
   const defaults = header.defaults;
   const directed = header.directed !== 0;
-  const large = arcs.count > header.limits.edgeEvents;
+  // Above these many arcs, single lines without arrowheads or hovering, and
+  // (above the second) none while the view is dragged: drawn by a software
+  // renderer, thick lines of a large graph take seconds a frame.
+  const large = arcs.count > header.limits.detailedArcs;
+  const hideOnMove = arcs.count > header.limits.arcsWhileMoving;
 
   document.title = graphName;
   byId("title").textContent = graphName;
@@ -151,7 +155,8 @@ function main() {
       arrow: EdgeArrowProgram,
       line: large ? EdgeLineProgram : EdgeRectangleProgram,
     },
-    hideEdgesOnMove: large,
+    hideEdgesOnMove: hideOnMove,
+    hideLabelsOnMove: hideOnMove,
     enableEdgeEvents: !large,
     stagePadding: 40,
     labelRenderedSizeThreshold: 6,

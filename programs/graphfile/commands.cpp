@@ -568,7 +568,19 @@ int run_export(const Arguments &args) {
         format(_("--to is required: %s, unless OUT ends in the extension of one"), format_names(true).c_str()));
   }
   Progress progress(quiet(args), "export " + shown_path(in));
-  write_exchange(to, load_graph(in, gfformats::default_max_whole_bytes, &progress), in, out, args, progress);
+  gfprog::Graph g = load_graph(in, gfformats::default_max_whole_bytes, &progress);
+  // --layout: the positions of a Graphviz engine, found as draw finds them.
+  if (const auto engine = args.values.find("layout"); engine != args.values.end() && engine->second != "stored") {
+    static constexpr std::string_view engines[] = {"neato", "sfdp", "circo", "dot"};
+    if (std::find(std::begin(engines), std::end(engines), engine->second) == std::end(engines)) {
+      throw UsageError(format(_("--%s takes %s, not \"%s\""), "layout", "stored, neato, sfdp, circo, dot",
+                              printable(engine->second).c_str()));
+    }
+    std::vector<std::string> notes;
+    g = laid_out(g, engine->second, quiet(args), notes);
+    warn(args, in, notes, N_("note"));
+  }
+  write_exchange(to, g, in, out, args, progress);
   return exit_ok;
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "cli.h"
@@ -570,6 +571,14 @@ void draw_in_child(const gfprog::Graph &graph, const DrawOptions &options, const
     channel.send(Record::stage, format(_("laying out with %s"), engine.c_str()));
     positions = engine_positions(context.get(), graph, engine, options);
   }
+  if (options.format == positions_only) {
+    // For laid_out: the positions, two numbers a node, as the "picture".
+    std::string text;
+    for (const auto &[x, y] : positions) text += exact_real(x) + ' ' + exact_real(y) + '\n';
+    for (const std::string &note : notes) channel.send(Record::note, note);
+    channel.send(Record::picture, text.empty() ? std::string("\n") : text);
+    return;
+  }
 
   // How large the picture may be.
   const double dpi = options.format == "png" && options.dpi > 0 ? options.dpi : 72;
@@ -762,6 +771,26 @@ Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::
   }
   progress.finish();
   return drawing;
+}
+
+gfprog::Graph laid_out(const gfprog::Graph &graph, const std::string &engine, bool quiet,
+                       std::vector<std::string> &notes) {
+  DrawOptions options;
+  options.format = std::string(positions_only);
+  options.layout = engine;
+  options.quiet = quiet;
+  gfformats::TextSink positions;
+  const Drawing drawing = draw(graph, options, positions);
+  notes.insert(notes.end(), drawing.notes.begin(), drawing.notes.end());
+  gfprog::Graph out = graph;
+  std::istringstream text(positions.parts.empty() ? std::string() : positions.parts.front().text);
+  for (std::size_t i = 0; i < out.node_x.size(); ++i) {
+    double x = 0, y = 0;
+    text >> x >> y;
+    out.node_x[i] = static_cast<int>(std::lround(x));
+    out.node_y[i] = static_cast<int>(std::lround(y));
+  }
+  return out;
 }
 
 }  // namespace gfcli

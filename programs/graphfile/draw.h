@@ -6,6 +6,7 @@
 
 #include <string>
 #include <utility>
+#include <string_view>
 #include <vector>
 
 #include "formats/format.h"
@@ -37,6 +38,15 @@ struct Drawing {
 // the reason (the child's own, or how it ended), when no picture can be
 // made; what was written to `out` must then be thrown away.
 Drawing draw(const gfprog::Graph &graph, const DrawOptions &options, gfformats::Sink &out);
+
+// The format of a "drawing" that holds the positions alone (laid_out).
+inline constexpr std::string_view positions_only = "positions";
+
+// `graph` with the positions, rounded, that Graphviz's layout `engine`
+// gives its nodes, found as draw finds them (in a child process); what the
+// layout noted is appended to `notes`.  Throws Failure as draw does.
+gfprog::Graph laid_out(const gfprog::Graph &graph, const std::string &engine, bool quiet,
+                       std::vector<std::string> &notes);
 
 }  // namespace gfcli
 

@@ -10,4 +10,9 @@ Drawing draw(const gfprog::Graph &, const DrawOptions &, gfformats::Sink &) {
         "again"));
 }
 
+gfprog::Graph laid_out(const gfprog::Graph &graph, const std::string &, bool, std::vector<std::string> &) {
+  draw(graph, {});
+  return graph;
+}
+
 }  // namespace gfcli

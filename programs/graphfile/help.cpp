@@ -144,7 +144,7 @@ const std::vector<Command> &commands() {
         {"undirected", 'u', nullptr, {}}},
        run_generate},
       {"export",
-       N_("export [-t|--to FORMAT] [--neo4j] [--json-edges] [-q|--quiet] IN OUT"),
+       N_("export [-t|--to FORMAT] [-L|--layout ENGINE] [--neo4j] [--json-edges] [-q|--quiet] IN OUT"),
        N_("write a graph in another tool's format"),
        N_("The format follows OUT's extension (.dot or .gv: DOT; .graphml: GraphML; .gml, .gexf, .json, .csv,\n"
           ".net or .pajek, .edgelist or .edges, .ncol: see the exchange formats below), or --to, which is\n"
@@ -159,6 +159,11 @@ const std::vector<Command> &commands() {
           "  colour it draws with, so there the colour number is color_index.\n"
           "--to graphml: a GraphML file with every attribute declared with its type, for NetworkX, igraph,\n"
           "  Gephi and others; node ids are the node names.\n"
+          "--to html (.html): one self-contained page that shows the graph in a browser (WebGL, no network\n"
+          "  when opened): pan and zoom, every field of a hovered node or arc, search by name, a clicked\n"
+          "  node's neighbours; a graph whose nodes all stand at one place is laid out in the page.\n"
+          "-L, --layout stored|neato|sfdp|circo|dot: the positions written: the stored ones (the default),\n"
+          "  or those that Graphviz's engine of that name finds, as draw finds them.\n"
           "Names that the format cannot hold (not UTF-8; in GraphML also control characters) are refused;\n"
           "what is left out is said in a warning, which -q silences.  IN \"-\" reads standard input.\n"
           "--to csv writes OUT.nodes.csv, OUT.arcs.csv and OUT.graph.csv (so not to standard output);\n"
@@ -167,6 +172,7 @@ const std::vector<Command> &commands() {
           "  with node_link_graph(data, edges=\"links\"); --json-edges puts them under \"edges\", as they read.\n"),
        {{"to", 't', N_("FORMAT"), exchange_formats(true)},
         {"neo4j", 0, nullptr, {}},
+        {"layout", 'L', N_("ENGINE"), {"stored", "neato", "sfdp", "circo", "dot"}},
         {"json-edges", 0, nullptr, {}},
         {"quiet", 'q', nullptr, {}}},
        run_export},

@@ -167,6 +167,9 @@ class Graph:
         """A graph from an igraph Graph."""
     def to_igraph(self) -> Any:
         """The graph as an igraph Graph, with the vertex attribute "name"."""
+    def to_html(self, path: Optional[PathLike] = None) -> Optional[str]:
+        """Writes the graph as one self-contained interactive page to `path`,
+        or returns it when `path` is None."""
 
 def formats() -> Dict[str, Dict[str, Any]]:
     """The formats load and save take, each with its extensions and whether it reads and writes."""

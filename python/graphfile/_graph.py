@@ -243,8 +243,21 @@ class Graph:
 
         return to_igraph(self)
 
-    # The HTML view (to_html, _repr_html_) goes here, beside the other
-    # conversions, calling a module of its own as the bridges do.
+    def to_html(self, path=None):
+        """Writes the graph as one self-contained interactive page (what
+        ``graphfile export g.graph g.html`` writes: WebGL, no network when
+        opened) to `path`, or returns it as str when `path` is None. Raises
+        BadGraphError (a ValueError) for a graph that save refuses."""
+        from ._html import to_html
+
+        return to_html(self, path)
+
+    def _repr_html_(self):
+        """The page in an iframe: a Jupyter notebook shows the graph inline."""
+        from ._html import notebook_view
+
+        return notebook_view(self)
+
 
 
 # --- checks and conversions -------------------------------------------------

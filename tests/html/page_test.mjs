@@ -265,6 +265,27 @@ async function check(name, body) {
   await page.close();
 }
 
+// The same graph laid out at export time by Graphviz (where the program
+// draws): the page shows the positions it was given.
+{
+  const html = join(out, "neato.html");
+  await check("unplaced: laid out by --layout neato at export time", async () => {
+    try {
+      run("export", "-q", "--layout", "neato", join(out, "unplaced.graph"), html);
+    } catch (error) {
+      if (String(error.stderr).includes("without Graphviz")) return;
+      throw error;
+    }
+    const { page, errors } = await open(pathToFileURL(html).href);
+    assert.equal(await page.evaluate(() => window.graphfileView.placed), true);
+    assert.equal(await page.isVisible("#layout"), false);
+    const xs = await page.evaluate(() => window.graphfileView.graph.mapNodes((_, a) => a.x));
+    assert.equal(new Set(xs).size, xs.length, `positions ${xs}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
 // A graph without nodes opens too.
 {
   const graph = exported(join(samples, "empty.graph"), "empty");
