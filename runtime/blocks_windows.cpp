@@ -1,6 +1,6 @@
 // Reading a file's bytes at an offset on Windows (blocks.h).
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,8 +48,8 @@ std::optional<std::uint64_t> file_size(std::FILE *file) {
 // stream's next read would start there.  So the reads go through a handle
 // of their own on the same file, with a position of its own.
 long long read_at(std::FILE *file, char *into, std::size_t size, std::uint64_t offset) {
-  const HANDLE handle = ::ReOpenFile(handle_of(file), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  const HANDLE handle =
+      ::ReOpenFile(handle_of(file), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = EIO;
     return -1;
