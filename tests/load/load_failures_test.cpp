@@ -67,52 +67,14 @@ void expect_all_arrays_stored(const LoadCall &call) {
 gfclient::Graph three_nodes_two_arcs() {
   gfclient::Graph g = fixture::graph_of(
       {{.name = "A", .type = 2, .x = 1, .y = 2, .color = 3, .diameter = 4, .border = 5, .font_size = 6, .demand = 1.5},
-       {.name = "B",
-        .type = 1,
-        .x = -7,
-        .y = 8,
-        .color = 9,
-        .diameter = 10,
-        .border = 11,
-        .font_size = 12,
+       {.name = "B", .type = 1, .x = -7, .y = 8, .color = 9, .diameter = 10, .border = 11, .font_size = 12,
         .demand = -2.25},
-       {.name = "C",
-        .type = 0,
-        .x = 13,
-        .y = -14,
-        .color = 15,
-        .diameter = 16,
-        .border = 17,
-        .font_size = 18,
+       {.name = "C", .type = 0, .x = 13, .y = -14, .color = 15, .diameter = 16, .border = 17, .font_size = 18,
         .demand = 0}},
-      {{.name = "a0",
-        .tail = 1,
-        .head = 2,
-        .color = 1,
-        .width = 2,
-        .hiwidth = 3,
-        .font_size = 4,
-        .cost = 1.25,
-        .min_cap = 2,
-        .max_cap = 30,
-        .length = 4.5,
-        .q_weight = 5,
-        .q_origin = 6,
-        .weight = 7},
-       {.name = "a1",
-        .tail = 3,
-        .head = 1,
-        .color = 8,
-        .width = 9,
-        .hiwidth = 10,
-        .font_size = 11,
-        .cost = -1,
-        .min_cap = 0.5,
-        .max_cap = 8,
-        .length = 0.125,
-        .q_weight = -3,
-        .q_origin = 2,
-        .weight = 1e10}});
+      {{.name = "a0", .tail = 1, .head = 2, .color = 1, .width = 2, .hiwidth = 3, .font_size = 4, .cost = 1.25,
+        .min_cap = 2, .max_cap = 30, .length = 4.5, .q_weight = 5, .q_origin = 6, .weight = 7},
+       {.name = "a1", .tail = 3, .head = 1, .color = 8, .width = 9, .hiwidth = 10, .font_size = 11, .cost = -1,
+        .min_cap = 0.5, .max_cap = 8, .length = 0.125, .q_weight = -3, .q_origin = 2, .weight = 1e10}});
   g.directed = 1;
   g.default_node_diameter = 21;
   g.default_node_border = 3;
@@ -123,12 +85,8 @@ gfclient::Graph three_nodes_two_arcs() {
 }
 
 // Line numbers of a graph's first arc line and first node line, from 1.
-int arc_line(int i) {
-  return 12 + 2 * i;
-}
-int node_line(const gfclient::Graph &g, int i) {
-  return 18 + 2 * g.arc_count() + 3 * i;
-}
+int arc_line(int i) { return 12 + 2 * i; }
+int node_line(const gfclient::Graph &g, int i) { return 18 + 2 * g.arc_count() + 3 * i; }
 
 class LoadFailures : public ::testing::Test {
  protected:
@@ -278,16 +236,16 @@ TEST_F(LoadFailures, AFileThatCannotBeOpenedSetsTheGraphNameAndNothingElse) {
     long fail_wide;  // the wide conversion to fail, or 0
   };
   const Case cases[] = {
-    {"no such file", (dir_ / "nothere").string(), "nothere", 0},
-    {"no such directory", (dir_ / "nodir" / "g.graph").string(), "g", 0},
-    {"a directory named x.graph", (dir_ / "x").string(), "x", 0},
-    {"the same, named in full", (dir_ / "x.graph").string(), "x", 0},
+      {"no such file", (dir_ / "nothere").string(), "nothere", 0},
+      {"no such directory", (dir_ / "nodir" / "g.graph").string(), "g", 0},
+      {"a directory named x.graph", (dir_ / "x").string(), "x", 0},
+      {"the same, named in full", (dir_ / "x.graph").string(), "x", 0},
 #if !defined(_WIN32)  // where a narrow path is the ANSI code page's, it is made valid
-    // The host's conversion refuses bytes that are not UTF-8.
-    {"a name the host cannot convert", (dir_ / "bad\xff").string(), "bad\xff", 0},
+      // The host's conversion refuses bytes that are not UTF-8.
+      {"a name the host cannot convert", (dir_ / "bad\xff").string(), "bad\xff", 0},
 #endif
-    {"conversion of the name fails", (dir_ / "g").string(), "g", 1},
-    {"conversion of the mode fails", (dir_ / "g").string(), "g", 2},
+      {"conversion of the name fails", (dir_ / "g").string(), "g", 1},
+      {"conversion of the mode fails", (dir_ / "g").string(), "g", 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -52,11 +52,7 @@ TEST_F(LoadPaths, EachPathFormOpensItsFileAndNamesTheGraph) {
       {d + "/dir/../dir/./g", "g", 1},
       {d + "/dir/g.graph.graph", "g.graph", 2},
       {d + "/dir/.graph", ".graph", 3},
-      {d + "/dir/gr\xC3\xBC\xC3\x9F"
-           "e",
-       "gr\xC3\xBC\xC3\x9F"
-       "e",
-       4},
+      {d + "/dir/gr\xC3\xBC\xC3\x9F" "e", "gr\xC3\xBC\xC3\x9F" "e", 4},
       {d + "/g", "g", 5},
   };
   for (const Case &c : cases) {
@@ -118,8 +114,8 @@ TEST_F(LoadPaths, ANegativePathLengthIsRefusedAndNothingIsWritten) {
     LoadCall call(file);
     call.path_length = length;
     call.run();
-    EXPECT_EQ(call.texts(), std::vector<std::string>{"Unable to load graph. The path length " + std::to_string(length) +
-                                                     " is negative"});
+    EXPECT_EQ(call.texts(), std::vector<std::string>{"Unable to load graph. The path length " +
+                                                     std::to_string(length) + " is negative"});
     EXPECT_EQ(call.path_storage, LoadCall::guarded(file, 'X'));
     EXPECT_EQ(call.requests, 0);
     EXPECT_TRUE(LoadCall::untouched(call.graph_name));

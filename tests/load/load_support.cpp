@@ -16,6 +16,7 @@ extern "C" double __mingw_strtod(const char *text, char **stop);
 #include <map>
 #include <tuple>
 
+
 namespace loadtest {
 
 std::vector<char> LoadCall::guarded(const std::string &text, char at_nul) {
@@ -52,9 +53,7 @@ std::vector<std::string> LoadCall::texts() const {
   return out;
 }
 
-std::array<void *, gfclient::array_count> LoadCall::arrays() const {
-  return gfclient::arrays(*this);
-}
+std::array<void *, gfclient::array_count> LoadCall::arrays() const { return gfclient::arrays(*this); }
 
 const std::array<const char *, gfclient::array_count> &LoadCall::array_names() {
   static const std::array<const char *, gfclient::array_count> names = [] {
@@ -110,7 +109,7 @@ void LoadCall::check_ownership() {
   if (graph_name != nullptr && !untouched(graph_name)) {
     EXPECT_EQ(live.count(graph_name), 0u) << "graph_name must not come from the host heap";
     for (const auto &e : events) EXPECT_NE(e.block, graph_name) << "graph_name must not come from the host heap";
-      // Asks malloc itself about the block (the sanitizers check the pointer).
+    // Asks malloc itself about the block (the sanitizers check the pointer).
 #if defined(_WIN32)
     EXPECT_GE(::_msize(graph_name), std::strlen(graph_name) + 1);
 #else

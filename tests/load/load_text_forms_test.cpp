@@ -38,9 +38,7 @@ class LoadTextForms : public ::testing::Test {
   fixture::TempDir dir_;
 };
 
-std::string example() {
-  return fixture::worked_example_text();
-}
+std::string example() { return fixture::worked_example_text(); }
 
 // Applies (line, text) replacements to `text`.
 std::string edited(std::string text, const std::vector<std::pair<int, std::string>> &edits) {
@@ -52,7 +50,7 @@ TEST_F(LoadTextForms, FieldsThatMayBeMissingTakeTheirFallbacks) {
   struct Case {
     const char *name;
     std::vector<std::pair<int, std::string>> edits;  // on the worked example's lines
-    std::function<void(gfclient::Graph &)> expect;   // on the worked example
+    std::function<void(gfclient::Graph &)> expect;     // on the worked example
   };
   const auto defaults = [](int d, int a, int b, int c, int e, int f) {
     return [=](gfclient::Graph &g) {
@@ -191,38 +189,11 @@ TEST_F(LoadTextForms, AnyRunOfWhiteSpaceSeparatesFields) {
 
 TEST_F(LoadTextForms, RealsReadInEveryFormTheCLibraryReads) {
   const char *forms[] = {
-      "1.5",
-      "1.5E+000",
-      "1.500000e+000",
-      "1.500000e+00",
-      "+2",
-      ".5",
-      "5.",
-      "-.25e1",
-      "0x1.8p1",
-      "0X1P-2",
-      "-0x.8p+1",
-      "+0x10",
-      "inf",
-      "-Infinity",
-      "INF",
-      "+inf",
-      "nan",
-      "-nan",
-      "NaN",
-      "nan(123)",
-      "1e-400",
-      "-1e-400",
-      "4.9e-324",
-      "1e-310",
-      "0x1p-1074",
-      "-0",
-      "0.0e0",
-      "1e308",
-      "1.7976931348623157e308",
-      "007.50",
-      "1E5",
-      "12345678901234567890.5",
+      "1.5",     "1.5E+000",  "1.500000e+000", "1.500000e+00", "+2",       ".5",          "5.",
+      "-.25e1",  "0x1.8p1",   "0X1P-2",        "-0x.8p+1",     "+0x10",    "inf",         "-Infinity",
+      "INF",     "+inf",      "nan",           "-nan",         "NaN",      "nan(123)",    "1e-400",
+      "-1e-400", "4.9e-324",  "1e-310",        "0x1p-1074",    "-0",       "0.0e0",       "1e308",
+      "1.7976931348623157e308", "007.50",      "1E5",          "12345678901234567890.5",
   };
   for (const char *form : forms) {
     SCOPED_TRACE(form);
@@ -356,12 +327,8 @@ TEST_F(LoadTextForms, ArcLinesMeetingTheEdgesOfTheReadersBlocksAreReadWhole) {
   for (int i = 0; i < 10; ++i)
     fixture::add_node(g, {.name = "n" + std::to_string(i), .demand = static_cast<double>(i)});
   for (int i = 0; i < 11000; ++i) {
-    fixture::add_arc(g, {.name = "a" + std::to_string(100000 + i),
-                         .tail = i % 10 + 1,
-                         .head = (i * 3) % 10 + 1,
-                         .cost = 1.5,
-                         .min_cap = static_cast<double>(i % 7),
-                         .weight = -2});
+    fixture::add_arc(g, {.name = "a" + std::to_string(100000 + i), .tail = i % 10 + 1, .head = (i * 3) % 10 + 1,
+                         .cost = 1.5, .min_cap = static_cast<double>(i % 7), .weight = -2});
   }
   const std::string base = loadtest::saved_text(g);
   const std::vector<std::string> lines = loadtest::lines_of(base);

@@ -38,7 +38,8 @@ struct DisarmFailures {
 // what was written there.
 std::string stderr_of(const std::function<void()> &body) {
   std::fflush(stderr);
-  std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::tmpfile(), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::tmpfile(),
+                                                        &std::fclose);
   if (!file) throw std::runtime_error("no temporary file");
   const int saved = ::dup(2);
   if (saved < 0) throw std::runtime_error("dup failed");
@@ -65,8 +66,9 @@ std::string stderr_of(const std::function<void()> &body) {
 
 // One line per event, for readable comparisons of whole sequences.
 std::string describe(const HeapEvent &e) {
-  return std::string(e.kind == HeapEvent::Kind::alloc ? "alloc " : "free ") + e.unit + ":" + std::to_string(e.line) +
-         " size " + std::to_string(e.size) + " of " + e.alloc_unit;
+  return std::string(e.kind == HeapEvent::Kind::alloc ? "alloc " : "free ") +
+         e.unit + ":" + std::to_string(e.line) + " size " +
+         std::to_string(e.size) + " of " + e.alloc_unit;
 }
 
 std::vector<std::string> describe(const std::vector<HeapEvent> &events) {
@@ -191,7 +193,8 @@ TEST(MinihostHeap, ThreadsShareOneConsistentHeap) {
 
   std::size_t kept_bytes = 0;
   for (int i = 0; i < kKept; ++i) kept_bytes += static_cast<std::size_t>(i % 7);
-  EXPECT_TRUE(same(minihost::live("mh-mt"), {kThreads * kKept, kThreads * kept_bytes}));
+  EXPECT_TRUE(same(minihost::live("mh-mt"),
+                   {kThreads * kKept, kThreads * kept_bytes}));
 
   // Blocks allocated on one thread may be released on another.
   for (const auto &blocks : kept) {
@@ -219,11 +222,13 @@ TEST(MinihostFailure, NthRequestFailsExactlyOnce) {
     for (long i = 0; i < total; ++i) got.push_back(MyHeapAlloc(4, "mh-nth", 0));
 
     for (long i = 0; i < total; ++i) {
-      EXPECT_EQ(got[static_cast<std::size_t>(i)] == nullptr, i == n - 1) << "request " << i + 1;
+      EXPECT_EQ(got[static_cast<std::size_t>(i)] == nullptr, i == n - 1)
+          << "request " << i + 1;
     }
     // The failed request counts as a request but books nothing.
     EXPECT_EQ(minihost::alloc_requests(), requests_before + total);
-    EXPECT_EQ(minihost::live("mh-nth").blocks, live_before.blocks + static_cast<std::size_t>(total - 1));
+    EXPECT_EQ(minihost::live("mh-nth").blocks,
+              live_before.blocks + static_cast<std::size_t>(total - 1));
     for (void *block : got) {
       if (block != nullptr) MyHeapFree(block, "mh-nth", 0);
     }
@@ -361,9 +366,12 @@ TEST(MinihostWide, DecodesValidUtf8) {
       {"four-byte emoji", "\xF0\x9F\x8C\x90 net", L"\U0001F310 net"},
       {"one-byte top U+007F", "\x7F", L"\u007F"},
       {"two-byte ends U+0080 U+07FF", "\xC2\x80\xDF\xBF", L"\u0080\u07FF"},
-      {"three-byte ends U+0800 U+FFFF", "\xE0\xA0\x80\xEF\xBF\xBF", L"\u0800\uFFFF"},
-      {"around the surrogates U+D7FF U+E000", "\xED\x9F\xBF\xEE\x80\x80", L"\uD7FF\uE000"},
-      {"four-byte ends U+10000 U+10FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", L"\U00010000\U0010FFFF"},
+      {"three-byte ends U+0800 U+FFFF", "\xE0\xA0\x80\xEF\xBF\xBF",
+       L"\u0800\uFFFF"},
+      {"around the surrogates U+D7FF U+E000", "\xED\x9F\xBF\xEE\x80\x80",
+       L"\uD7FF\uE000"},
+      {"four-byte ends U+10000 U+10FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       L"\U00010000\U0010FFFF"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,14 +415,10 @@ TEST(MinihostWide, RejectsInvalidUtf8WithoutAllocating) {
       {"truncated 2-byte at end", "ab\xC3"},
       {"truncated 3-byte at end", "\xE7\xBD"},
       {"truncated 4-byte at end", "\xF0\x9F\x8C"},
-      {"truncated sequence before ASCII",
-       "\xC3"
-       "b"},
+      {"truncated sequence before ASCII", "\xC3" "b"},
       {"truncated sequence before a lead", "\xE7\xBD\xE7\xBD\x91"},
       {"stray continuation first", "\x80"},
-      {"stray continuation inside",
-       "a\xBF"
-       "b"},
+      {"stray continuation inside", "a\xBF" "b"},
       {"extra continuation after a sequence", "\xC3\xA9\xA9"},
       {"valid text then invalid", "r\xC3\xA9seau\xFF"},
   };
@@ -474,14 +478,18 @@ TEST(MinihostMessages, WithoutCaptureWritesToStderr) {
     std::string output;
   };
   const Case cases[] = {
-      {"Krelerror gets a prefix and a newline", [] { return Krelerror(999, "bad arc %d", 3); },
-       "error 999: bad arc 3\n"},
-      {"Krelerror keeps the text's own newline", [] { return Krelerror(999, "ends here\n"); },
-       "error 999: ends here\n"},
-      {"Krelerror with empty text", [] { return Krelerror(12, ""); }, "error 12: \n"},
-      {"cerro adds a newline", [] { return cerro("no memory"); }, "no memory\n"},
-      {"cerro adds a newline even after one", [] { return cerro("two\n"); }, "two\n\n"},
-      {"cerro prints a format verbatim", [] { return cerro("%s%d"); }, "%s%d\n"},
+      {"Krelerror gets a prefix and a newline",
+       [] { return Krelerror(999, "bad arc %d", 3); }, "error 999: bad arc 3\n"},
+      {"Krelerror keeps the text's own newline",
+       [] { return Krelerror(999, "ends here\n"); }, "error 999: ends here\n"},
+      {"Krelerror with empty text", [] { return Krelerror(12, ""); },
+       "error 12: \n"},
+      {"cerro adds a newline", [] { return cerro("no memory"); },
+       "no memory\n"},
+      {"cerro adds a newline even after one", [] { return cerro("two\n"); },
+       "two\n\n"},
+      {"cerro prints a format verbatim", [] { return cerro("%s%d"); },
+       "%s%d\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -503,7 +511,8 @@ TEST(MinihostMessages, InnermostLiveCaptureReceives) {
   Krelerror(999, "to %s", "outer");
   const std::vector<std::string> outer_texts = outer->texts();
   outer.reset();
-  EXPECT_EQ(inner_texts, (std::vector<std::string>{"to inner", "still inner"}));
+  EXPECT_EQ(inner_texts,
+            (std::vector<std::string>{"to inner", "still inner"}));
   EXPECT_EQ(outer_texts, (std::vector<std::string>{"to outer"}));
   // With no capture left, messages go to stderr again.
   EXPECT_EQ(stderr_of([] { cerro("loose"); }), "loose\n");
@@ -523,7 +532,8 @@ TEST(MinihostMessages, CapturesBelongToTheirThread) {
         if (i % 2 == 0) {
           Krelerror(999, "thread %d message %d", t, i);
         } else {
-          cerro(("thread " + std::to_string(t) + " message " + std::to_string(i)).c_str());
+          cerro(("thread " + std::to_string(t) + " message " +
+                 std::to_string(i)).c_str());
         }
       }
       seen[t] = capture.texts();
@@ -535,7 +545,8 @@ TEST(MinihostMessages, CapturesBelongToTheirThread) {
     SCOPED_TRACE("thread " + std::to_string(t));
     ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kMessages));
     for (int i = 0; i < kMessages; ++i) {
-      EXPECT_EQ(seen[t][static_cast<std::size_t>(i)], "thread " + std::to_string(t) + " message " + std::to_string(i));
+      EXPECT_EQ(seen[t][static_cast<std::size_t>(i)],
+                "thread " + std::to_string(t) + " message " + std::to_string(i));
     }
   }
   EXPECT_TRUE(main_capture.reports().empty());
@@ -573,15 +584,16 @@ TEST(MinihostRecorder, LogsEveryHeapEventWithItsUnits) {
   MyHeapFree(empty, "saveg", 41);
 
   const std::vector<HeapEvent> &events = recorder.events();
-  EXPECT_EQ(describe(events),
-            (std::vector<std::string>{
-                "alloc files:10 size 16 of files",
-                "alloc to_wide_string:0 size " + std::to_string(3 * sizeof(wchar_t)) + " of to_wide_string",
-                "alloc saveg:12 size 0 of saveg",
-                "free loadg:30 size " + std::to_string(3 * sizeof(wchar_t)) + " of to_wide_string",
-                "free saveg:40 size 16 of files",
-                "free saveg:41 size 0 of saveg",
-            }));
+  EXPECT_EQ(describe(events), (std::vector<std::string>{
+                                  "alloc files:10 size 16 of files",
+                                  "alloc to_wide_string:0 size " + std::to_string(3 * sizeof(wchar_t)) +
+                                      " of to_wide_string",
+                                  "alloc saveg:12 size 0 of saveg",
+                                  "free loadg:30 size " + std::to_string(3 * sizeof(wchar_t)) +
+                                      " of to_wide_string",
+                                  "free saveg:40 size 16 of files",
+                                  "free saveg:41 size 0 of saveg",
+                              }));
   ASSERT_EQ(events.size(), 6u);
   EXPECT_EQ(events[0].block, names);
   EXPECT_EQ(events[1].block, wide);
@@ -610,7 +622,8 @@ TEST(MinihostRecorder, AllLiveRecordersOfTheThreadReceive) {
   });
   other.join();
 
-  EXPECT_EQ(inner_events, (std::vector<std::string>{"free mh-rec:2 size 1 of mh-rec"}));
+  EXPECT_EQ(inner_events,
+            (std::vector<std::string>{"free mh-rec:2 size 1 of mh-rec"}));
   EXPECT_EQ(describe(outer.events()), (std::vector<std::string>{
                                           "alloc mh-rec:1 size 1 of mh-rec",
                                           "free mh-rec:2 size 1 of mh-rec",

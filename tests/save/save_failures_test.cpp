@@ -79,8 +79,8 @@ TEST_F(SaveRefusal, DuplicatedNodeNamesReportTheSmallestDuplicate) {
       {{"a", "b", "a"}, "a"},
       {{"b", "b", "a", "a"}, "a"},
       {{"x", "y", "z", "w", "z", "y"}, "y"},
-      {{"B", "a", "a", "B"}, "B"},                // byte order: 'B' < 'a'
-      {{"\xc3\xa9", "z", "\xc3\xa9", "z"}, "z"},  // bytes above 0x7f sort last
+      {{"B", "a", "a", "B"}, "B"},                   // byte order: 'B' < 'a'
+      {{"\xc3\xa9", "z", "\xc3\xa9", "z"}, "z"},     // bytes above 0x7f sort last
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.names));
@@ -104,8 +104,8 @@ TEST_F(SaveRefusal, TailOrHeadOutsideTheNodesIsRefused) {
     fixture::add_arc(g, {.name = "bad", .tail = 1, .head = 2});
     (c.tail ? g.tail[2] : g.head[2]) = c.value;
     SaveCall call(g, "old.graph");
-    expect_refused(call, std::string("Unable to save graph. Arc \"bad\" has ") + (c.tail ? "tail" : "head") + " node " +
-                             std::to_string(c.value) + ", not between 1 and 2");
+    expect_refused(call, std::string("Unable to save graph. Arc \"bad\" has ") + (c.tail ? "tail" : "head") +
+                             " node " + std::to_string(c.value) + ", not between 1 and 2");
   }
   // An arc in a graph without nodes has no node to name.
   gfclient::Graph g;
@@ -123,60 +123,26 @@ TEST_F(SaveRefusal, MissingEmptyAndBlankNamesAreRefused) {
   };
   const Case cases[] = {
       {"null node name", [](SaveCall &c) { c.node_names[1] = nullptr; }, "Unable to save graph. Node 2 has no name"},
-      {"empty node name",
-       [](SaveCall &c) {
-         c.node_texts[0].clear();
-         c.node_names[0] = c.node_texts[0].data();
-       },
+      {"empty node name", [](SaveCall &c) { c.node_texts[0].clear(); c.node_names[0] = c.node_texts[0].data(); },
        "Unable to save graph. Node 1 has no name"},
       {"null arc name", [](SaveCall &c) { c.arc_names[0] = nullptr; }, "Unable to save graph. Arc 1 has no name"},
-      {"empty arc name",
-       [](SaveCall &c) {
-         c.arc_texts[1].clear();
-         c.arc_names[1] = c.arc_texts[1].data();
-       },
+      {"empty arc name", [](SaveCall &c) { c.arc_texts[1].clear(); c.arc_names[1] = c.arc_texts[1].data(); },
        "Unable to save graph. Arc 2 has no name"},
-      {"blank in node name",
-       [](SaveCall &c) {
-         c.node_texts[0] = "A B";
-         c.node_names[0] = c.node_texts[0].data();
-       },
+      {"blank in node name", [](SaveCall &c) { c.node_texts[0] = "A B"; c.node_names[0] = c.node_texts[0].data(); },
        "Unable to save graph. Node \"A B\" has white space in its name"},
-      {"tab in node name",
-       [](SaveCall &c) {
-         c.node_texts[1] = "B\t";
-         c.node_names[1] = c.node_texts[1].data();
-       },
+      {"tab in node name", [](SaveCall &c) { c.node_texts[1] = "B\t"; c.node_names[1] = c.node_texts[1].data(); },
        "Unable to save graph. Node \"B\t\" has white space in its name"},
       {"newline in node name",
-       [](SaveCall &c) {
-         c.node_texts[1] = "\nB";
-         c.node_names[1] = c.node_texts[1].data();
-       },
+       [](SaveCall &c) { c.node_texts[1] = "\nB"; c.node_names[1] = c.node_texts[1].data(); },
        "Unable to save graph. Node \"\nB\" has white space in its name"},
       {"carriage return in node name",
-       [](SaveCall &c) {
-         c.node_texts[1] = "B\r";
-         c.node_names[1] = c.node_texts[1].data();
-       },
+       [](SaveCall &c) { c.node_texts[1] = "B\r"; c.node_names[1] = c.node_texts[1].data(); },
        "Unable to save graph. Node \"B\r\" has white space in its name"},
-      {"blank in arc name",
-       [](SaveCall &c) {
-         c.arc_texts[0] = " AB";
-         c.arc_names[0] = c.arc_texts[0].data();
-       },
+      {"blank in arc name", [](SaveCall &c) { c.arc_texts[0] = " AB"; c.arc_names[0] = c.arc_texts[0].data(); },
        "Unable to save graph. Arc \" AB\" has white space in its name"},
-      {"tab in arc name",
-       [](SaveCall &c) {
-         c.arc_texts[1] = "B\tA";
-         c.arc_names[1] = c.arc_texts[1].data();
-       },
+      {"tab in arc name", [](SaveCall &c) { c.arc_texts[1] = "B\tA"; c.arc_names[1] = c.arc_texts[1].data(); },
        "Unable to save graph. Arc \"B\tA\" has white space in its name"},
-      {"newline in arc name",
-       [](SaveCall &c) {
-         c.arc_texts[1] = "BA\n";
-         c.arc_names[1] = c.arc_texts[1].data();
-       },
+      {"newline in arc name", [](SaveCall &c) { c.arc_texts[1] = "BA\n"; c.arc_names[1] = c.arc_texts[1].data(); },
        "Unable to save graph. Arc \"BA\n\" has white space in its name"},
   };
   for (const Case &c : cases) {
@@ -214,7 +180,8 @@ TEST_F(SaveRefusal, NegativeLengthsWriteNothingOutsideTheBuffers) {
     {
       SaveCall call(fixture::worked_example(), " ");
       call.name_length = length;
-      expect_refused(call, "Unable to save graph. The graph name length " + std::to_string(length) + " is negative");
+      expect_refused(call,
+                     "Unable to save graph. The graph name length " + std::to_string(length) + " is negative");
     }
   }
 }
@@ -319,8 +286,7 @@ TEST_F(SaveRefusal, DirectoryThatDoesNotExistIsReported) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
     SaveCall call(fixture::worked_example(), c.path);
-    expect_failed_after_checks(call, c.path, "g",
-                               "Unable to write file in directory " + c.directory + ", check access");
+    expect_failed_after_checks(call, c.path, "g", "Unable to write file in directory " + c.directory + ", check access");
   }
 }
 

@@ -69,9 +69,8 @@ std::string reference_text(const gfclient::Graph &g) {
   const CLocaleHere c_locale;
   const bool directed = g.directed != 0;
   std::string out;
-  out +=
-      "GRAPH TYPE (0 = UNDIRECTED, 1 = DIRECTED), DEFAULTS (NODE DIAMETER, NODE BORDER, ARC WIDTH, HILITED ARC "
-      "WIDTH, FONTSIZE):\n";
+  out += "GRAPH TYPE (0 = UNDIRECTED, 1 = DIRECTED), DEFAULTS (NODE DIAMETER, NODE BORDER, ARC WIDTH, HILITED ARC "
+         "WIDTH, FONTSIZE):\n";
   out += gfclient::format("%d %d %d %d %d %d\n", g.directed, g.default_node_diameter, g.default_node_border,
                           g.default_arc_width, g.default_hilited_arc_width, g.default_font_size);
   out += directed ? "NUMBER OF ARCS:\n" : "NUMBER OF EDGES:\n";
@@ -87,8 +86,7 @@ std::string reference_text(const gfclient::Graph &g) {
     out += gfclient::format(
         "%s %s %s %d %d %d %d\n", a.name.c_str(), g.node_name.at(static_cast<std::size_t>(a.tail - 1)).c_str(),
         g.node_name.at(static_cast<std::size_t>(a.head - 1)).c_str(), a.color, a.width, a.hiwidth, a.font_size);
-    out += gfclient::format("%e %e %e %e %e %e %e\n", a.cost, a.min_cap, a.max_cap, a.length, a.q_weight, a.q_origin,
-                            a.weight);
+    out += gfclient::format("%e %e %e %e %e %e %e\n", a.cost, a.min_cap, a.max_cap, a.length, a.q_weight, a.q_origin, a.weight);
   }
   out += "****************************************\n";
   out += "DESCRIPTION OF NODES:\n";
@@ -109,9 +107,7 @@ std::string reference_text(const gfclient::Graph &g) {
   return out;
 }
 
-long count_lines(const std::string &text) {
-  return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
-}
+long count_lines(const std::string &text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
 
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
@@ -222,13 +218,9 @@ void SaveCall::run() {
                             gfclient::Text(name_text_, name_length, true));
 }
 
-std::vector<char> SaveCall::untouched(const std::string &text) {
-  return gfclient::Text::bytes(text, 'X', true);
-}
+std::vector<char> SaveCall::untouched(const std::string &text) { return gfclient::Text::bytes(text, 'X', true); }
 
-std::vector<char> SaveCall::terminated(const std::string &text) {
-  return gfclient::Text::bytes(text, '\0', true);
-}
+std::vector<char> SaveCall::terminated(const std::string &text) { return gfclient::Text::bytes(text, '\0', true); }
 
 void guarded(const std::function<void()> &save) {
   const std::filesystem::path cwd = std::filesystem::current_path();
@@ -337,9 +329,7 @@ bool become_nobody() {
 }
 
 Umask::Umask(unsigned mask) : previous_(::umask(static_cast<mode_t>(mask))) {}
-Umask::~Umask() {
-  ::umask(static_cast<mode_t>(previous_));
-}
+Umask::~Umask() { ::umask(static_cast<mode_t>(previous_)); }
 #endif
 
 }  // namespace savetest

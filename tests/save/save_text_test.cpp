@@ -188,7 +188,8 @@ TEST_F(SaveText, GeneratedGraphsHaveTheirLineCountAndTheReferenceText) {
     }
     for (long i = 0; i < n; i += 29) {
       const fixture::Node node = fixture::node(g, static_cast<std::size_t>(i));
-      const std::string expected = node.type == 0 ? node.name : node.name + " " + std::to_string(node.type);
+      const std::string expected =
+          node.type == 0 ? node.name : node.name + " " + std::to_string(node.type);
       EXPECT_EQ(lines[static_cast<std::size_t>(17 + 2 * a + 3 * i)], expected) << "node " << i;
     }
     EXPECT_EQ(text, reference_text(g));
@@ -200,29 +201,13 @@ TEST_F(SaveText, RealsAreWrittenAsPrintfWritesThem) {
   // the exponent, the ends of the range, signed zero and values that are
   // not finite.
   const std::vector<double> values = {
-    1.0 / 3,
-    2.0 / 3,
-    1234567.5,
-    1234568.5,
-    9999999.5,
-    0.125,
-    -0.0,
-    5e-324,
-    DBL_MIN,
-    DBL_MAX,
-    -DBL_MAX,
-    1e100,
-    1e-100,
-    123456789012.0,
-    -2.5e-7,
-    0.1,
-    1e21,
-    9.9999996e-5,
-    std::numeric_limits<double>::infinity(),
-    -std::numeric_limits<double>::infinity(),
-    std::numeric_limits<double>::quiet_NaN(),
+      1.0 / 3,        2.0 / 3,          1234567.5,       1234568.5,     9999999.5,    0.125,
+      -0.0,           5e-324,           DBL_MIN,         DBL_MAX,       -DBL_MAX,     1e100,
+      1e-100,         123456789012.0,   -2.5e-7,         0.1,           1e21,         9.9999996e-5,
+      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(),
 #if !defined(_WIN32)  // the reference's printf writes a negative NaN as "nan" there
-    -std::numeric_limits<double>::quiet_NaN()
+      -std::numeric_limits<double>::quiet_NaN()
 #endif
   };
   gfclient::Graph g;
@@ -230,16 +215,9 @@ TEST_F(SaveText, RealsAreWrittenAsPrintfWritesThem) {
     fixture::add_node(g, {.name = "v" + std::to_string(i), .demand = values[i]});
   }
   for (std::size_t i = 0; i + 7 <= values.size(); ++i) {
-    fixture::add_arc(g, {.name = "r" + std::to_string(i),
-                         .tail = 1,
-                         .head = 2,
-                         .cost = values[i],
-                         .min_cap = values[i + 1],
-                         .max_cap = values[i + 2],
-                         .length = values[i + 3],
-                         .q_weight = values[i + 4],
-                         .q_origin = values[i + 5],
-                         .weight = values[i + 6]});
+    fixture::add_arc(g, {.name = "r" + std::to_string(i), .tail = 1, .head = 2, .cost = values[i],
+                         .min_cap = values[i + 1], .max_cap = values[i + 2], .length = values[i + 3],
+                         .q_weight = values[i + 4], .q_origin = values[i + 5], .weight = values[i + 6]});
   }
   EXPECT_EQ(saved_text(g), reference_text(g));
 }
