@@ -101,5 +101,7 @@ wchar_t *to_wide_string(const char *text) {
 #ifdef _WIN32
 /* A Windows host's gettext DLL; this host has no catalogue, and every
  * message is shown as the library gives it. */
-char *gettext(const char *msgid) { return (char *)msgid; }
+char *gettext(const char *msgid) {
+  return (char *)msgid;
+}
 #endif
