@@ -173,7 +173,8 @@ bool take_arena(SmallRange &range, std::size_t granule, std::size_t &index) {
     index = range.next_arena.fetch_add(1);
     if (index >= arena_count) return false;
 #if defined(_WIN32)
-    if (::VirtualAlloc(range.base + index * arena_size, arena_size, MEM_COMMIT, PAGE_READWRITE) == nullptr) return false;
+    if (::VirtualAlloc(range.base + index * arena_size, arena_size, MEM_COMMIT, PAGE_READWRITE) == nullptr)
+      return false;
 #else
     if (::mprotect(range.base + index * arena_size, arena_size, PROT_READ | PROT_WRITE) != 0) return false;
 #endif

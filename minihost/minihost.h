@@ -4,7 +4,11 @@
 // MyHeapFree, Krelerror, cerro and to_wide_string, declared in
 // graphfile_host.h); a host process supplies them.  This library is our own
 // host for the programs and tests in this repository: link it next to
-// graphfile and the services resolve from here.
+// graphfile and the services resolve from here.  On Windows, where
+// graphfile.dll imports them from core.dll, output_stream.dll,
+// krellocalization.dll and the gettext DLL, it is graphfile-minihost.dll
+// behind four DLLs of those names that forward to it (minihost/windows/),
+// and its gettext returns the message (it has no catalogue).
 //
 // Out of the box it behaves like a plain host:
 //  - the heap is malloc/free; a 0-byte request still gets a distinct block;

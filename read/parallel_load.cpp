@@ -65,6 +65,7 @@ std::unique_ptr<ParallelRecords> ParallelRecords::make(Loader &loader) {
 ParallelRecords::ParallelRecords(Loader &loader, int threads, std::uint64_t begin, std::uint64_t size,
                                  std::size_t chunk_bytes)
     : loader_(loader),
+      reader_(loader.file_),
       team_(threads, loader.threads_.startable),
       begin_(begin),
       size_(size),
@@ -99,7 +100,7 @@ std::optional<long long> ParallelRecords::count(long long mark, std::uint64_t &m
     Block &block = blocks_[static_cast<std::size_t>(thread)];
     const std::uint64_t offset = begin_ + static_cast<std::uint64_t>(item) * chunk_bytes_;
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes_, size_ - offset));
-    if (rt::read_at(loader_.file_, block.data.get(), want, offset) != static_cast<long long>(want)) return;
+    if (reader_.read_at(block.data.get(), want, offset) != static_cast<long long>(want)) return;
     const char *p = block.data.get();
     piece.feeds = static_cast<std::uint64_t>(count_feeds(p, want));
     const char *at = p;
@@ -119,7 +120,7 @@ std::optional<long long> ParallelRecords::count(long long mark, std::uint64_t &m
   // The file must end where its size said: one that grew meanwhile is
   // counted as the reader finds it.
   char more = 0;
-  if (rt::read_at(loader_.file_, &more, 1, size_) != 0) return std::nullopt;
+  if (reader_.read_at(&more, 1, size_) != 0) return std::nullopt;
 
   feeds_before_.resize(pieces_.size());
   std::uint64_t feeds = 0;
@@ -159,7 +160,7 @@ std::optional<std::uint64_t> ParallelRecords::offset_after_feed(std::uint64_t m)
   if (k <= static_cast<std::uint64_t>(piece.known)) return start + piece.first_feeds[k - 1] + 1;
   Block &block = blocks_.front();
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes_, size_ - start));
-  if (rt::read_at(loader_.file_, block.data.get(), want, start) != static_cast<long long>(want)) return std::nullopt;
+  if (reader_.read_at(block.data.get(), want, start) != static_cast<long long>(want)) return std::nullopt;
   const char *data = block.data.get();
   const char *at = data;
   for (std::uint64_t seen = 0;;) {
@@ -243,7 +244,7 @@ long long ParallelRecords::read_chunk(const Chunk &c, Block &block) {
   if (c.bytes + LineReader::padding > block.size) return -1;
   const auto bytes = static_cast<std::size_t>(c.bytes);
   char *data = block.data.get();
-  if (rt::read_at(loader_.file_, data, bytes, c.offset) != static_cast<long long>(bytes)) return -1;
+  if (reader_.read_at(data, bytes, c.offset) != static_cast<long long>(bytes)) return -1;
   std::memset(data + bytes, 0, LineReader::padding);
   // A last line without a line feed gets one, as the reader gives it.
   if (bytes > 0 && c.offset + bytes == size_ && data[bytes - 1] != '\n') data[bytes] = '\n';

@@ -38,6 +38,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/blocks.h"
 #include "runtime/threads.h"
 
 namespace graphfile {
@@ -147,6 +148,7 @@ class ParallelRecords {
   bool copy_arc_names(int first, int stop);
 
   Loader &loader_;
+  rt::BlockReader reader_;  // the file's bytes at offsets, for the team
   rt::Team team_;
   std::uint64_t begin_;  // the first arc's offset
   std::uint64_t size_;   // the file's size

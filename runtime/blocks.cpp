@@ -28,4 +28,12 @@ long long read_at(std::FILE *file, char *into, std::size_t size, std::uint64_t o
   return static_cast<long long>(got);
 }
 
+BlockReader::BlockReader(std::FILE *file) : file_(file) {}
+
+BlockReader::~BlockReader() = default;
+
+long long BlockReader::read_at(char *into, std::size_t size, std::uint64_t offset) const {
+  return rt::read_at(file_, into, size, offset);
+}
+
 }  // namespace graphfile::rt

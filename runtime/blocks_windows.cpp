@@ -1,6 +1,6 @@
 // Reading a file's bytes at an offset on Windows (blocks.h).
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +12,13 @@ namespace {
 
 HANDLE handle_of(std::FILE *file) {
   return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+}
+
+// A handle of its own on the open file, for reads; null when there is none.
+HANDLE reopen(std::FILE *file) {
+  const HANDLE handle =
+      ::ReOpenFile(handle_of(file), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
 // Reads up to `size` bytes from `offset` through `handle`; -1 on an error.
@@ -46,17 +53,29 @@ std::optional<std::uint64_t> file_size(std::FILE *file) {
 // ReadFile at an offset given in OVERLAPPED leaves the position of a
 // handle opened for synchronous reads after the bytes read, and the
 // stream's next read would start there.  So the reads go through a handle
-// of their own on the same file, with a position of its own.
+// of their own on the same file (a file object of its own, with its own
+// position): here one per call; a BlockReader keeps one for a whole load,
+// since opening one costs more than a chunk's read (measured under Wine 8:
+// 110 us for ReOpenFile and CloseHandle, 40 us to read 128 KiB).
 long long read_at(std::FILE *file, char *into, std::size_t size, std::uint64_t offset) {
-  const HANDLE handle = ::ReOpenFile(handle_of(file), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-  if (handle == INVALID_HANDLE_VALUE) {
+  const HANDLE handle = reopen(file);
+  if (handle == nullptr) {
     errno = EIO;
     return -1;
   }
   const auto got = read_through(handle, into, size, offset);
   ::CloseHandle(handle);
   return got;
+}
+
+BlockReader::BlockReader(std::FILE *file) : file_(file), handle_(reopen(file)) {}
+
+BlockReader::~BlockReader() {
+  if (handle_ != nullptr) ::CloseHandle(handle_);
+}
+
+long long BlockReader::read_at(char *into, std::size_t size, std::uint64_t offset) const {
+  return handle_ != nullptr ? read_through(handle_, into, size, offset) : rt::read_at(file_, into, size, offset);
 }
 
 }  // namespace graphfile::rt

@@ -18,8 +18,9 @@
 //
 // On Windows (replacement_file_windows.cpp) the temporary is flushed with
 // FlushFileBuffers and put in place with ReplaceFileW, which keeps the
-// replaced file's attributes, security and creation time; a new target is
-// moved into place with MoveFileExW, written through.  The file system's
+// replaced file's security; its attributes and creation time are given to
+// the new content first.  A new target is moved into place with
+// MoveFileExW, written through.  The file system's
 // journal keeps the new name; there is no directory to flush.  Links are
 // not looked into there.  A target that another process holds open
 // without letting others delete it cannot be replaced: the save fails
@@ -84,6 +85,8 @@ class ReplacementFile {
   std::wstring wide_target_;
   std::wstring wide_temporary_;
   bool target_exists_ = false;
+  unsigned long target_attributes_ = 0;    // the replaced file's
+  unsigned long long target_created_ = 0;  // its creation time, a FILETIME
 #else
   int fd_ = -1;
   int directory_fd_ = -1;      // the target's directory, to flush it; -1 when it cannot be read

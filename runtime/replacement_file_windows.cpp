@@ -91,8 +91,12 @@ bool ReplacementFile::open(const std::string &target) {
     return false;
   }
   if (!full_path(wide_target_)) return false;
-  const DWORD attributes = ::GetFileAttributesW(wide_target_.c_str());
-  target_exists_ = attributes != INVALID_FILE_ATTRIBUTES;
+  WIN32_FILE_ATTRIBUTE_DATA existing{};
+  target_exists_ = ::GetFileAttributesExW(wide_target_.c_str(), GetFileExInfoStandard, &existing) != 0;
+  const DWORD attributes = target_exists_ ? existing.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+  target_attributes_ = attributes;
+  target_created_ = (static_cast<std::uint64_t>(existing.ftCreationTime.dwHighDateTime) << 32) |
+                    existing.ftCreationTime.dwLowDateTime;
   if (target_exists_) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       errno = EISDIR;
@@ -146,14 +150,28 @@ bool ReplacementFile::write(const char *data, std::size_t size) {
 }
 
 bool ReplacementFile::commit() {
+  // The replaced file's attributes (hidden, archive, not indexed...) and
+  // creation time go to the new content first: ReplaceFileW is documented
+  // to carry them over, but not every implementation does (Wine 8 keeps
+  // neither), and MoveFileExW never does.
+  if (target_exists_) {
+    FILE_BASIC_INFO basic{};
+    basic.CreationTime.QuadPart = static_cast<LONGLONG>(target_created_);
+    basic.FileAttributes = target_attributes_ & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (::SetFileInformationByHandle(handle_, FileBasicInfo, &basic, sizeof basic) == 0) {
+      return fail_with_system_error();
+    }
+  }
   if (::FlushFileBuffers(handle_) == 0) return fail_with_system_error();
   const HANDLE closing = handle_;
   handle_ = nullptr;
   if (::CloseHandle(closing) == 0) return fail_with_system_error();
-  // ReplaceFileW gives the new content the replaced file's attributes,
-  // security and creation time, as a replaced file keeps its permission
-  // bits on POSIX systems; MoveFileExW would leave the temporary's.  A
-  // target that is gone meanwhile is moved to instead.
+  // ReplaceFileW keeps the replaced file's security (its access control
+  // list, as a replaced file keeps its permission bits on POSIX systems),
+  // where MoveFileExW would leave the temporary's, inherited from the
+  // directory.  A target that is gone meanwhile is moved to instead.
   bool replaced = false;
   if (target_exists_) {
     replaced = ::ReplaceFileW(wide_target_.c_str(), wide_temporary_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,

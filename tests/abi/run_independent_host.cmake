@@ -2,7 +2,9 @@
 # writes with the expected text, byte for byte.  The directory must hold that
 # one file afterwards: no temporary is left behind.
 #
-#   cmake -DHOST=<program> -DEXPECTED=<file> -DWORK_DIR=<dir> -P run_independent_host.cmake
+#   cmake -DHOST=<program> -DEXPECTED=<file> -DWORK_DIR=<dir> [-DEMULATOR=<runner>] -P run_independent_host.cmake
+#
+# EMULATOR, a ;-list, runs a cross-built host (Wine for the Windows build).
 foreach(var HOST EXPECTED WORK_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
@@ -12,7 +14,7 @@ endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
-execute_process(COMMAND "${HOST}" "${WORK_DIR}" RESULT_VARIABLE status)
+execute_process(COMMAND ${EMULATOR} "${HOST}" "${WORK_DIR}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the independent host failed: ${status}")
 endif()

@@ -86,8 +86,22 @@ wchar_t *to_wide_string(const char *text) {
       MyHeapFree(wide, "host", __LINE__);
       return NULL;
     }
+    if (sizeof(wchar_t) == 2 && c > 0xFFFF) {
+      /* UTF-16 (Windows): a surrogate pair; four bytes gave room for two. */
+      c -= 0x10000;
+      wide[count++] = (wchar_t)(0xD800 + (c >> 10));
+      c = 0xDC00 + (c & 0x3FF);
+    }
     wide[count++] = (wchar_t)c;
   }
   wide[count] = L'\0';
   return wide;
 }
+
+#ifdef _WIN32
+/* A Windows host's gettext DLL; this host has no catalogue, and every
+ * message is shown as the library gives it. */
+char *gettext(const char *msgid) {
+  return (char *)msgid;
+}
+#endif
