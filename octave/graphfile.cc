@@ -70,8 +70,9 @@ octave_value column_of(const int *block, std::size_t count) {
 }
 
 octave_value column_of(const double *block, std::size_t count) {
-  ColumnVector out(static_cast<octave_idx_type>(count), 0.0);
-  if (block != nullptr && count != 0) std::memcpy(out.fortran_vec(), block, count * sizeof(double));
+  if (block == nullptr) return ColumnVector(static_cast<octave_idx_type>(count), 0.0);
+  ColumnVector out(static_cast<octave_idx_type>(count));
+  if (count != 0) std::memcpy(out.fortran_vec(), block, count * sizeof(double));
   return out;
 }
 

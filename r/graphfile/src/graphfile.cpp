@@ -6,13 +6,16 @@
 // memory), which R/graphfile.R raises as a condition of class
 // graphfile_error; a list that is no graph stops with a plain error naming
 // the column.
-#include <R_ext/Rdynload.h>
 #include <Rcpp.h>
+// After Rcpp.h, which brings the declarations these take.
+#include <R_ext/Altrep.h>
+#include <R_ext/Rdynload.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,19 +44,113 @@ SEXP failure(const std::vector<std::string> &reports) {
   return out;
 }
 
-// The names of a load as a character vector.  Each name's block is
-// released once it is copied, from the last name on, so that the load's
-// release (which stops at the first null name) still finds the names not
-// copied yet.
-SEXP names_of(char **names, std::size_t count) {
-  Rcpp::CharacterVector out(static_cast<R_xlen_t>(count));
-  if (names == nullptr) return out;
-  for (std::size_t i = count; i-- > 0;) {
-    SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
-                   Rf_mkCharLenCE(names[i], static_cast<int>(std::strlen(names[i])), CE_UTF8));
-    gfbind::release(names[i]);
-    names[i] = nullptr;
+// ---------------------------------------------------------------------------
+// A load's names, made R strings on first access
+// ---------------------------------------------------------------------------
+
+// The character vectors of a load's names are of this ALTREP class: they
+// hold the names the library handed out until R first looks into them, when
+// they become an ordinary character vector (and the names are released).
+// Made once, when R loads the package.
+R_altrep_class_t lazy_names_class;
+
+// The names, owned: released with the vector, or once R strings are made.
+struct NameBlocks {
+  std::vector<char *> names;
+  NameBlocks() = default;
+  NameBlocks(const NameBlocks &) = delete;
+  NameBlocks &operator=(const NameBlocks &) = delete;
+  ~NameBlocks() {
+    for (char *name : names) gfbind::release(name);
   }
+};
+
+NameBlocks *blocks_of(SEXP x) {
+  return static_cast<NameBlocks *>(R_ExternalPtrAddr(R_altrep_data1(x)));
+}
+
+void release_blocks(SEXP pointer) {
+  delete static_cast<NameBlocks *>(R_ExternalPtrAddr(pointer));
+  R_ClearExternalPtr(pointer);
+}
+
+// The ordinary character vector of `x`, made on first call.
+SEXP strings_of(SEXP x) {
+  SEXP strings = R_altrep_data2(x);
+  if (strings != R_NilValue) return strings;
+  const NameBlocks *blocks = blocks_of(x);
+  const auto count = static_cast<R_xlen_t>(blocks->names.size());
+  strings = PROTECT(Rf_allocVector(STRSXP, count));
+  for (R_xlen_t i = 0; i < count; ++i) {
+    const char *name = blocks->names[static_cast<std::size_t>(i)];
+    SET_STRING_ELT(strings, i, Rf_mkCharLenCE(name, static_cast<int>(std::strlen(name)), CE_UTF8));
+  }
+  R_set_altrep_data2(x, strings);
+  UNPROTECT(1);
+  release_blocks(R_altrep_data1(x));
+  return strings;
+}
+
+R_xlen_t lazy_length(SEXP x) {
+  const SEXP strings = R_altrep_data2(x);
+  return strings != R_NilValue ? XLENGTH(strings) : static_cast<R_xlen_t>(blocks_of(x)->names.size());
+}
+
+SEXP lazy_elt(SEXP x, R_xlen_t i) {
+  return STRING_ELT(strings_of(x), i);
+}
+
+void lazy_set_elt(SEXP x, R_xlen_t i, SEXP value) {
+  SET_STRING_ELT(strings_of(x), i, value);
+}
+
+void *lazy_dataptr(SEXP x, Rboolean) {
+  return DATAPTR(strings_of(x));
+}
+
+const void *lazy_dataptr_or_null(SEXP x) {
+  const SEXP strings = R_altrep_data2(x);
+  return strings != R_NilValue ? DATAPTR(strings) : nullptr;
+}
+
+SEXP lazy_duplicate(SEXP x, Rboolean) {
+  return Rf_duplicate(strings_of(x));
+}
+
+// Names are never NA.
+int lazy_no_na(SEXP) {
+  return 1;
+}
+
+Rboolean lazy_inspect(SEXP x, int, int, int, void (*)(SEXP, int, int, int)) {
+  Rprintf(" graphfile names (%s)\n", R_altrep_data2(x) != R_NilValue ? "as R strings" : "as loaded");
+  return TRUE;
+}
+
+void register_lazy_names(DllInfo *dll) {
+  lazy_names_class = R_make_altstring_class("graphfile_names", "graphfile", dll);
+  R_set_altrep_Length_method(lazy_names_class, lazy_length);
+  R_set_altrep_Duplicate_method(lazy_names_class, lazy_duplicate);
+  R_set_altrep_Inspect_method(lazy_names_class, lazy_inspect);
+  R_set_altvec_Dataptr_method(lazy_names_class, lazy_dataptr);
+  R_set_altvec_Dataptr_or_null_method(lazy_names_class, lazy_dataptr_or_null);
+  R_set_altstring_Elt_method(lazy_names_class, lazy_elt);
+  R_set_altstring_Set_elt_method(lazy_names_class, lazy_set_elt);
+  R_set_altstring_No_NA_method(lazy_names_class, lazy_no_na);
+}
+
+// The names of a load as a character vector that takes them over: the
+// load keeps its array but no name (its release stops at the first null
+// name).
+SEXP names_of(char **names, std::size_t count) {
+  auto blocks = std::make_unique<NameBlocks>();
+  if (names != nullptr) blocks->names.assign(names, names + count);
+  const SEXP pointer = PROTECT(R_MakeExternalPtr(blocks.get(), R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, release_blocks, TRUE);
+  blocks.release();
+  if (names != nullptr && count != 0) names[0] = nullptr;
+  const SEXP out = R_new_altrep(lazy_names_class, pointer, R_NilValue);
+  UNPROTECT(1);
   return out;
 }
 
@@ -63,18 +160,20 @@ SEXP names_of(char **names, std::size_t count) {
 // integers cannot hold (it is their NA).
 SEXP column_of(const int *block, std::size_t count) {
   if (block != nullptr && std::find(block, block + count, NA_INTEGER) != block + count) {
-    Rcpp::NumericVector out(static_cast<R_xlen_t>(count));
+    Rcpp::NumericVector out(Rcpp::no_init(static_cast<R_xlen_t>(count)));
     std::copy(block, block + count, REAL(out));
     return out;
   }
-  Rcpp::IntegerVector out(static_cast<R_xlen_t>(count));
-  if (block != nullptr && count != 0) std::memcpy(INTEGER(out), block, count * sizeof(int));
+  if (block == nullptr) return Rcpp::IntegerVector(static_cast<R_xlen_t>(count));
+  Rcpp::IntegerVector out(Rcpp::no_init(static_cast<R_xlen_t>(count)));
+  if (count != 0) std::memcpy(INTEGER(out), block, count * sizeof(int));
   return out;
 }
 
 SEXP column_of(const double *block, std::size_t count) {
-  Rcpp::NumericVector out(static_cast<R_xlen_t>(count));
-  if (block != nullptr && count != 0) std::memcpy(REAL(out), block, count * sizeof(double));
+  if (block == nullptr) return Rcpp::NumericVector(static_cast<R_xlen_t>(count));
+  Rcpp::NumericVector out(Rcpp::no_init(static_cast<R_xlen_t>(count)));
+  if (count != 0) std::memcpy(REAL(out), block, count * sizeof(double));
   return out;
 }
 
@@ -385,5 +484,6 @@ extern "C" void R_init_graphfile(DllInfo *dll) {
       {"graphfile_color_of_fill_call", reinterpret_cast<DL_FUNC>(&graphfile_color_of_fill), 1},
       {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, calls, nullptr, nullptr);
+  register_lazy_names(dll);
   R_useDynamicSymbols(dll, FALSE);
 }
