@@ -143,8 +143,11 @@ std::vector<std::string> names_in(const octave_scalar_map &s, const std::string 
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(c.numel()));
   for (octave_idx_type i = 0; i < c.numel(); ++i) {
-    if (c(i).rows() > 1) bad_struct(field + "{" + std::to_string(i + 1) + "} has more than one row");
+    const std::string where = field + "{" + std::to_string(i + 1) + "}";
+    if (c(i).rows() > 1) bad_struct(where + " has more than one row");
     out.push_back(c(i).string_value());
+    // The library takes a name as a C string: it would end at the NUL.
+    if (out.back().find('\0') != std::string::npos) bad_struct(where + " holds a NUL character");
   }
   return out;
 }
@@ -191,6 +194,7 @@ Graph graph_of(const octave_scalar_map &s) {
     const std::string field = field_of(a);
     if (!s.isfield(field)) {
       if (a.graph_field != nullptr) g.*a.graph_field = a.graph_fallback;
+      if (a.graph_text != nullptr) g.*a.graph_text = "graph";
       continue;
     }
     const octave_value v = s.getfield(field);
@@ -202,7 +206,6 @@ Graph graph_of(const octave_scalar_map &s) {
       g.*a.graph_field = integer_in(v.double_value(), field, -1);
     }
   }
-  if (!s.isfield("name")) g.name = "graph";
   for (const char *needed : {"node_name", "tail", "head"}) {
     if (!s.isfield(needed)) bad_struct(std::string("the field ") + needed + " is missing");
   }
