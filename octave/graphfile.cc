@@ -83,8 +83,9 @@ octave_value column_of(const double *block, std::size_t count) {
 Cell cell_of(char **names, std::size_t count) {
   Cell out(dim_vector(static_cast<octave_idx_type>(count), 1));
   if (names == nullptr) return out;
+  octave_value *data = out.fortran_vec();
   for (std::size_t i = count; i-- > 0;) {
-    out(static_cast<octave_idx_type>(i)) = octave_value(names[i]);
+    data[i] = octave_value(names[i]);
     gfbind::release(names[i]);
     names[i] = nullptr;
   }
