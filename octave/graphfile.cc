@@ -76,6 +76,17 @@ octave_value column_of(const double *block, std::size_t count) {
   return out;
 }
 
+// A name as an Octave string: its characters in an array of exactly their
+// size, made once (Octave's own string constructors grow an empty array to
+// the size, which makes and drops a second one).
+octave_value string_of(const char *name) {
+  const std::size_t size = std::strlen(name);
+  if (size == 0) return octave_value("");
+  charNDArray chars(dim_vector(1, static_cast<octave_idx_type>(size)));
+  std::memcpy(chars.fortran_vec(), name, size);
+  return octave_value(chars, '\'');
+}
+
 // The names of a load as a cell of strings.  Each name's block is released
 // once it is copied, from the last name on, so that Octave's strings take
 // the memory just given back and the load's release (which stops at the
@@ -85,7 +96,7 @@ Cell cell_of(char **names, std::size_t count) {
   if (names == nullptr) return out;
   octave_value *data = out.fortran_vec();
   for (std::size_t i = count; i-- > 0;) {
-    data[i] = octave_value(names[i]);
+    data[i] = string_of(names[i]);
     gfbind::release(names[i]);
     names[i] = nullptr;
   }
