@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "bindings/host.h"
@@ -139,6 +140,98 @@ void register_lazy_names(DllInfo *dll) {
   R_set_altstring_No_NA_method(lazy_names_class, lazy_no_na);
 }
 
+// ---------------------------------------------------------------------------
+// A load's arrays, adopted as R vectors
+// ---------------------------------------------------------------------------
+
+// The integer and double columns of a read are of these ALTREP classes:
+// each is the block the load handed out, without a copy, released with the
+// vector (as the Python package's NumPy arrays own theirs).  Made once,
+// when R loads the package.
+R_altrep_class_t adopted_ints_class;
+R_altrep_class_t adopted_reals_class;
+
+struct Adopted {
+  void *block = nullptr;
+  R_xlen_t count = 0;
+  Adopted() = default;
+  Adopted(const Adopted &) = delete;
+  Adopted &operator=(const Adopted &) = delete;
+  ~Adopted() {
+    if (block != nullptr) gfbind::release(block);
+  }
+};
+
+const Adopted *adopted_of(SEXP x) {
+  return static_cast<const Adopted *>(R_ExternalPtrAddr(R_altrep_data1(x)));
+}
+
+void release_adopted(SEXP pointer) {
+  delete static_cast<Adopted *>(R_ExternalPtrAddr(pointer));
+  R_ClearExternalPtr(pointer);
+}
+
+R_xlen_t adopted_length(SEXP x) {
+  return adopted_of(x)->count;
+}
+
+void *adopted_dataptr(SEXP x, Rboolean) {
+  return adopted_of(x)->block;
+}
+
+const void *adopted_dataptr_or_null(SEXP x) {
+  return adopted_of(x)->block;
+}
+
+template <class T>
+T adopted_elt(SEXP x, R_xlen_t i) {
+  return static_cast<const T *>(adopted_of(x)->block)[i];
+}
+
+template <class T>
+R_xlen_t adopted_region(SEXP x, R_xlen_t start, R_xlen_t size, T *out) {
+  const Adopted *a = adopted_of(x);
+  const R_xlen_t count = std::max<R_xlen_t>(0, std::min(size, a->count - start));
+  if (count > 0)
+    std::memcpy(out, static_cast<const T *>(a->block) + start, static_cast<std::size_t>(count) * sizeof(T));
+  return count;
+}
+
+Rboolean adopted_inspect(SEXP x, int, int, int, void (*)(SEXP, int, int, int)) {
+  Rprintf(" graphfile column of %ld, as loaded\n", static_cast<long>(adopted_of(x)->count));
+  return TRUE;
+}
+
+void register_adopted(DllInfo *dll) {
+  adopted_ints_class = R_make_altinteger_class("graphfile_ints", "graphfile", dll);
+  adopted_reals_class = R_make_altreal_class("graphfile_reals", "graphfile", dll);
+  for (const R_altrep_class_t c : {adopted_ints_class, adopted_reals_class}) {
+    R_set_altrep_Length_method(c, adopted_length);
+    R_set_altrep_Inspect_method(c, adopted_inspect);
+    R_set_altvec_Dataptr_method(c, adopted_dataptr);
+    R_set_altvec_Dataptr_or_null_method(c, adopted_dataptr_or_null);
+  }
+  R_set_altinteger_Elt_method(adopted_ints_class, adopted_elt<int>);
+  R_set_altinteger_Get_region_method(adopted_ints_class, adopted_region<int>);
+  R_set_altreal_Elt_method(adopted_reals_class, adopted_elt<double>);
+  R_set_altreal_Get_region_method(adopted_reals_class, adopted_region<double>);
+}
+
+// The array at `index` of a load's arrays as an R vector of `count`
+// elements that takes the block over.  The finalizer is in place before
+// the block is taken from the load, so the block is always someone's.
+SEXP adopted(gfclient::Loaded &loaded, std::size_t index, R_altrep_class_t c, std::size_t count) {
+  auto owned = std::make_unique<Adopted>();
+  owned->count = static_cast<R_xlen_t>(count);
+  const SEXP pointer = PROTECT(R_MakeExternalPtr(owned.get(), R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, release_adopted, TRUE);
+  Adopted *a = owned.release();
+  const SEXP out = PROTECT(R_new_altrep(c, pointer, R_NilValue));
+  a->block = loaded.take_array(index);
+  UNPROTECT(2);
+  return out;
+}
+
 // The names of a load as a character vector that takes them over: the
 // load keeps its array but no name (its release stops at the first null
 // name).
@@ -188,13 +281,28 @@ Rcpp::List frame(Rcpp::List columns, std::vector<std::string> names, std::size_t
 // The columns of a node or arc table: the vocabulary's entries that have a
 // value of their own (every one but fill), the arcs' ends first, each
 // straight from the block the load handed out.
+// A column of a read: the load's block adopted where it has one (an
+// integer one unless it holds -2147483648, which R's integers cannot hold:
+// that one is copied as double), else zeros.
+template <class T>
+SEXP column_of(gfclient::Loaded &loaded, std::vector<T> Graph::*field, std::size_t count) {
+  const T *block = gfbind::loaded_array(loaded, field);
+  if (block == nullptr || count == 0) return column_of(block, count);
+  if constexpr (std::is_same_v<T, int>) {
+    if (std::find(block, block + count, NA_INTEGER) != block + count) return column_of(block, count);
+    return adopted(loaded, gfbind::array_index(field), adopted_ints_class, count);
+  } else {
+    return adopted(loaded, gfbind::array_index(field), adopted_reals_class, count);
+  }
+}
+
 template <std::size_t N>
-Rcpp::List table_of(const gfclient::Loaded &loaded, const std::array<Attribute, N> &table, std::size_t rows) {
+Rcpp::List table_of(gfclient::Loaded &loaded, const std::array<Attribute, N> &table, std::size_t rows) {
   Rcpp::List columns;
   std::vector<std::string> names;
   if (table.front().domain == Domain::arc) {
-    columns.push_back(column_of(gfbind::loaded_array(loaded, &Graph::tail), rows));
-    columns.push_back(column_of(gfbind::loaded_array(loaded, &Graph::head), rows));
+    columns.push_back(column_of(loaded, &Graph::tail, rows));
+    columns.push_back(column_of(loaded, &Graph::head, rows));
     names = {"tail", "head"};
   }
   for (const Attribute &a : table) {
@@ -203,9 +311,9 @@ Rcpp::List table_of(const gfclient::Loaded &loaded, const std::array<Attribute, 
     if (a.texts != nullptr) {
       columns.push_back(names_of(gfbind::loaded_names(loaded, a.texts), rows));
     } else if (a.ints != nullptr) {
-      columns.push_back(column_of(gfbind::loaded_array(loaded, a.ints), rows));
+      columns.push_back(column_of(loaded, a.ints, rows));
     } else {
-      columns.push_back(column_of(gfbind::loaded_array(loaded, a.reals), rows));
+      columns.push_back(column_of(loaded, a.reals, rows));
     }
   }
   return frame(columns, names, rows);
@@ -485,5 +593,6 @@ extern "C" void R_init_graphfile(DllInfo *dll) {
       {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, calls, nullptr, nullptr);
   register_lazy_names(dll);
+  register_adopted(dll);
   R_useDynamicSymbols(dll, FALSE);
 }
