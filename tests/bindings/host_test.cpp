@@ -105,6 +105,23 @@ TEST(BindingsLoaded, EveryFieldsBlockIsTheFieldsValues) {
   EXPECT_EQ(seen, gfclient::array_count);
 }
 
+// A block taken by its place is the caller's: the load then holds none
+// there, and releases the others.
+TEST(BindingsLoaded, ATakenArrayIsTheCallersAlone) {
+  gfbind::Reports reports;
+  gfclient::Loaded loaded = gfclient::load(gfclient::Text(std::string(GRAPHFILE_SOURCE_DIR) + "/samples/transport"));
+  ASSERT_TRUE(reports.take().empty());
+  const std::size_t index = gfbind::array_index(&gfclient::Graph::arc_width);
+  const int *expected = gfbind::loaded_array(loaded, &gfclient::Graph::arc_width);
+  void *taken = loaded.take_array(index);
+  EXPECT_EQ(taken, expected);
+  EXPECT_EQ(loaded.arc_width, nullptr);
+  EXPECT_EQ(gfbind::loaded_array(loaded, &gfclient::Graph::arc_width), nullptr);
+  EXPECT_EQ(static_cast<const int *>(taken)[0], 2);
+  EXPECT_EQ(loaded.take_array(index), nullptr);
+  gfbind::release(taken);
+}
+
 TEST(BindingsValues, IntegersAndHowARefusalShowsANumber) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(gfbind::integer_of(-2147483648.0), -2147483647 - 1);
