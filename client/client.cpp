@@ -92,11 +92,36 @@ const std::array<ArrayField, array_count> &array_fields() {
   return fields;
 }
 
+namespace {
+
+// Calls f(slot) for each of the 23 array outputs of `o`, in the order of
+// array_fields().
+template <class Outputs, class F>
+void each_array_slot(Outputs &o, F &&f) {
+  f(o.node_name), f(o.node_type), f(o.node_x), f(o.node_y), f(o.node_color), f(o.node_diameter);
+  f(o.node_border), f(o.node_font_size), f(o.demand), f(o.arc_name), f(o.head), f(o.tail);
+  f(o.arc_color), f(o.arc_width), f(o.arc_hiwidth), f(o.arc_font_size), f(o.length), f(o.cost);
+  f(o.min_cap), f(o.max_cap), f(o.q_weight), f(o.q_origin), f(o.weight);
+}
+
+}  // namespace
+
 std::array<void *, array_count> arrays(const LoadOutputs &o) {
-  return {o.node_name,   o.node_type,      o.node_x,      o.node_y,        o.node_color, o.node_diameter,
-          o.node_border, o.node_font_size, o.demand,      o.arc_name,      o.head,       o.tail,
-          o.arc_color,   o.arc_width,      o.arc_hiwidth, o.arc_font_size, o.length,     o.cost,
-          o.min_cap,     o.max_cap,        o.q_weight,    o.q_origin,      o.weight};
+  std::array<void *, array_count> out{};
+  std::size_t i = 0;
+  each_array_slot(o, [&](auto *slot) { out[i++] = slot; });
+  return out;
+}
+
+void *Loaded::take_array(std::size_t index) {
+  void *taken = nullptr;
+  std::size_t i = 0;
+  each_array_slot(*this, [&](auto *&slot) {
+    if (i++ != index) return;
+    taken = slot;
+    slot = nullptr;
+  });
+  return taken;
 }
 
 namespace {

@@ -187,6 +187,10 @@ class Loaded : public LoadOutputs {
     return block;
   }
 
+  // take() of the array at `index` in arrays(): the block, or null (or
+  // the marker) as the field held it.
+  void *take_array(std::size_t index);
+
   // The outputs as a Graph: the first node_count_copy nodes and arc_count
   // arcs (none where an array holds no block).  A null name reads "(null)",
   // so that a missing one shows in a comparison.

@@ -70,9 +70,21 @@ octave_value column_of(const int *block, std::size_t count) {
 }
 
 octave_value column_of(const double *block, std::size_t count) {
-  ColumnVector out(static_cast<octave_idx_type>(count), 0.0);
-  if (block != nullptr && count != 0) std::memcpy(out.fortran_vec(), block, count * sizeof(double));
+  if (block == nullptr) return ColumnVector(static_cast<octave_idx_type>(count), 0.0);
+  ColumnVector out(static_cast<octave_idx_type>(count));
+  if (count != 0) std::memcpy(out.fortran_vec(), block, count * sizeof(double));
   return out;
+}
+
+// A name as an Octave string: its characters in an array of exactly their
+// size, made once (Octave's own string constructors grow an empty array to
+// the size, which makes and drops a second one).
+octave_value string_of(const char *name) {
+  const std::size_t size = std::strlen(name);
+  if (size == 0) return octave_value("");
+  charNDArray chars(dim_vector(1, static_cast<octave_idx_type>(size)));
+  std::memcpy(chars.fortran_vec(), name, size);
+  return octave_value(chars, '\'');
 }
 
 // The names of a load as a cell of strings.  Each name's block is released
@@ -82,8 +94,9 @@ octave_value column_of(const double *block, std::size_t count) {
 Cell cell_of(char **names, std::size_t count) {
   Cell out(dim_vector(static_cast<octave_idx_type>(count), 1));
   if (names == nullptr) return out;
+  octave_value *data = out.fortran_vec();
   for (std::size_t i = count; i-- > 0;) {
-    out(static_cast<octave_idx_type>(i)) = octave_value(names[i]);
+    data[i] = string_of(names[i]);
     gfbind::release(names[i]);
     names[i] = nullptr;
   }
@@ -142,8 +155,11 @@ std::vector<std::string> names_in(const octave_scalar_map &s, const std::string 
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(c.numel()));
   for (octave_idx_type i = 0; i < c.numel(); ++i) {
-    if (c(i).rows() > 1) bad_struct(field + "{" + std::to_string(i + 1) + "} has more than one row");
+    const std::string where = field + "{" + std::to_string(i + 1) + "}";
+    if (c(i).rows() > 1) bad_struct(where + " has more than one row");
     out.push_back(c(i).string_value());
+    // The library takes a name as a C string: it would end at the NUL.
+    if (out.back().find('\0') != std::string::npos) bad_struct(where + " holds a NUL character");
   }
   return out;
 }
@@ -190,6 +206,7 @@ Graph graph_of(const octave_scalar_map &s) {
     const std::string field = field_of(a);
     if (!s.isfield(field)) {
       if (a.graph_field != nullptr) g.*a.graph_field = a.graph_fallback;
+      if (a.graph_text != nullptr) g.*a.graph_text = "graph";
       continue;
     }
     const octave_value v = s.getfield(field);
@@ -201,7 +218,6 @@ Graph graph_of(const octave_scalar_map &s) {
       g.*a.graph_field = integer_in(v.double_value(), field, -1);
     }
   }
-  if (!s.isfield("name")) g.name = "graph";
   for (const char *needed : {"node_name", "tail", "head"}) {
     if (!s.isfield(needed)) bad_struct(std::string("the field ") + needed + " is missing");
   }

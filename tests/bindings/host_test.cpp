@@ -1,6 +1,7 @@
 // The Octave and R packages' host of the library: each report kept on the
 // calling thread, given back by one call and by no other, and its kind.
 #include "bindings/host.h"
+#include "bindings/loaded.h"
 #include "bindings/values.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "client/client.h"
+#include "formats/vocabulary.h"
 
 namespace {
 
@@ -62,6 +64,62 @@ TEST(BindingsHost, ReportsAreTheCallingThreadsAndTakenOnce) {
     const gfclient::Loaded again = gfclient::load(gfclient::Text(missing));
   }
   EXPECT_TRUE(gfbind::Reports().take().empty());
+}
+
+// Each field's block, found through the call layer's pairing, holds what
+// Loaded::graph() copies into that field; the scalars likewise.
+TEST(BindingsLoaded, EveryFieldsBlockIsTheFieldsValues) {
+  gfbind::Reports reports;
+  const gfclient::Loaded loaded =
+      gfclient::load(gfclient::Text(std::string(GRAPHFILE_SOURCE_DIR) + "/tests/bindings/data/odd"));
+  ASSERT_TRUE(reports.take().empty());
+  const gfclient::Graph g = loaded.graph();
+  const gfclient::Graph scalars = gfclient::scalars_of(loaded);
+  EXPECT_EQ(scalars.name, "odd");
+  EXPECT_TRUE(scalars.node_name.empty() && scalars.tail.empty());
+  for (const gfformats::Attribute &a : gfformats::graph_fields) EXPECT_EQ(scalars.*a.graph_field, g.*a.graph_field);
+  const auto same_ints = [&](std::vector<int> gfclient::Graph::*field, const char *what) {
+    const int *block = gfbind::loaded_array(loaded, field);
+    ASSERT_NE(block, nullptr) << what;
+    EXPECT_EQ(std::vector<int>(block, block + (g.*field).size()), g.*field) << what;
+  };
+  same_ints(&gfclient::Graph::tail, "tail");
+  same_ints(&gfclient::Graph::head, "head");
+  std::size_t seen = 2;
+  const auto check = [&](const gfformats::Attribute &a) {
+    if (a.ints != nullptr) same_ints(a.ints, a.name.data());
+    if (a.reals != nullptr) {
+      const double *block = gfbind::loaded_array(loaded, a.reals);
+      ASSERT_NE(block, nullptr) << a.name;
+      EXPECT_EQ(std::vector<double>(block, block + (g.*a.reals).size()), g.*a.reals) << a.name;
+    }
+    if (a.texts != nullptr) {
+      char **names = gfbind::loaded_names(loaded, a.texts);
+      ASSERT_NE(names, nullptr) << a.name;
+      for (std::size_t i = 0; i < (g.*a.texts).size(); ++i) EXPECT_EQ(names[i], (g.*a.texts)[i]) << a.name;
+    }
+    seen += a.derived ? 0 : 1;
+  };
+  for (const gfformats::Attribute &a : gfformats::node_attributes) check(a);
+  for (const gfformats::Attribute &a : gfformats::arc_attributes) check(a);
+  EXPECT_EQ(seen, gfclient::array_count);
+}
+
+// A block taken by its place is the caller's: the load then holds none
+// there, and releases the others.
+TEST(BindingsLoaded, ATakenArrayIsTheCallersAlone) {
+  gfbind::Reports reports;
+  gfclient::Loaded loaded = gfclient::load(gfclient::Text(std::string(GRAPHFILE_SOURCE_DIR) + "/samples/transport"));
+  ASSERT_TRUE(reports.take().empty());
+  const std::size_t index = gfbind::array_index(&gfclient::Graph::arc_width);
+  const int *expected = gfbind::loaded_array(loaded, &gfclient::Graph::arc_width);
+  void *taken = loaded.take_array(index);
+  EXPECT_EQ(taken, expected);
+  EXPECT_EQ(loaded.arc_width, nullptr);
+  EXPECT_EQ(gfbind::loaded_array(loaded, &gfclient::Graph::arc_width), nullptr);
+  EXPECT_EQ(static_cast<const int *>(taken)[0], 2);
+  EXPECT_EQ(loaded.take_array(index), nullptr);
+  gfbind::release(taken);
 }
 
 TEST(BindingsValues, IntegersAndHowARefusalShowsANumber) {

@@ -152,6 +152,8 @@
 %!   @(g) rmfield (g, "node_name"), "the field node_name is missing"
 %!   @(g) setfield (g, "node_name", {"a", 2}), "node_name must be a cell array of strings"
 %!   @(g) setfield (g, "node_x", [1; 2]), "node_x has 2 elements, not 8 (one per node)"
+%!   @(g) setfield (g, "arc_name", [g.arc_name(1:2); {["a" char(0) "b"]}; g.arc_name(4:end)]), "arc_name{3} holds a NUL character"
+%!   @(g) setfield (g, "node_name", [g.node_name(1:7); {["x"; "y"]}]), "node_name{8} has more than one row"
 %!   @(g) setfield (g, "arc_width", 1.5 * ones (12, 1)), "arc_width(1) is 1.5, not a 32-bit integer"
 %!   @(g) setfield (g, "head", {1}), "head must be a real numeric array"
 %!   @(g) setfield (g, "arc_cost", complex (ones (12, 1), 1)), "arc_cost must be a real numeric array"

@@ -6,15 +6,19 @@
 // memory), which R/graphfile.R raises as a condition of class
 // graphfile_error; a list that is no graph stops with a plain error naming
 // the column.
-#include <R_ext/Rdynload.h>
 #include <Rcpp.h>
+// After Rcpp.h, which brings the declarations these take.
+#include <R_ext/Altrep.h>
+#include <R_ext/Rdynload.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "bindings/host.h"
@@ -41,19 +45,205 @@ SEXP failure(const std::vector<std::string> &reports) {
   return out;
 }
 
-// The names of a load as a character vector.  Each name's block is
-// released once it is copied, from the last name on, so that the load's
-// release (which stops at the first null name) still finds the names not
-// copied yet.
-SEXP names_of(char **names, std::size_t count) {
-  Rcpp::CharacterVector out(static_cast<R_xlen_t>(count));
-  if (names == nullptr) return out;
-  for (std::size_t i = count; i-- > 0;) {
-    SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
-                   Rf_mkCharLenCE(names[i], static_cast<int>(std::strlen(names[i])), CE_UTF8));
-    gfbind::release(names[i]);
-    names[i] = nullptr;
+// ---------------------------------------------------------------------------
+// A load's names, made R strings on first access
+// ---------------------------------------------------------------------------
+
+// The character vectors of a load's names are of this ALTREP class: they
+// hold the names the library handed out until R first looks into them, when
+// they become an ordinary character vector (and the names are released).
+// Made once, when R loads the package.
+R_altrep_class_t lazy_names_class;
+
+// The names, owned: released with the vector, or once R strings are made.
+struct NameBlocks {
+  std::vector<char *> names;
+  NameBlocks() = default;
+  NameBlocks(const NameBlocks &) = delete;
+  NameBlocks &operator=(const NameBlocks &) = delete;
+  ~NameBlocks() {
+    for (char *name : names) gfbind::release(name);
   }
+};
+
+NameBlocks *blocks_of(SEXP x) {
+  return static_cast<NameBlocks *>(R_ExternalPtrAddr(R_altrep_data1(x)));
+}
+
+void release_blocks(SEXP pointer) {
+  delete static_cast<NameBlocks *>(R_ExternalPtrAddr(pointer));
+  R_ClearExternalPtr(pointer);
+}
+
+// The ordinary character vector of `x`, made on first call.
+SEXP strings_of(SEXP x) {
+  SEXP strings = R_altrep_data2(x);
+  if (strings != R_NilValue) return strings;
+  const NameBlocks *blocks = blocks_of(x);
+  const auto count = static_cast<R_xlen_t>(blocks->names.size());
+  strings = PROTECT(Rf_allocVector(STRSXP, count));
+  for (R_xlen_t i = 0; i < count; ++i) {
+    const char *name = blocks->names[static_cast<std::size_t>(i)];
+    SET_STRING_ELT(strings, i, Rf_mkCharLenCE(name, static_cast<int>(std::strlen(name)), CE_UTF8));
+  }
+  R_set_altrep_data2(x, strings);
+  UNPROTECT(1);
+  release_blocks(R_altrep_data1(x));
+  return strings;
+}
+
+R_xlen_t lazy_length(SEXP x) {
+  const SEXP strings = R_altrep_data2(x);
+  return strings != R_NilValue ? XLENGTH(strings) : static_cast<R_xlen_t>(blocks_of(x)->names.size());
+}
+
+SEXP lazy_elt(SEXP x, R_xlen_t i) {
+  return STRING_ELT(strings_of(x), i);
+}
+
+void lazy_set_elt(SEXP x, R_xlen_t i, SEXP value) {
+  SET_STRING_ELT(strings_of(x), i, value);
+}
+
+void *lazy_dataptr(SEXP x, Rboolean) {
+  return DATAPTR(strings_of(x));
+}
+
+const void *lazy_dataptr_or_null(SEXP x) {
+  const SEXP strings = R_altrep_data2(x);
+  return strings != R_NilValue ? DATAPTR(strings) : nullptr;
+}
+
+SEXP lazy_duplicate(SEXP x, Rboolean) {
+  return Rf_duplicate(strings_of(x));
+}
+
+// Names are never NA.
+int lazy_no_na(SEXP) {
+  return 1;
+}
+
+Rboolean lazy_inspect(SEXP x, int, int, int, void (*)(SEXP, int, int, int)) {
+  Rprintf(" graphfile names (%s)\n", R_altrep_data2(x) != R_NilValue ? "as R strings" : "as loaded");
+  return TRUE;
+}
+
+void register_lazy_names(DllInfo *dll) {
+  lazy_names_class = R_make_altstring_class("graphfile_names", "graphfile", dll);
+  R_set_altrep_Length_method(lazy_names_class, lazy_length);
+  R_set_altrep_Duplicate_method(lazy_names_class, lazy_duplicate);
+  R_set_altrep_Inspect_method(lazy_names_class, lazy_inspect);
+  R_set_altvec_Dataptr_method(lazy_names_class, lazy_dataptr);
+  R_set_altvec_Dataptr_or_null_method(lazy_names_class, lazy_dataptr_or_null);
+  R_set_altstring_Elt_method(lazy_names_class, lazy_elt);
+  R_set_altstring_Set_elt_method(lazy_names_class, lazy_set_elt);
+  R_set_altstring_No_NA_method(lazy_names_class, lazy_no_na);
+}
+
+// ---------------------------------------------------------------------------
+// A load's arrays, adopted as R vectors
+// ---------------------------------------------------------------------------
+
+// The integer and double columns of a read are of these ALTREP classes:
+// each is the block the load handed out, without a copy, released with the
+// vector (as the Python package's NumPy arrays own theirs).  Made once,
+// when R loads the package.
+R_altrep_class_t adopted_ints_class;
+R_altrep_class_t adopted_reals_class;
+
+struct Adopted {
+  void *block = nullptr;
+  R_xlen_t count = 0;
+  Adopted() = default;
+  Adopted(const Adopted &) = delete;
+  Adopted &operator=(const Adopted &) = delete;
+  ~Adopted() {
+    if (block != nullptr) gfbind::release(block);
+  }
+};
+
+const Adopted *adopted_of(SEXP x) {
+  return static_cast<const Adopted *>(R_ExternalPtrAddr(R_altrep_data1(x)));
+}
+
+void release_adopted(SEXP pointer) {
+  delete static_cast<Adopted *>(R_ExternalPtrAddr(pointer));
+  R_ClearExternalPtr(pointer);
+}
+
+R_xlen_t adopted_length(SEXP x) {
+  return adopted_of(x)->count;
+}
+
+void *adopted_dataptr(SEXP x, Rboolean) {
+  return adopted_of(x)->block;
+}
+
+const void *adopted_dataptr_or_null(SEXP x) {
+  return adopted_of(x)->block;
+}
+
+template <class T>
+T adopted_elt(SEXP x, R_xlen_t i) {
+  return static_cast<const T *>(adopted_of(x)->block)[i];
+}
+
+template <class T>
+R_xlen_t adopted_region(SEXP x, R_xlen_t start, R_xlen_t size, T *out) {
+  const Adopted *a = adopted_of(x);
+  const R_xlen_t count = std::max<R_xlen_t>(0, std::min(size, a->count - start));
+  if (count > 0)
+    std::memcpy(out, static_cast<const T *>(a->block) + start, static_cast<std::size_t>(count) * sizeof(T));
+  return count;
+}
+
+Rboolean adopted_inspect(SEXP x, int, int, int, void (*)(SEXP, int, int, int)) {
+  Rprintf(" graphfile column of %ld, as loaded\n", static_cast<long>(adopted_of(x)->count));
+  return TRUE;
+}
+
+void register_adopted(DllInfo *dll) {
+  adopted_ints_class = R_make_altinteger_class("graphfile_ints", "graphfile", dll);
+  adopted_reals_class = R_make_altreal_class("graphfile_reals", "graphfile", dll);
+  for (const R_altrep_class_t c : {adopted_ints_class, adopted_reals_class}) {
+    R_set_altrep_Length_method(c, adopted_length);
+    R_set_altrep_Inspect_method(c, adopted_inspect);
+    R_set_altvec_Dataptr_method(c, adopted_dataptr);
+    R_set_altvec_Dataptr_or_null_method(c, adopted_dataptr_or_null);
+  }
+  R_set_altinteger_Elt_method(adopted_ints_class, adopted_elt<int>);
+  R_set_altinteger_Get_region_method(adopted_ints_class, adopted_region<int>);
+  R_set_altreal_Elt_method(adopted_reals_class, adopted_elt<double>);
+  R_set_altreal_Get_region_method(adopted_reals_class, adopted_region<double>);
+}
+
+// The array at `index` of a load's arrays as an R vector of `count`
+// elements that takes the block over.  The finalizer is in place before
+// the block is taken from the load, so the block is always someone's.
+SEXP adopted(gfclient::Loaded &loaded, std::size_t index, R_altrep_class_t c, std::size_t count) {
+  auto owned = std::make_unique<Adopted>();
+  owned->count = static_cast<R_xlen_t>(count);
+  const SEXP pointer = PROTECT(R_MakeExternalPtr(owned.get(), R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, release_adopted, TRUE);
+  Adopted *a = owned.release();
+  const SEXP out = PROTECT(R_new_altrep(c, pointer, R_NilValue));
+  a->block = loaded.take_array(index);
+  UNPROTECT(2);
+  return out;
+}
+
+// The names of a load as a character vector that takes them over: the
+// load keeps its array but no name (its release stops at the first null
+// name).
+SEXP names_of(char **names, std::size_t count) {
+  auto blocks = std::make_unique<NameBlocks>();
+  if (names != nullptr) blocks->names.assign(names, names + count);
+  const SEXP pointer = PROTECT(R_MakeExternalPtr(blocks.get(), R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, release_blocks, TRUE);
+  blocks.release();
+  if (names != nullptr && count != 0) names[0] = nullptr;
+  const SEXP out = R_new_altrep(lazy_names_class, pointer, R_NilValue);
+  UNPROTECT(1);
   return out;
 }
 
@@ -63,18 +253,20 @@ SEXP names_of(char **names, std::size_t count) {
 // integers cannot hold (it is their NA).
 SEXP column_of(const int *block, std::size_t count) {
   if (block != nullptr && std::find(block, block + count, NA_INTEGER) != block + count) {
-    Rcpp::NumericVector out(static_cast<R_xlen_t>(count));
+    Rcpp::NumericVector out(Rcpp::no_init(static_cast<R_xlen_t>(count)));
     std::copy(block, block + count, REAL(out));
     return out;
   }
-  Rcpp::IntegerVector out(static_cast<R_xlen_t>(count));
-  if (block != nullptr && count != 0) std::memcpy(INTEGER(out), block, count * sizeof(int));
+  if (block == nullptr) return Rcpp::IntegerVector(static_cast<R_xlen_t>(count));
+  Rcpp::IntegerVector out(Rcpp::no_init(static_cast<R_xlen_t>(count)));
+  if (count != 0) std::memcpy(INTEGER(out), block, count * sizeof(int));
   return out;
 }
 
 SEXP column_of(const double *block, std::size_t count) {
-  Rcpp::NumericVector out(static_cast<R_xlen_t>(count));
-  if (block != nullptr && count != 0) std::memcpy(REAL(out), block, count * sizeof(double));
+  if (block == nullptr) return Rcpp::NumericVector(static_cast<R_xlen_t>(count));
+  Rcpp::NumericVector out(Rcpp::no_init(static_cast<R_xlen_t>(count)));
+  if (count != 0) std::memcpy(REAL(out), block, count * sizeof(double));
   return out;
 }
 
@@ -89,13 +281,28 @@ Rcpp::List frame(Rcpp::List columns, std::vector<std::string> names, std::size_t
 // The columns of a node or arc table: the vocabulary's entries that have a
 // value of their own (every one but fill), the arcs' ends first, each
 // straight from the block the load handed out.
+// A column of a read: the load's block adopted where it has one (an
+// integer one unless it holds -2147483648, which R's integers cannot hold:
+// that one is copied as double), else zeros.
+template <class T>
+SEXP column_of(gfclient::Loaded &loaded, std::vector<T> Graph::*field, std::size_t count) {
+  const T *block = gfbind::loaded_array(loaded, field);
+  if (block == nullptr || count == 0) return column_of(block, count);
+  if constexpr (std::is_same_v<T, int>) {
+    if (std::find(block, block + count, NA_INTEGER) != block + count) return column_of(block, count);
+    return adopted(loaded, gfbind::array_index(field), adopted_ints_class, count);
+  } else {
+    return adopted(loaded, gfbind::array_index(field), adopted_reals_class, count);
+  }
+}
+
 template <std::size_t N>
-Rcpp::List table_of(const gfclient::Loaded &loaded, const std::array<Attribute, N> &table, std::size_t rows) {
+Rcpp::List table_of(gfclient::Loaded &loaded, const std::array<Attribute, N> &table, std::size_t rows) {
   Rcpp::List columns;
   std::vector<std::string> names;
   if (table.front().domain == Domain::arc) {
-    columns.push_back(column_of(gfbind::loaded_array(loaded, &Graph::tail), rows));
-    columns.push_back(column_of(gfbind::loaded_array(loaded, &Graph::head), rows));
+    columns.push_back(column_of(loaded, &Graph::tail, rows));
+    columns.push_back(column_of(loaded, &Graph::head, rows));
     names = {"tail", "head"};
   }
   for (const Attribute &a : table) {
@@ -104,9 +311,9 @@ Rcpp::List table_of(const gfclient::Loaded &loaded, const std::array<Attribute, 
     if (a.texts != nullptr) {
       columns.push_back(names_of(gfbind::loaded_names(loaded, a.texts), rows));
     } else if (a.ints != nullptr) {
-      columns.push_back(column_of(gfbind::loaded_array(loaded, a.ints), rows));
+      columns.push_back(column_of(loaded, a.ints, rows));
     } else {
-      columns.push_back(column_of(gfbind::loaded_array(loaded, a.reals), rows));
+      columns.push_back(column_of(loaded, a.reals, rows));
     }
   }
   return frame(columns, names, rows);
@@ -385,5 +592,7 @@ extern "C" void R_init_graphfile(DllInfo *dll) {
       {"graphfile_color_of_fill_call", reinterpret_cast<DL_FUNC>(&graphfile_color_of_fill), 1},
       {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, calls, nullptr, nullptr);
+  register_lazy_names(dll);
+  register_adopted(dll);
   R_useDynamicSymbols(dll, FALSE);
 }

@@ -145,3 +145,34 @@ test_that("a graph made in igraph takes names, colours from fill and the default
   igraph::V(g)$fill[2] <- "yellow"
   expect_error(from_igraph(g), "a vertex's fill yellow is no colour \"#rrggbb\"", fixed = TRUE)
 })
+
+test_that("names and columns a read leaves in the library's blocks behave as any vector", {
+  needs_build()
+  path <- source_path("samples", "transport")
+  x <- read_graphfile(path)
+  y <- x
+  y$nodes$name[1] <- "changed"
+  y$nodes$x[2] <- 5L
+  y$arcs$cost[12] <- 0.25
+  expect_identical(x$nodes$name[1], "mill_north")
+  expect_identical(y$nodes$name[1:2], c("changed", "mill_south"))
+  expect_identical(x$nodes$x[1:3], c(80L, 80L, 320L))
+  expect_identical(y$nodes$x[1:3], c(80L, 5L, 320L))
+  expect_identical(x$arcs$cost[11:12], c(3, 4))
+  expect_identical(y$arcs$cost[11:12], c(3, 0.25))
+  expect_identical(sum(x$arcs$tail), 39L)
+  expect_identical(rev(x$arcs$head)[1:2], c(8L, 8L))
+  z <- read_graphfile(path)
+  z$arcs$weight[1] <- 9
+  expect_identical(z$arcs$weight[1:2], c(9, 1))
+  expect_identical(rev(rev(x$arcs$name)), read_graphfile(path)$arcs$name)
+  expect_identical(length(read_graphfile(path)$arcs$name), 12L)
+  saved <- work_path("x.rds")
+  saveRDS(read_graphfile(path), saved)
+  expect_identical(readRDS(saved), x)
+  write_graphfile(read_graphfile(path), work_path("lazy"))
+  expect_identical(bytes_of(work_path("lazy.graph")), bytes_of(source_path("samples", "transport.graph")))
+  for (i in 1:20) read_graphfile(path)
+  invisible(gc())
+  expect_identical(sort(x$nodes$name)[1], "depot_east")
+})
