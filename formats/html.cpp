@@ -17,7 +17,6 @@
 
 #include "client/printf.h"
 #include "formats/formats.h"
-#include "formats/writing.h"
 #include "formats/html_page.h"
 #include "formats/messages.h"
 #include "formats/palette.h"

@@ -29,8 +29,8 @@
 #include "formats/vocabulary.h"
 #include "python/columns.h"
 #include "python/host.h"
-#include "runtime/save_target.h"
 #include "python/html.h"
+#include "runtime/save_target.h"
 
 namespace py = pybind11;
 

@@ -507,8 +507,8 @@ int run_convert(const Arguments &args) {
   const std::string to = chosen_format(args, "to", out, "graph");
   Progress progress(quiet(args), "convert " + shown_path(in));
   if (from == "graph") {
-    const gfprog::Graph g = input && in == "-" ? load_graph(*input, in, max_size(args))
-                                               : load_graph(in, max_size(args), &progress);
+    const gfprog::Graph g =
+        input && in == "-" ? load_graph(*input, in, max_size(args)) : load_graph(in, max_size(args), &progress);
     if (to == "graph") {
       save_graph(g, out, &progress);
       progress.finish();

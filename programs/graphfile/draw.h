@@ -5,8 +5,8 @@
 #define GRAPHFILE_PROGRAMS_GRAPHFILE_DRAW_H
 
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/format.h"

@@ -277,16 +277,16 @@ TEST_F(LoadFailures, AFileThatCannotBeOpenedSetsTheGraphNameAndNothingElse) {
     long fail_wide;  // the wide conversion to fail, or 0
   };
   const Case cases[] = {
-      {"no such file", (dir_ / "nothere").string(), "nothere", 0},
-      {"no such directory", (dir_ / "nodir" / "g.graph").string(), "g", 0},
-      {"a directory named x.graph", (dir_ / "x").string(), "x", 0},
-      {"the same, named in full", (dir_ / "x.graph").string(), "x", 0},
+    {"no such file", (dir_ / "nothere").string(), "nothere", 0},
+    {"no such directory", (dir_ / "nodir" / "g.graph").string(), "g", 0},
+    {"a directory named x.graph", (dir_ / "x").string(), "x", 0},
+    {"the same, named in full", (dir_ / "x.graph").string(), "x", 0},
 #if !defined(_WIN32)  // where a narrow path is the ANSI code page's, it is made valid
-      // The host's conversion refuses bytes that are not UTF-8.
-      {"a name the host cannot convert", (dir_ / "bad\xff").string(), "bad\xff", 0},
+    // The host's conversion refuses bytes that are not UTF-8.
+    {"a name the host cannot convert", (dir_ / "bad\xff").string(), "bad\xff", 0},
 #endif
-      {"conversion of the name fails", (dir_ / "g").string(), "g", 1},
-      {"conversion of the mode fails", (dir_ / "g").string(), "g", 2},
+    {"conversion of the name fails", (dir_ / "g").string(), "g", 1},
+    {"conversion of the mode fails", (dir_ / "g").string(), "g", 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -119,7 +119,7 @@ void LoadCall::check_ownership() {
   if (graph_name != nullptr && !untouched(graph_name)) {
     EXPECT_EQ(live.count(graph_name), 0u) << "graph_name must not come from the host heap";
     for (const auto &e : events) EXPECT_NE(e.block, graph_name) << "graph_name must not come from the host heap";
-    // Asks malloc itself about the block (the sanitizers check the pointer).
+      // Asks malloc itself about the block (the sanitizers check the pointer).
 #if defined(_WIN32)
     EXPECT_GE(::_msize(graph_name), std::strlen(graph_name) + 1);
 #else

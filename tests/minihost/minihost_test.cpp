@@ -573,16 +573,15 @@ TEST(MinihostRecorder, LogsEveryHeapEventWithItsUnits) {
   MyHeapFree(empty, "saveg", 41);
 
   const std::vector<HeapEvent> &events = recorder.events();
-  EXPECT_EQ(describe(events), (std::vector<std::string>{
-                                  "alloc files:10 size 16 of files",
-                                  "alloc to_wide_string:0 size " + std::to_string(3 * sizeof(wchar_t)) +
-                                      " of to_wide_string",
-                                  "alloc saveg:12 size 0 of saveg",
-                                  "free loadg:30 size " + std::to_string(3 * sizeof(wchar_t)) +
-                                      " of to_wide_string",
-                                  "free saveg:40 size 16 of files",
-                                  "free saveg:41 size 0 of saveg",
-                              }));
+  EXPECT_EQ(describe(events),
+            (std::vector<std::string>{
+                "alloc files:10 size 16 of files",
+                "alloc to_wide_string:0 size " + std::to_string(3 * sizeof(wchar_t)) + " of to_wide_string",
+                "alloc saveg:12 size 0 of saveg",
+                "free loadg:30 size " + std::to_string(3 * sizeof(wchar_t)) + " of to_wide_string",
+                "free saveg:40 size 16 of files",
+                "free saveg:41 size 0 of saveg",
+            }));
   ASSERT_EQ(events.size(), 6u);
   EXPECT_EQ(events[0].block, names);
   EXPECT_EQ(events[1].block, wide);

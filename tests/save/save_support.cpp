@@ -337,7 +337,9 @@ bool become_nobody() {
 }
 
 Umask::Umask(unsigned mask) : previous_(::umask(static_cast<mode_t>(mask))) {}
-Umask::~Umask() { ::umask(static_cast<mode_t>(previous_)); }
+Umask::~Umask() {
+  ::umask(static_cast<mode_t>(previous_));
+}
 #endif
 
 }  // namespace savetest

@@ -200,13 +200,29 @@ TEST_F(SaveText, RealsAreWrittenAsPrintfWritesThem) {
   // the exponent, the ends of the range, signed zero and values that are
   // not finite.
   const std::vector<double> values = {
-      1.0 / 3,        2.0 / 3,          1234567.5,       1234568.5,     9999999.5,    0.125,
-      -0.0,           5e-324,           DBL_MIN,         DBL_MAX,       -DBL_MAX,     1e100,
-      1e-100,         123456789012.0,   -2.5e-7,         0.1,           1e21,         9.9999996e-5,
-      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-      std::numeric_limits<double>::quiet_NaN(),
+    1.0 / 3,
+    2.0 / 3,
+    1234567.5,
+    1234568.5,
+    9999999.5,
+    0.125,
+    -0.0,
+    5e-324,
+    DBL_MIN,
+    DBL_MAX,
+    -DBL_MAX,
+    1e100,
+    1e-100,
+    123456789012.0,
+    -2.5e-7,
+    0.1,
+    1e21,
+    9.9999996e-5,
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(),
+    std::numeric_limits<double>::quiet_NaN(),
 #if !defined(_WIN32)  // the reference's printf writes a negative NaN as "nan" there
-      -std::numeric_limits<double>::quiet_NaN()
+    -std::numeric_limits<double>::quiet_NaN()
 #endif
   };
   gfclient::Graph g;
