@@ -57,18 +57,19 @@ as_igraph <- function(x) {
   need_igraph()
   if (inherits(x, "igraph")) return(x)
   vocabulary <- graphfile_vocabulary()
-  # Vertices and edges added with their attributes at once: setting the
-  # attributes of a graph already made is several times slower.
-  # No vertex or edge added, igraph keeps no attribute: they are set apart.
+  # The graph's attributes first, on the empty graph (set later, they copy
+  # every vertex and edge attribute), then the vertices and the edges with
+  # theirs at once (setting them on a graph already made is several times
+  # slower). No vertex or edge added, igraph keeps no attribute: they are
+  # set apart then.
   g <- igraph::make_empty_graph(0, directed = x$graph_type != 0)
+  igraph::graph_attr(g) <- x[vocabulary$graph$name]
   node_attributes <- with_fill(x$nodes, vocabulary$node)
   arc_attributes <- with_fill(x$arcs, vocabulary$arc)
   g <- igraph::add_vertices(g, nrow(x$nodes), attr = node_attributes)
   if (nrow(x$nodes) == 0) igraph::vertex_attr(g) <- node_attributes
   g <- igraph::add_edges(g, rbind(x$arcs$tail, x$arcs$head), attr = arc_attributes)
   if (nrow(x$arcs) == 0) igraph::edge_attr(g) <- arc_attributes
-  graph <- x[vocabulary$graph$name]
-  igraph::graph_attr(g) <- graph
   g
 }
 

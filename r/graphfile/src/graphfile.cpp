@@ -550,18 +550,28 @@ RcppExport SEXP graphfile_vocabulary() {
   END_RCPP
 }
 
-// The palette's "#rrggbb" of each colour number.
+// The palette's "#rrggbb" of each colour number.  The palette's few R
+// strings are made once a call, not once an element.
 RcppExport SEXP graphfile_fill(SEXP colors) {
   BEGIN_RCPP
   const Rcpp::IntegerVector numbers(colors);
   Rcpp::CharacterVector out(numbers.size());
+  std::vector<std::pair<const char *, SEXP>> made;  // by the palette entry's text
+  Rcpp::List keep;                                  // what protects them
   for (R_xlen_t i = 0; i < numbers.size(); ++i) {
     if (numbers[i] == NA_INTEGER) {
-      out[i] = NA_STRING;
-    } else {
-      const std::string_view rgb = gfformats::fill_of(numbers[i]);
-      SET_STRING_ELT(out, i, Rf_mkCharLen(rgb.data(), static_cast<int>(rgb.size())));
+      SET_STRING_ELT(out, i, NA_STRING);
+      continue;
     }
+    const std::string_view rgb = gfformats::fill_of(numbers[i]);
+    auto found = std::find_if(made.begin(), made.end(), [&](const auto &m) { return m.first == rgb.data(); });
+    if (found == made.end()) {
+      const SEXP text = Rf_mkCharLen(rgb.data(), static_cast<int>(rgb.size()));
+      keep.push_back(Rf_ScalarString(text));
+      made.emplace_back(rgb.data(), text);
+      found = made.end() - 1;
+    }
+    SET_STRING_ELT(out, i, found->second);
   }
   return out;
   END_RCPP
