@@ -22,6 +22,11 @@
 #include "graphfile.h"
 #include "minihost.h"
 
+#if defined(_WIN32)
+// MinGW's own strtod (C99: hexadecimal reals).
+extern "C" double __mingw_strtod(const char *text, char **stop);
+#endif
+
 namespace fuzzcheck {
 namespace {
 
@@ -51,7 +56,7 @@ void write_bytes(const fs::path &file, const std::uint8_t *data, std::size_t siz
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
   if (!out) {
-    std::fprintf(stderr, "fuzz checks: cannot write %s\n", file.c_str());
+    std::fprintf(stderr, "fuzz checks: cannot write %s\n", file.string().c_str());
     std::abort();
   }
 }
@@ -287,11 +292,7 @@ std::vector<std::string> fields_of(std::string_view line) {
 // where a number stands, cannot load unnoticed.
 class NumberFields {
  public:
-  NumberFields(std::string_view text, Findings &findings)
-      : lines_(lines_of(text)),
-        findings_(findings),
-        c_locale_(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {}
-  ~NumberFields() { ::freelocale(c_locale_); }
+  NumberFields(std::string_view text, Findings &findings) : lines_(lines_of(text)), findings_(findings) {}
   NumberFields(const NumberFields &) = delete;
   NumberFields &operator=(const NumberFields &) = delete;
 
@@ -367,7 +368,7 @@ class NumberFields {
       return;
     }
     char *end = nullptr;
-    const double want = ::strtod_l(text->c_str(), &end, c_locale_);
+    const double want = c_strtod(text->c_str(), &end);
     if (end != text->c_str() + text->size()) {
       flaw(number, "field " + shown(*text) + " is not wholly a real, yet the file loaded");
       return;
@@ -381,9 +382,28 @@ class NumberFields {
     if (++count_ <= 10) findings_.push_back("load: line " + std::to_string(number) + ": " + what);
   }
 
+  // strtod in the C locale, whatever the process's.
+  static double c_strtod(const char *text, char **end) {
+#if defined(_WIN32)
+    // MinGW's, which reads hexadecimal reals (msvcrt's does not), with a C
+    // locale of this thread's own for the call.
+    const int per_thread = ::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    const double value = ::__mingw_strtod(text, end);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ::_configthreadlocale(per_thread);
+    return value;
+#else
+    const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const double value = ::strtod_l(text, end, c);
+    ::freelocale(c);
+    return value;
+#endif
+  }
+
   std::vector<std::string_view> lines_;
   Findings &findings_;
-  locale_t c_locale_;
   long long cached_ = 0;
   std::vector<std::string> fields_;
   int count_ = 0;
@@ -862,19 +882,25 @@ class ThreadSetting {
  public:
   explicit ThreadSetting(const char *value) {
     if (const char *old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
+    set(value);
   }
-  ~ThreadSetting() {
-    if (old_) {
-      ::setenv(name, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
+  ~ThreadSetting() { set(old_ ? old_->c_str() : nullptr); }
   ThreadSetting(const ThreadSetting &) = delete;
   ThreadSetting &operator=(const ThreadSetting &) = delete;
 
  private:
+  static void set(const char *value) {
+#if defined(_WIN32)
+    ::_putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+#endif
+  }
+
   static constexpr const char *name = "GRAPHFILE_THREADS";
   std::optional<std::string> old_;
 };
