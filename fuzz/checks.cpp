@@ -292,7 +292,17 @@ std::vector<std::string> fields_of(std::string_view line) {
 // where a number stands, cannot load unnoticed.
 class NumberFields {
  public:
+#if defined(_WIN32)
   NumberFields(std::string_view text, Findings &findings) : lines_(lines_of(text)), findings_(findings) {}
+#else
+  NumberFields(std::string_view text, Findings &findings)
+      : lines_(lines_of(text)),
+        findings_(findings),
+        c_locale_(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {}
+  ~NumberFields() {
+    ::freelocale(c_locale_);
+  }
+#endif
   NumberFields(const NumberFields &) = delete;
   NumberFields &operator=(const NumberFields &) = delete;
 
@@ -383,7 +393,7 @@ class NumberFields {
   }
 
   // strtod in the C locale, whatever the process's.
-  static double c_strtod(const char *text, char **end) {
+  double c_strtod(const char *text, char **end) const {
 #if defined(_WIN32)
     // MinGW's, which reads hexadecimal reals (msvcrt's does not), with a C
     // locale of this thread's own for the call.
@@ -395,15 +405,15 @@ class NumberFields {
     ::_configthreadlocale(per_thread);
     return value;
 #else
-    const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const double value = ::strtod_l(text, end, c);
-    ::freelocale(c);
-    return value;
+    return ::strtod_l(text, end, c_locale_);
 #endif
   }
 
   std::vector<std::string_view> lines_;
   Findings &findings_;
+#if !defined(_WIN32)
+  locale_t c_locale_;
+#endif
   long long cached_ = 0;
   std::vector<std::string> fields_;
   int count_ = 0;
