@@ -23,6 +23,11 @@
 #include "minihost.h"
 #include "tests/support/environment_setting.h"
 
+#if defined(_WIN32)
+// MinGW's own strtod (C99: hexadecimal reals).
+extern "C" double __mingw_strtod(const char *text, char **stop);
+#endif
+
 namespace fuzzcheck {
 namespace {
 
@@ -52,7 +57,7 @@ void write_bytes(const fs::path &file, const std::uint8_t *data, std::size_t siz
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
   if (!out) {
-    std::fprintf(stderr, "fuzz checks: cannot write %s\n", file.c_str());
+    std::fprintf(stderr, "fuzz checks: cannot write %s\n", file.string().c_str());
     std::abort();
   }
 }
@@ -288,11 +293,17 @@ std::vector<std::string> fields_of(std::string_view line) {
 // where a number stands, cannot load unnoticed.
 class NumberFields {
  public:
+#if defined(_WIN32)
+  NumberFields(std::string_view text, Findings &findings) : lines_(lines_of(text)), findings_(findings) {}
+#else
   NumberFields(std::string_view text, Findings &findings)
       : lines_(lines_of(text)),
         findings_(findings),
         c_locale_(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {}
-  ~NumberFields() { ::freelocale(c_locale_); }
+  ~NumberFields() {
+    ::freelocale(c_locale_);
+  }
+#endif
   NumberFields(const NumberFields &) = delete;
   NumberFields &operator=(const NumberFields &) = delete;
 
@@ -368,7 +379,7 @@ class NumberFields {
       return;
     }
     char *end = nullptr;
-    const double want = ::strtod_l(text->c_str(), &end, c_locale_);
+    const double want = c_strtod(text->c_str(), &end);
     if (end != text->c_str() + text->size()) {
       flaw(number, "field " + shown(*text) + " is not wholly a real, yet the file loaded");
       return;
@@ -382,9 +393,28 @@ class NumberFields {
     if (++count_ <= 10) findings_.push_back("load: line " + std::to_string(number) + ": " + what);
   }
 
+  // strtod in the C locale, whatever the process's.
+  double c_strtod(const char *text, char **end) const {
+#if defined(_WIN32)
+    // MinGW's, which reads hexadecimal reals (msvcrt's does not), with a C
+    // locale of this thread's own for the call.
+    const int per_thread = ::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    const double value = ::__mingw_strtod(text, end);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ::_configthreadlocale(per_thread);
+    return value;
+#else
+    return ::strtod_l(text, end, c_locale_);
+#endif
+  }
+
   std::vector<std::string_view> lines_;
   Findings &findings_;
+#if !defined(_WIN32)
   locale_t c_locale_;
+#endif
   long long cached_ = 0;
   std::vector<std::string> fields_;
   int count_ = 0;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -22,6 +23,18 @@ class Workspace {
   Workspace(const char *prefix, std::initializer_list<const char *> subs) {
     namespace fs = std::filesystem;
     std::error_code ignored;
+#if defined(_WIN32)
+    // No mkdtemp: a random name, taken only when it is new.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && root_.empty(); ++attempt) {
+      const fs::path candidate = fs::temp_directory_path() / (std::string(prefix) + "-" + std::to_string(random()));
+      if (fs::create_directory(candidate, ignored)) root_ = candidate;
+    }
+    if (root_.empty()) {
+      std::perror("fuzz checks: no workspace");
+      std::abort();
+    }
+#else
     const fs::path base = fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK | X_OK) == 0
                               ? fs::path("/dev/shm")
                               : fs::temp_directory_path();
@@ -31,6 +44,7 @@ class Workspace {
       std::abort();
     }
     root_ = pattern;
+#endif
     for (const char *sub : subs) fs::create_directory(root_ / sub);
   }
   ~Workspace() {
@@ -40,8 +54,12 @@ class Workspace {
   Workspace(const Workspace &) = delete;
   Workspace &operator=(const Workspace &) = delete;
 
-  const std::filesystem::path &root() const { return root_; }
-  std::filesystem::path dir(const char *sub) const { return root_ / sub; }
+  const std::filesystem::path &root() const {
+    return root_;
+  }
+  std::filesystem::path dir(const char *sub) const {
+    return root_ / sub;
+  }
 
  private:
   std::filesystem::path root_;

@@ -81,6 +81,24 @@ FieldsRead<double> fields_real(std::string_view text) {
 }
 
 // strtod in a C locale of the test's own.
+#if defined(_WIN32)
+// MinGW's strtod, which reads hexadecimal reals (msvcrt's does not), in a
+// C locale of this thread's own for each call.
+extern "C" double __mingw_strtod(const char *text, char **stop);
+class CStrtod {
+ public:
+  std::pair<double, std::size_t> operator()(const char *text) const {
+    const int per_thread = ::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    char *stop = nullptr;
+    const double value = ::__mingw_strtod(text, &stop);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ::_configthreadlocale(per_thread);
+    return {value, static_cast<std::size_t>(stop - text)};
+  }
+};
+#else
 class CStrtod {
  public:
   CStrtod() : locale_(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {}
@@ -97,6 +115,7 @@ class CStrtod {
  private:
   locale_t locale_;
 };
+#endif
 
 // fast::integer on `field` followed by `after`, a line feed and the
 // padding: when taken, the same value and the same end as Fields.  Returns

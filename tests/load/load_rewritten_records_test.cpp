@@ -102,9 +102,7 @@ std::string joined(const std::vector<std::string> &fields) {
 // Other texts of the same values, and other blanks around them.
 class Rewriter {
  public:
-  explicit Rewriter(unsigned seed)
-      : random_(seed), c_locale_(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {}
-  ~Rewriter() { ::freelocale(c_locale_); }
+  explicit Rewriter(unsigned seed) : random_(seed) {}
   Rewriter(const Rewriter &) = delete;
   Rewriter &operator=(const Rewriter &) = delete;
 
@@ -113,7 +111,7 @@ class Rewriter {
 
   // A real that reads as the double `text` (in the writer's form) reads as.
   std::string real(const std::string &text) {
-    const double value = ::strtod_l(text.c_str(), nullptr, c_locale_);
+    const double value = loadtest::c_strtod(text);
     if (!std::isfinite(value)) {
       std::string upper = text;
       for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -201,7 +199,6 @@ class Rewriter {
 
  private:
   std::mt19937 random_;
-  locale_t c_locale_;
 };
 
 // The lines of a saved file and which of them hold which record.

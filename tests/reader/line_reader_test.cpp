@@ -6,12 +6,15 @@
 // a word at a time instead of with SSE2.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -30,6 +33,12 @@ constexpr std::size_t block = std::size_t{1} << 20;  // the reader's block
 class TextFile {
  public:
   explicit TextFile(const std::string &text) {
+#if defined(_WIN32)
+    // No mkstemp: a random name, written in binary.
+    path_ = (std::filesystem::temp_directory_path() / ("graphfile-reader-" + std::to_string(std::random_device{}())))
+                .string();
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "graphfile-reader-XXXXXX").string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) throw std::runtime_error("mkstemp failed");
@@ -40,7 +49,8 @@ class TextFile {
       done += static_cast<std::size_t>(n);
     }
     (void)::close(fd);
-    file_ = std::fopen(path_.c_str(), "rb");
+#endif
+    file_ = std::fopen(path_.string().c_str(), "rb");
     if (file_ == nullptr) throw std::runtime_error("fopen failed");
   }
   ~TextFile() {
@@ -50,7 +60,9 @@ class TextFile {
   }
   TextFile(const TextFile &) = delete;
   TextFile &operator=(const TextFile &) = delete;
-  std::FILE *get() const { return file_; }
+  std::FILE *get() const {
+    return file_;
+  }
 
  private:
   std::filesystem::path path_;

@@ -16,23 +16,26 @@ class EnvironmentSetting {
   // Sets `name` to `value`, or unsets it when `value` is null.
   EnvironmentSetting(const char *name, const char *value) : name_(name) {
     if (const char *old = std::getenv(name)) old_ = old;
+    set(name, value);
+  }
+  ~EnvironmentSetting() { set(name_.c_str(), old_ ? old_->c_str() : nullptr); }
+  EnvironmentSetting(const EnvironmentSetting &) = delete;
+  EnvironmentSetting &operator=(const EnvironmentSetting &) = delete;
+
+ private:
+  static void set(const char *name, const char *value) {
+#if defined(_WIN32)
+    // An empty value removes the variable there.
+    ::_putenv_s(name, value != nullptr ? value : "");
+#else
     if (value != nullptr) {
       ::setenv(name, value, 1);
     } else {
       ::unsetenv(name);
     }
+#endif
   }
-  ~EnvironmentSetting() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  EnvironmentSetting(const EnvironmentSetting &) = delete;
-  EnvironmentSetting &operator=(const EnvironmentSetting &) = delete;
 
- private:
   std::string name_;
   std::optional<std::string> old_;
 };
