@@ -1,6 +1,11 @@
 // The line of a file that one of the library's name reports is about, found
 // after the load failed: the reports hold the names, the file their place.
+#if defined(_WIN32)
+// On Windows gettext is the host's, from its gettext DLL, as the library's.
+extern "C" char *gettext(const char *msgid);
+#else
 #include <libintl.h>
+#endif
 
 #include <charconv>
 #include <fstream>

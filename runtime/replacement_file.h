@@ -92,13 +92,13 @@ class ReplacementFile {
   int directory_fd_ = -1;      // the target's directory, to flush it; -1 when it cannot be read
   std::uint64_t written_ = 0;  // bytes written so far
   std::uint64_t started_ = 0;  // of them, bytes whose writeback has been started
+  mode_t mode_ = 0600;         // what the file gets at commit
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
 #endif
   std::string target_;
   std::string temporary_;
   std::string refused_link_;
-  mode_t mode_ = 0600;  // what the file gets at commit
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
   bool in_use_ = false;
 };
 

@@ -447,10 +447,12 @@ TEST(ThreadedLoad, GraphfileThreadsTakesOnlyANumberFromOneTo256) {
   }
 }
 
+#if defined(__linux__)
 // A forced count above the processors the process may run on is cut to
 // them, so that a count of hundreds costs no more stacks and arenas than
 // the processors can use: loads and saves of one file then fail or pass
-// alike whatever the count.
+// alike whatever the count.  (The affinity mask is set through Linux's
+// calls.)
 TEST(ThreadedLoad, AForcedCountIsCappedAtTheUsableProcessors) {
   cpu_set_t all;
   CPU_ZERO(&all);
@@ -471,6 +473,7 @@ TEST(ThreadedLoad, AForcedCountIsCappedAtTheUsableProcessors) {
   ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
   EXPECT_EQ(on_one, 1);
 }
+#endif
 
 TEST(ThreadedLoad, TheExportsTakeTheSettingOfEachCall) {
   // loadg_ reads GRAPHFILE_THREADS on every call: the same file loads the
