@@ -230,14 +230,17 @@ Exported write_html(const Graph &graph, const WriteOptions &) {
   put_names(data, "node-names", graph.node_name);
   put_names(data, "arc-names", graph.arc_name);
 
+  std::size_t page_size = header.size() + data.size() + 128;
+  for (const std::string_view piece : html_page_head) page_size += piece.size();
+  for (const std::string_view piece : html_page_tail) page_size += piece.size();
   std::string page;
-  page.reserve(html_page_head.size() + header.size() + data.size() + html_page_tail.size() + 128);
-  page += html_page_head;
+  page.reserve(page_size);
+  for (const std::string_view piece : html_page_head) page += piece;
   page += "<script type=\"application/json\" id=\"graph-header\">";
   page += header;
   page += "</script>\n";
   page += data;
-  page += html_page_tail;
+  for (const std::string_view piece : html_page_tail) page += piece;
   Exported exported = one_file(std::move(page));
   const std::size_t size = exported.parts.front().text.size();
   if (size > large_page_bytes) {
