@@ -80,6 +80,14 @@ async function dragPan(page) {
 
 async function measurePage(browser, url, setup) {
   const page = await browser.newPage({ viewport });
+  try {
+    return await measureOpen(page, url, setup);
+  } finally {
+    await page.close();
+  }
+}
+
+async function measureOpen(page, url, setup) {
   await page.goto(url, { waitUntil: "commit", timeout: 120000 });
   await page.waitForFunction(setup.ready, null, { timeout: 120000, polling: 200 });
   const first = await page.evaluate(setup.firstFrame);
@@ -87,7 +95,6 @@ async function measurePage(browser, url, setup) {
   await page.waitForTimeout(300);
   const camera = await cameraPan(page, 0.002);
   const drag = setup.drag ? await dragPan(page) : NaN;
-  await page.close();
   return { first, camera, drag };
 }
 
@@ -161,7 +168,11 @@ window.benchPan = { frames: 20, move: (step) => cy.panBy({ x: step * 1000, y: 0 
       firstFrame: () => window.firstFrame,
       pan: () => {},
       drag: false,
-    });
+    }).catch(() => null);
+    if (m === null) {
+      console.log(`Cytoscape.js ${webgl ? "WebGL" : "canvas"}, ${nodes} nodes, ${arcs} arcs: no first frame within 120 s`);
+      continue;
+    }
     console.log(`Cytoscape.js ${webgl ? "WebGL" : "canvas"}, ${nodes} nodes, ${arcs} arcs: first frame ` +
                 `${(m.first / 1000).toFixed(2)} s, camera pan ${m.camera.toFixed(1)} ms/frame`);
   }

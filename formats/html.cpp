@@ -232,16 +232,19 @@ std::vector<std::string> write_html(const Graph &graph, const WriteOptions &, Si
 
   // The page's pieces go to the sink as they are: the data is most of it.
   const std::size_t file = sink.begin("");
-  const std::string_view pieces[] = {html_page_head, "<script type=\"application/json\" id=\"graph-header\">",
-                                     header,         "</script>\n",
-                                     data,           html_page_tail};
   std::size_t size = 0;
-  for (const std::string_view piece : pieces) {
+  const auto put = [&](std::string_view piece) {
     for (std::size_t at = 0; at < piece.size(); at += Stream::buffer_size) {
       sink.write(file, piece.substr(at, Stream::buffer_size));
     }
     size += piece.size();
-  }
+  };
+  for (const std::string_view piece : html_page_head) put(piece);
+  put("<script type=\"application/json\" id=\"graph-header\">");
+  put(header);
+  put("</script>\n");
+  put(data);
+  for (const std::string_view piece : html_page_tail) put(piece);
   std::vector<std::string> notes;
   if (size > large_page_bytes) {
     notes.push_back(format(_("the page is %.0f MB; a browser takes a while and much memory to open it"),

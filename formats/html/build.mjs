@@ -30,11 +30,12 @@ const page = readFileSync(join(here, "page.html"), "utf8").replace("/*style*/", 
 const [head, tail] = page.split("<!--data-->\n");
 if (tail === undefined) throw new Error("page.html has no place for the data");
 
-// C++ string literals of at most 4000 bytes each, every byte that is not
-// plain printable ASCII written as a three-digit octal escape.
-function literal(text) {
+// The text as C++ string literals of at most 4000 bytes each (below the
+// length every compiler must take, so that none warns), every byte that is
+// not plain printable ASCII written as a three-digit octal escape.
+function pieces(text) {
   const bytes = Buffer.from(text, "utf8");
-  const lines = [];
+  const out = [];
   let line = "";
   let length = 0;
   for (const b of bytes) {
@@ -46,15 +47,14 @@ function literal(text) {
     else piece = "\\" + b.toString(8).padStart(3, "0");
     line += piece;
     if (++length >= 4000) {
-      lines.push(`"${line}"`);
+      out.push(`    "${line}"sv,`);
       line = "";
       length = 0;
     }
   }
-  if (line !== "" || lines.length === 0) lines.push(`"${line}"`);
-  return { text: lines.join("\n"), size: bytes.length };
+  if (line !== "" || out.length === 0) out.push(`    "${line}"sv,`);
+  return out.join("\n");
 }
-const h = literal(head), t = literal(tail);
 writeFileSync(
   out,
   `// Made by formats/html/build.mjs from page.html, page.css, page.js and their
@@ -63,14 +63,17 @@ writeFileSync(
 
 namespace gfformats {
 namespace {
-const char head[] =
-${h.text};
-const char tail[] =
-${t.text};
+using std::string_view_literals::operator""sv;
+constexpr std::string_view head[] = {
+${pieces(head)}
+};
+constexpr std::string_view tail[] = {
+${pieces(tail)}
+};
 }  // namespace
 
-const std::string_view html_page_head(head, ${h.size});
-const std::string_view html_page_tail(tail, ${t.size});
+const std::span<const std::string_view> html_page_head(head);
+const std::span<const std::string_view> html_page_tail(tail);
 
 }  // namespace gfformats
 `,

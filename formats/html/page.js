@@ -115,31 +115,35 @@ function main() {
   }
   mark("decoded");
   const graph = new Graph({ multi: true, type: directed ? "directed" : "undirected", allowSelfLoops: true });
-  const fallback = (col, i, name) => {
-    const v = col.value(i);
-    return v > 0 ? v : defaults[name];
-  };
-  const diameter = nodes.columns.diameter;
+  // The loops below run 10^5 and 10^6 times: their columns, colours and keys
+  // are looked up once.
+  const colours = header.palette.map((p) => p.rgb);
+  const colourOfNumber = (c) => colours[((c % colours.length) + colours.length) % colours.length];
+  const keys = [];
+  for (let i = 0; i < nodes.count; ++i) keys.push(String(i));
+  const [nx, ny, nc, nd] = ["x", "y", "color", "diameter"].map((name) => nodes.columns[name].value);
+  const defaultDiameter = defaults.default_node_diameter, defaultWidth = defaults.default_arc_width;
   const side = Math.sqrt(Math.max(1, nodes.count)) * 70;
   for (let i = 0; i < nodes.count; ++i) {
     const angle = (2 * Math.PI * i) / Math.max(1, nodes.count);
-    graph.addNode(i, {
-      x: placed ? nodes.value("x", i) : side * Math.cos(angle) + (i % 7) * 3,
+    const d = nd(i);
+    graph.addNode(keys[i], {
+      x: placed ? nx(i) : side * Math.cos(angle) + (i % 7) * 3,
       // Stored y grows downwards; the view's grows upwards.
-      y: placed ? -nodes.value("y", i) : side * Math.sin(angle) + (i % 11) * 3,
-      size: fallback(diameter, i, "default_node_diameter") / 2,
-      color: colourOf(header, nodes.value("color", i)),
+      y: placed ? -ny(i) : side * Math.sin(angle) + (i % 11) * 3,
+      size: (d > 0 ? d : defaultDiameter) / 2,
+      color: colourOfNumber(nc(i)),
       label: nodes.names[i],
     });
   }
-  const width = arcs.columns.width;
+  const [tail, head, ac, aw] = ["tail", "head", "color", "width"].map((name) => arcs.columns[name].value);
   for (let i = 0; i < arcs.count; ++i) {
-    graph.addEdgeWithKey(i, arcs.value("tail", i) - 1, arcs.value("head", i) - 1, {
-      size: fallback(width, i, "default_arc_width"),
-      color: colourOf(header, arcs.value("color", i)),
+    const w = aw(i);
+    graph.addEdgeWithKey(String(i), keys[tail(i) - 1], keys[head(i) - 1], {
+      size: w > 0 ? w : defaultWidth,
+      color: colourOfNumber(ac(i)),
     });
   }
-
   mark("graph built");
   // What is selected, hovered and found: the reducers draw from these.
   const state = { selected: null, neighbours: new Set(), hovered: null, found: null };
