@@ -1,0 +1,1213 @@
+/*
+ * An independent host's table of checks of the library: every export, every
+ * line of the file, every report (the exact text asked of gettext and what
+ * reaches cerro or Krelerror), the unit of every heap block and the outputs
+ * after each failure.  It uses only the public headers and host services of
+ * its own (host.c).
+ *
+ * Usage: graphfile_independent_checks WORK_DIR
+ * Prints one line per check, "PASS", "FAIL" or "KEPT" (the library does the
+ * sound thing where the plain reading of its contract would lose or corrupt
+ * data; each such check says why), and exits 1 when a check fails.
+ */
+#define _XOPEN_SOURCE 700
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <graphfile.h>
+#include <graphfile_host.h>
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "graphs.h"
+#include "host.h"
+
+/* ---- The checks' bookkeeping ------------------------------------------ */
+
+static FILE *report;
+static char failure[512];
+
+static void expect(int condition, const char *format, ...) {
+  if (condition || failure[0] != '\0') return;
+  va_list args;
+  va_start(args, format);
+  vsnprintf(failure, sizeof failure, format, args);
+  va_end(args);
+}
+
+/* ---- Files ------------------------------------------------------------ */
+
+static char *read_text(const char *path) {
+  FILE *file = fopen(path, "rb");
+  if (file == NULL) return NULL;
+  size_t size = 0, capacity = 4096;
+  char *text = malloc(capacity);
+  for (size_t got; text && (got = fread(text + size, 1, capacity - size - 1, file)) > 0;) {
+    size += got;
+    if (capacity - size < 2) text = realloc(text, capacity *= 2);
+  }
+  fclose(file);
+  if (text) text[size] = '\0';
+  return text;
+}
+
+static void write_text(const char *path, const char *text) {
+  FILE *file = fopen(path, "wb");
+  if (file == NULL) abort();
+  fputs(text, file);
+  fclose(file);
+}
+
+static int exists(const char *path) {
+  return access(path, F_OK) == 0;
+}
+
+static int count_lines(const char *text) {
+  int lines = 0;
+  for (; *text; ++text) lines += *text == '\n';
+  return lines;
+}
+
+/* Line `k` (from 1) of `text`, without its line feed, in `out`. */
+static const char *line_of(const char *text, int k, char *out, size_t size) {
+  for (int line = 1; line < k && text; ++line) {
+    text = strchr(text, '\n');
+    if (text) ++text;
+  }
+  out[0] = '\0';
+  if (text == NULL) return out;
+  size_t length = strcspn(text, "\n");
+  if (length >= size) length = size - 1;
+  memcpy(out, text, length);
+  out[length] = '\0';
+  return out;
+}
+
+static const char *worked_text =
+    "GRAPH TYPE (0 = UNDIRECTED, 1 = DIRECTED), DEFAULTS (NODE DIAMETER, NODE BORDER, ARC WIDTH, HILITED ARC WIDTH, "
+    "FONTSIZE):\n"
+    "1 20 2 1 3 12\n"
+    "NUMBER OF ARCS:\n"
+    "1\n"
+    "NUMBER OF NODES:\n"
+    "2\n"
+    "****************************************\n"
+    "DESCRIPTION OF ARCS:\n"
+    "ARC NAME, TAIL NODE NAME, HEAD NODE NAME, COLOR, WIDTH, HIWIDTH, FONTSIZE\n"
+    "COST, MIN CAP, MAX CAP, LENGTH, Q WEIGHT, Q ORIGIN, WEIGHT\n"
+    "\n"
+    "AB A B 0 1 3 12\n"
+    "1.500000e+00 0.000000e+00 1.000000e+01 2.000000e+00 0.000000e+00 0.000000e+00 1.000000e+00\n"
+    "****************************************\n"
+    "DESCRIPTION OF NODES:\n"
+    "NODE NAME, POSSIBLE TYPE (1 = SINK, 2 = SOURCE)\n"
+    "X, Y, COLOR, DIAMETER, BORDER, FONTSIZE\n"
+    "DEMAND\n"
+    "\n"
+    "A 2\n"
+    "100 200 0 20 2 12\n"
+    "0.000000e+00\n"
+    "B\n"
+    "300 200 0 20 2 12\n"
+    "-5.000000e-01\n";
+
+static const char *node_section =
+    "****************************************\n"
+    "DESCRIPTION OF NODES:\n"
+    "NODE NAME, POSSIBLE TYPE (1 = SINK, 2 = SOURCE)\n"
+    "X, Y, COLOR, DIAMETER, BORDER, FONTSIZE\n"
+    "DEMAND\n"
+    "\n";
+
+/* A graph file of the given line 2, arcs and nodes, with the header texts
+ * of a directed graph. */
+static char *graph_file(const char *line2, int arcs, int nodes, const char *arc_lines, const char *node_lines) {
+  size_t size = strlen(worked_text) + strlen(line2) + strlen(arc_lines) + strlen(node_lines) + 64;
+  char *text = malloc(size);
+  snprintf(text, size,
+           "GRAPH TYPE (0 = UNDIRECTED, 1 = DIRECTED), DEFAULTS (NODE DIAMETER, NODE BORDER, ARC WIDTH, HILITED ARC "
+           "WIDTH, FONTSIZE):\n%s\nNUMBER OF ARCS:\n%d\nNUMBER OF NODES:\n%d\n"
+           "****************************************\nDESCRIPTION OF ARCS:\n"
+           "ARC NAME, TAIL NODE NAME, HEAD NODE NAME, COLOR, WIDTH, HIWIDTH, FONTSIZE\n"
+           "COST, MIN CAP, MAX CAP, LENGTH, Q WEIGHT, Q ORIGIN, WEIGHT\n\n%s%s%s",
+           line2, arcs, nodes, arc_lines, node_section, node_lines);
+  return text;
+}
+
+static const char *first_cerro(void) {
+  return host.cerro_count ? host.cerro[0] : "(none)";
+}
+
+static int one_report(const char *text) {
+  return host.cerro_count == 1 && host.krelerror_count == 0 && strcmp(host.cerro[0], text) == 0;
+}
+
+static int asked_gettext(const char *msgid) {
+  for (size_t i = 0; i < host.gettext_count; ++i)
+    if (strcmp(host.gettext[i], msgid) == 0) return 1;
+  return 0;
+}
+
+static void release_loaded(struct Loaded *o) {
+  if (o->graph_name != UNSET) free(o->graph_name);
+  o->graph_name = UNSET;
+}
+
+static void save_worked_as(const char *path, int directed) {
+  struct Graph g = graph_worked();
+  g.directed = directed;
+  save_graph(path, "worked", &g, NULL, NULL);
+  graph_free(&g);
+}
+
+/* ---- Names -------------------------------------------------------------- */
+
+static void names_basename_dirname(void) {
+  static const struct {
+    const char *path, *base, *dir;
+  } rows[] = {
+      {"dir/sub/g.graph", "g.graph", "dir/sub"},
+      {"C:\\data\\g.graph", "g.graph", "C:\\data"},
+      {"/g.graph", "g.graph", ""},
+      {"dir/", "", "dir"},
+      {"a//b", "b", "a/"},
+      {"g.graph", "g.graph", NULL},
+      {"C:g.graph", "g.graph", NULL},
+      {"1:g.graph", "1:g.graph", NULL},
+      {"", "", NULL},
+  };
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    char path[64];
+    strcpy(path, rows[i].path);
+    char *base = my_basename(path);
+    expect(base && base >= path && base <= path + strlen(path) && strcmp(base, rows[i].base) == 0,
+           "my_basename(\"%s\") gave \"%s\"", rows[i].path, base ? base : "(null)");
+    host_reset(1);
+    char *dir = my_dirname(path);
+    if (rows[i].dir == NULL) {
+      expect(dir == NULL && host.alloc_calls == 0, "my_dirname(\"%s\") gave a block", rows[i].path);
+    } else {
+      const struct HostBlock *block = dir ? host_block(dir) : NULL;
+      expect(block && strcmp(dir, rows[i].dir) == 0 && block->size == strlen(rows[i].dir) + 1 &&
+                 strcmp(block->unit, "files") == 0,
+             "my_dirname(\"%s\") gave \"%s\"", rows[i].path, dir ? dir : "(null)");
+      expect(strcmp(path, rows[i].path) == 0, "my_dirname wrote into its argument");
+      if (dir) MyHeapFree(dir, "check", __LINE__);
+    }
+  }
+  expect(my_basename(NULL) == NULL, "my_basename(NULL) is not NULL");
+  char path[] = "dir/name";
+  char *base = my_basename(path);
+  path[4] = 'N';
+  expect(base == path + 4 && base[0] == 'N', "my_basename does not point into its argument");
+}
+
+static void names_dirname_limit(void) {
+  char path[1100];
+  memset(path, 'a', 1024);
+  path[10] = '/';
+  path[1024] = '\0';
+  char *dir = my_dirname(path);
+  expect(dir && strlen(dir) == 10, "a path of 1024 characters gave no directory");
+  if (dir) MyHeapFree(dir, "check", __LINE__);
+  path[1024] = 'a';
+  path[1025] = '\0';
+  dir = my_dirname(path);
+  expect(dir == NULL, "a path of 1025 characters gave a directory");
+  if (dir) MyHeapFree(dir, "check", __LINE__);
+}
+
+static void names_strip_graph(void) {
+  static const struct {
+    const char *name, *result;
+  } rows[] = {{"g.graph", "g"},
+              {"g", "g"},
+              {"", ""},
+              {".graph", ".graph"},
+              {"..graph", "."},
+              {"a.b.graph", "a.b"},
+              {"a.graph.graph", "a.graph"},
+              {"a.graphs", "a.graphs"},
+              {"a.GRAPH", "a.GRAPH"}};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    char name[32];
+    strcpy(name, rows[i].name);
+    host_reset(1);
+    char *result = StripGraph(name);
+    const struct HostBlock *block = result ? host_block(result) : NULL;
+    expect(block && strcmp(result, rows[i].result) == 0 && block->size == strlen(rows[i].name) + 1 &&
+               strcmp(block->unit, "files") == 0 && host.alloc_calls == 1,
+           "StripGraph(\"%s\") gave \"%s\"", rows[i].name, result ? result : "(null)");
+    expect(strcmp(name, rows[i].name) == 0, "StripGraph wrote into its argument");
+    if (result) MyHeapFree(result, "check", __LINE__);
+  }
+}
+
+static void names_check_graph_name(void) {
+  expect(CheckGraphName() == 0, "CheckGraphName gave not 0");
+}
+
+/* ---- Saving ------------------------------------------------------------- */
+
+static void save_worked_example(void) {
+  char path_after = 'x', name_after = 'x';
+  struct Graph g = graph_worked();
+  save_graph(" ", "worked", &g, &path_after, &name_after);
+  graph_free(&g);
+  char *text = read_text("worked.graph");
+  expect(text && strcmp(text, worked_text) == 0, "worked.graph is not the example's text");
+  expect(host.cerro_count == 0 && host.krelerror_count == 0, "a report: %s", first_cerro());
+  expect(path_after == '\0' && name_after == '\0', "no NUL at the lengths of path and graph name");
+  free(text);
+}
+
+static void save_directed_and_undirected(void) {
+  save_worked_as("undirected.graph", 0);
+  save_worked_as("directed7.graph", 7);
+  char *undirected = read_text("undirected.graph"), *seven = read_text("directed7.graph");
+  expect(undirected && seven, "a file is missing");
+  if (!undirected || !seven) return;
+  char a[512], b[512];
+  static const struct {
+    int line;
+    const char *text;
+  } edges[] = {{2, "0 20 2 1 3 12"},
+               {3, "NUMBER OF EDGES:"},
+               {8, "DESCRIPTION OF EDGES:"},
+               {9, "EDGE NAME, NODE NAME, NODE NAME, COLOR, WIDTH, HIWIDTH, FONTSIZE"}};
+  expect(count_lines(undirected) == 25, "the undirected file has %d lines", count_lines(undirected));
+  for (int k = 1, e = 0; k <= 25; ++k) {
+    line_of(undirected, k, a, sizeof a);
+    line_of(worked_text, k, b, sizeof b);
+    if (e < 4 && edges[e].line == k) {
+      expect(strcmp(a, edges[e].text) == 0, "undirected line %d is \"%s\"", k, a);
+      ++e;
+    } else {
+      expect(strcmp(a, b) == 0, "undirected line %d is \"%s\"", k, a);
+    }
+    line_of(seven, k, a, sizeof a);
+    if (k == 2)
+      expect(strcmp(a, "7 20 2 1 3 12") == 0, "directed 7 gives line 2 \"%s\"", a);
+    else
+      expect(strcmp(a, b) == 0, "directed 7 gives line %d \"%s\"", k, a);
+  }
+  free(undirected);
+  free(seven);
+}
+
+static void save_without_arcs_or_nodes(void) {
+  struct Graph empty = graph_new(0, 0);
+  save_graph(" ", "empty", &empty, NULL, NULL);
+  graph_free(&empty);
+  char *text = read_text("empty.graph");
+  char *expected = graph_file("1 0 0 0 0 0", 0, 0, "", "");
+  expect(text && strcmp(text, expected) == 0 && count_lines(text) == 17, "the empty graph's file differs");
+  free(text);
+  free(expected);
+  struct Graph nodes = graph_new(3, 0);
+  save_graph(" ", "noarcs", &nodes, NULL, NULL);
+  graph_free(&nodes);
+  text = read_text("noarcs.graph");
+  char line[128];
+  expect(text && count_lines(text) == 17 + 9, "a graph of 3 nodes and no arcs does not have 26 lines");
+  expect(text && strcmp(line_of(text, 12, line, sizeof line), "****************************************") == 0,
+         "line 12 of a graph without arcs is \"%s\"", line);
+  free(text);
+}
+
+static void save_number_forms(void) {
+  struct Graph g = graph_new(3, 1);
+  g.node_type[0] = 0;
+  g.node_type[1] = 5;
+  g.node_type[2] = -1;
+  g.x[0] = -5;
+  g.demand[0] = 2.0 / 3.0;
+  g.cost[0] = -1e-300;
+  g.max_cap[0] = 1e300;
+  g.tail[0] = g.head[0] = 2;
+  int defaults[5] = {0, -1, 0, 7, 0};
+  memcpy(g.defaults, defaults, sizeof defaults);
+  save_graph(" ", "forms", &g, NULL, NULL);
+  graph_free(&g);
+  char *text = read_text("forms.graph");
+  static const struct {
+    int line;
+    const char *text;
+  } rows[] = {{2, "1 0 -1 0 7 0"},
+              {12, "E1 N2 N2 0 0 0 0"},
+              {13, "-1.000000e-300 0.000000e+00 1.000000e+300 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00"},
+              {20, "N1"},
+              {21, "-5 0 0 0 0 0"},
+              {22, "6.666667e-01"},
+              {23, "N2 5"},
+              {26, "N3 -1"}};
+  char line[256];
+  expect(text != NULL, "forms.graph is missing");
+  for (size_t i = 0; text && i < sizeof rows / sizeof rows[0]; ++i)
+    expect(strcmp(line_of(text, rows[i].line, line, sizeof line), rows[i].text) == 0, "line %d is \"%s\"", rows[i].line,
+           line);
+  free(text);
+}
+
+static void save_duplicates(void) {
+  static const struct {
+    int n;
+    const char *names[4];
+    const char *reported;
+  } rows[] = {{3, {"a", "b", "a"}, "a"},
+              {4, {"b", "b", "a", "a"}, "a"},
+              {4, {"c", "c", "a", "a"}, "a"},
+              {3, {"b", "a", "b"}, "b"}};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    host_reset(1);
+    struct Graph g = graph_new(rows[i].n, 0);
+    for (int k = 0; k < rows[i].n; ++k) graph_set_node_name(&g, k, rows[i].names[k]);
+    char *before[4];
+    memcpy(before, g.node_name, sizeof(char *) * (size_t)rows[i].n);
+    char path_after = 'x', name_after = 'x', expected[128];
+    save_graph(" ", "dup", &g, &path_after, &name_after);
+    snprintf(expected, sizeof expected, "Bad graph file. Node \"%s\" is duplicated", rows[i].reported);
+    expect(one_report(expected), "row %zu reported \"%s\"", i, first_cerro());
+    expect(asked_gettext("Bad graph file. Node \"%s\" is duplicated"), "gettext was not asked the format");
+    expect(!exists("dup.graph"), "a file was written");
+    expect(path_after == '#' && name_after == '#', "the buffers got a NUL");
+    expect(memcmp(before, g.node_name, sizeof(char *) * (size_t)rows[i].n) == 0, "the node names were reordered");
+    expect(host_live() == 0 && host.bad_frees == 0, "%zu blocks not released", host_live());
+    for (size_t b = 0; b < host.block_count; ++b)
+      expect(host.blocks[b].from_wide || strcmp(host.blocks[b].unit, "saveg") == 0, "a block of unit %s",
+             host.blocks[b].unit);
+    graph_free(&g);
+  }
+}
+
+static void save_one_node_allocates_nothing(void) {
+  struct Graph g = graph_new(1, 1);
+  save_graph(" ", "one", &g, NULL, NULL);
+  graph_free(&g);
+  expect(host.alloc_calls == 0, "%ld heap requests for one node", host.alloc_calls);
+  expect(exists("one.graph") && host.cerro_count == 0, "one.graph not written: %s", first_cerro());
+}
+
+static void save_out_of_memory(void) {
+  struct Graph g = graph_new(2, 0);
+  host.fail_alloc_at = 1;
+  char path_after = 'x';
+  save_graph(" ", "oom", &g, &path_after, NULL);
+  graph_free(&g);
+  expect(one_report("Running out of memory"), "reported \"%s\"", first_cerro());
+  expect(asked_gettext("Running out of memory"), "gettext was not asked");
+  expect(!exists("oom.graph") && path_after == '#', "the save went on");
+}
+
+static void save_paths(void) {
+  mkdir("sdir", 0777);
+  mkdir("sdir/sub", 0777);
+  static const struct {
+    const char *path, *written, *wide;
+  } rows[] = {
+      {"sdir", "sdir/g.graph", "sdir/g.graph"},
+      {"sdir/", "sdir/g.graph", "sdir//g.graph"},
+      {"sdir/h.graph", "sdir/h.graph", "sdir/h.graph"},
+      {"sdir/sub/k", "sdir/sub/k.graph", "sdir/sub/k.graph"},
+      {"plain.graph", "plain.graph", "/plain.graph"},
+      {"  ", "  .graph", "/  .graph"},
+      {"sdir/.graph", "sdir/.graph.graph", "sdir/.graph.graph"},
+  };
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    host_reset(1);
+    unlink(rows[i].written);
+    struct Graph g = graph_worked();
+    char path_after = 'x', name_after = 'x';
+    save_graph(rows[i].path, "g", &g, &path_after, &name_after);
+    graph_free(&g);
+    char *text = read_text(rows[i].written);
+    expect(text && strcmp(text, worked_text) == 0, "path \"%s\" did not write %s: %s", rows[i].path, rows[i].written,
+           first_cerro());
+    free(text);
+    size_t wl = host.wide_count ? strlen(host.wide[0]) : 0, el = strlen(rows[i].wide);
+    expect(host.wide_count == 2 && wl >= el && strcmp(host.wide[0] + wl - el, rows[i].wide) == 0 &&
+               strcmp(host.wide[1], "w") == 0,
+           "path \"%s\" converted \"%s\"", rows[i].path, host.wide_count ? host.wide[0] : "(nothing)");
+    expect(host_live() == 0 && host.bad_frees == 0, "path \"%s\" left %zu blocks", rows[i].path, host_live());
+    expect(path_after == '\0' && name_after == '\0', "no NUL at the lengths");
+    for (size_t b = 0; b < host.block_count; ++b)
+      expect(host.blocks[b].from_wide || strcmp(host.blocks[b].unit, "saveg") == 0 ||
+                 strcmp(host.blocks[b].unit, "files") == 0,
+             "a block of unit %s", host.blocks[b].unit);
+  }
+  expect(!exists("g.graph"), "a file path used the graph's name");
+}
+
+static void save_replaces_file(void) {
+  write_text("replaced.graph",
+             "old text that is much longer than the new one would be, if it were kept\n"
+             "and more lines\n");
+  struct Graph g = graph_worked();
+  save_graph("replaced", "x", &g, NULL, NULL);
+  graph_free(&g);
+  char *text = read_text("replaced.graph");
+  expect(text && strcmp(text, worked_text) == 0, "the old file was not replaced");
+  free(text);
+}
+
+static void save_unwritable(void) {
+  static const struct {
+    const char *path, *report;
+    long fail_wide;
+  } rows[] = {
+      {"nodir/sub/g.graph", "Unable to write file in directory nodir/sub, check access", 0},
+      {"nodir/", "Unable to write file in directory nodir, check access", 0},
+      /* The directory part ends at the last backslash and the file name is
+       * joined with a slash: here no directory "sdir\sub" exists. */
+      {"sdir\\sub\\m.graph", "Unable to write file in directory sdir\\sub, check access", 0},
+      {"sdir/wide1", "Unable to write file in directory sdir, check access", 1},
+      {"sdir/wide2", "Unable to write file in directory sdir, check access", 2},
+  };
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    host_reset(1);
+    host.fail_wide_at = rows[i].fail_wide;
+    char path_after = 'x', name_after = 'x';
+    struct Graph g = graph_worked();
+    save_graph(rows[i].path, "g", &g, &path_after, &name_after);
+    graph_free(&g);
+    expect(one_report(rows[i].report), "path \"%s\" reported \"%s\"", rows[i].path, first_cerro());
+    expect(asked_gettext("Unable to write file in directory %s, check access"), "gettext was not asked");
+    expect(path_after == '\0' && name_after == '\0', "no NUL at the lengths after a failed open");
+    expect(host_live() == 0 && host.bad_frees == 0, "%zu blocks not released", host_live());
+  }
+  expect(!exists("sdir/wide1.graph") && !exists("sdir/wide2.graph"), "a file was written without its name");
+}
+
+/* Runs `body` in a child whose current directory has been removed, so that
+ * it cannot be read; the child's verdict comes back as its exit status. */
+static void in_removed_directory(void (*body)(void)) {
+  fflush(report);
+  pid_t child = fork();
+  if (child == 0) {
+    char here[4096];
+    if (!getcwd(here, sizeof here)) _exit(3);
+    mkdir("gone", 0777);
+    if (chdir("gone") != 0) _exit(3);
+    char gone[4200];
+    snprintf(gone, sizeof gone, "%s/gone", here);
+    rmdir(gone);
+    host_reset(1);
+    body();
+    if (failure[0]) fprintf(report, "  (child) %s\n", failure);
+    fflush(report);
+    _exit(failure[0] ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  expect(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the child ended with status %d", status);
+}
+
+static void cwd_report(void) {
+  char expected[256];
+  snprintf(expected, sizeof expected, "Could not get current working directory: %s\n", strerror(ENOENT));
+  expect(host.krelerror_count == 1 && host.cerro_count == 0, "%zu Krelerror and %zu cerro reports",
+         host.krelerror_count, host.cerro_count);
+  expect(host.krelerror_count && host.krelerror_number[0] == 999 && strcmp(host.krelerror[0], expected) == 0,
+         "Krelerror got \"%s\"", host.krelerror_count ? host.krelerror[0] : "");
+  expect(asked_gettext("Could not get current working directory: %s\n"), "gettext was not asked");
+}
+
+static void save_in_removed_directory(void) {
+  struct Graph g = graph_worked();
+  char path_after = 'x';
+  save_graph(" ", "g", &g, &path_after, NULL);
+  cwd_report();
+  expect(path_after == '\0', "no NUL in the path");
+  /* The node names are checked before anything else. */
+  host_reset(1);
+  graph_set_node_name(&g, 1, "A");
+  save_graph(" ", "g", &g, NULL, NULL);
+  graph_free(&g);
+  expect(one_report("Bad graph file. Node \"A\" is duplicated"), "a duplicate reported \"%s\"", first_cerro());
+}
+
+static void load_in_removed_directory(void) {
+  struct Loaded o;
+  load_graph("g", &o);
+  cwd_report();
+  expect(o.path_after == '\0', "no NUL in the path");
+  expect(o.graph_name == UNSET && o.directed == UNTOUCHED && o.node_name == UNSET, "outputs were set");
+  release_loaded(&o);
+}
+
+static void save_cwd_unreadable(void) {
+  in_removed_directory(save_in_removed_directory);
+}
+static void load_cwd_unreadable(void) {
+  in_removed_directory(load_in_removed_directory);
+}
+
+static void reports_translated(void) {
+  host.translate = 1;
+  struct Graph g = graph_new(2, 0);
+  graph_set_node_name(&g, 1, "N1");
+  save_graph(" ", "t", &g, NULL, NULL);
+  graph_free(&g);
+  expect(one_report("DE<Bad graph file. Node \"N1\" is duplicated>"), "save reported \"%s\"", first_cerro());
+  host_reset(1);
+  host.translate = 1;
+  char *file = graph_file("1", 1, 2, "E1 A Q 0 0 0 0\n0 0 0 0 0 0 0\n", "A\n0 0 0 0 0 0\n0\nA\n0 0 0 0 0 0\n0\n");
+  write_text("tdup.graph", file);
+  free(file);
+  struct Loaded o;
+  load_graph("tdup", &o);
+  expect(one_report("DE<Bad graph file. Node \"A\" is duplicated>"), "load reported \"%s\"", first_cerro());
+  release_loaded(&o);
+  host_reset(1);
+  host.translate = 1;
+  file = graph_file("1", 1, 1, "E1 A Q 0 0 0 0\n0 0 0 0 0 0 0\n", "A\n0 0 0 0 0 0\n0\n");
+  write_text("tmiss.graph", file);
+  free(file);
+  load_graph("tmiss", &o);
+  expect(one_report("DE<Bad graph file. Node \"Q\" referenced by arc \"E1\" not found>"), "load reported \"%s\"",
+         first_cerro());
+  release_loaded(&o);
+  host_reset(1);
+  host.translate = 1;
+  load_graph("sdir/absent", &o);
+  expect(one_report("DE<Unable to open file \"sdir/absent.graph\">"), "load reported \"%s\"", first_cerro());
+  release_loaded(&o);
+}
+
+/* Where the library does the sound thing. */
+
+/* An empty path names no file: writing "<cwd>/.graph", a hidden file named
+ * after nothing, and reporting success would leave the caller's graph
+ * where no one looks for it.  It is refused with a report of its own. */
+static void save_empty_path_refused(void) {
+  unlink(".graph");
+  struct Graph g = graph_worked();
+  save_graph("", "g", &g, NULL, NULL);
+  graph_free(&g);
+  expect(one_report("Unable to save graph. The path is empty"), "reported \"%s\"", first_cerro());
+  expect(!exists(".graph") && !exists("g.graph"), "a file was written");
+}
+
+/* A name with white space, or an arc end outside the nodes, makes a file
+ * that no reader takes back as the graph (a name is one token; an end is a
+ * node's name).  Such a graph is refused before anything is written. */
+static void save_unreadable_graph_refused(void) {
+  static const struct {
+    int what;
+    const char *report;
+  } rows[] = {{0, "Unable to save graph. Node \"N 1\" has white space in its name"},
+              {1, "Unable to save graph. Arc \"E1\" has tail node 0, not between 1 and 2"},
+              {2, "Unable to save graph. Arc \"E1\" has head node 3, not between 1 and 2"}};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    host_reset(1);
+    struct Graph g = graph_new(2, 1);
+    if (rows[i].what == 0) graph_set_node_name(&g, 0, "N 1");
+    if (rows[i].what == 1) g.tail[0] = 0;
+    if (rows[i].what == 2) g.head[0] = 3;
+    save_graph(" ", "refused", &g, NULL, NULL);
+    graph_free(&g);
+    expect(one_report(rows[i].report), "reported \"%s\"", first_cerro());
+    expect(!exists("refused.graph"), "a file was written");
+  }
+}
+
+/* ---- Loading ------------------------------------------------------------ */
+
+static void expect_worked(struct Loaded *o) {
+  expect(o->directed == 1 && o->node_count == 2 && o->node_count_copy == 2 && o->arc_count == 1, "header %d %d %d %d",
+         o->directed, o->node_count, o->node_count_copy, o->arc_count);
+  int defaults[5] = {20, 2, 1, 3, 12};
+  expect(memcmp(o->defaults, defaults, sizeof defaults) == 0, "defaults differ");
+  if (o->node_name == UNSET || o->node_name == NULL || o->arc_name == UNSET || o->arc_name == NULL) {
+    expect(0, "no names: %s", first_cerro());
+    return;
+  }
+  expect(strcmp(o->node_name[0], "A") == 0 && strcmp(o->node_name[1], "B") == 0, "node names differ");
+  expect(o->node_type[0] == 2 && o->node_type[1] == 0, "node types differ");
+  expect(o->x[0] == 100 && o->y[0] == 200 && o->x[1] == 300 && o->y[1] == 200, "positions differ");
+  for (int i = 0; i < 2; ++i)
+    expect(o->color[i] == 0 && o->diameter[i] == 20 && o->border[i] == 2 && o->font[i] == 12, "node %d differs", i);
+  expect(o->demand[0] == 0 && o->demand[1] == -0.5, "demands differ");
+  expect(strcmp(o->arc_name[0], "AB") == 0 && o->tail[0] == 1 && o->head[0] == 2, "arc ends differ");
+  expect(o->arc_color[0] == 0 && o->width[0] == 1 && o->hiwidth[0] == 3 && o->arc_font[0] == 12, "arc integers differ");
+  expect(o->cost[0] == 1.5 && o->min_cap[0] == 0 && o->max_cap[0] == 10 && o->length[0] == 2 && o->q_weight[0] == 0 &&
+             o->q_origin[0] == 0 && o->weight[0] == 1,
+         "arc reals differ");
+}
+
+static void load_worked_example(void) {
+  write_text("lworked.graph", worked_text);
+  struct Loaded o;
+  load_graph("lworked", &o);
+  expect(host.cerro_count == 0 && host.krelerror_count == 0, "a report: %s", first_cerro());
+  expect_worked(&o);
+  expect(o.graph_name != UNSET && o.graph_name && strcmp(o.graph_name, "lworked") == 0 && o.name_length == 7,
+         "graph name or its length differs");
+  expect(o.path_after == '\0', "no NUL at the path's length");
+  /* Every block handed out is the caller's, tagged loadg: 23 arrays and
+   * three names; everything else was released. */
+  expect(host_live() == 26 && host_live_unit("loadg") == 26 && host.bad_frees == 0, "%zu live blocks (%zu loadg)",
+         host_live(), host_live_unit("loadg"));
+  size_t wl = host.wide_count ? strlen(host.wide[0]) : 0, el = strlen("/lworked.graph");
+  expect(host.wide_count == 2 && wl > el && host.wide[0][0] == '/' &&
+             strcmp(host.wide[0] + wl - el, "/lworked.graph") == 0 && strcmp(host.wide[1], "r") == 0,
+         "converted \"%s\"", host.wide_count ? host.wide[0] : "");
+  size_t next_heap_block = 0;
+  for (int k = 0; k < 23; ++k) {
+    void *array = *loaded_array(&o, k);
+    while (next_heap_block < host.block_count && host.blocks[next_heap_block].from_wide) ++next_heap_block;
+    const struct HostBlock *block = array != UNSET && array ? host_block(array) : NULL;
+    size_t count = loaded_array_per_node(k) ? 2 : 1;
+    expect(block && block->size == count * loaded_array_element(k) && strcmp(block->unit, "loadg") == 0,
+           "array %d is not a block of %zu bytes", k, count * loaded_array_element(k));
+    /* The arrays come in this order, before any name. */
+    expect(next_heap_block < host.block_count && host.blocks[next_heap_block++].ptr == array,
+           "array %d was not the heap's %d-th block", k, k + 1);
+  }
+  release_loaded(&o);
+}
+
+static void load_line2_defaults(void) {
+  static const struct {
+    const char *line2;
+    int values[6];
+  } rows[] = {{"0 0 0 0 0 0", {0, 20, 2, 1, 3, 12}},
+              {"1", {1, 20, 2, 1, 3, 12}},
+              {"1 30 0 5", {1, 30, 2, 5, 3, 12}},
+              {"7 -1 -2 -3 -4 -5", {7, -1, -2, -3, -4, -5}},
+              {"  0\t9  8\r", {0, 9, 8, 1, 3, 12}}};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    host_reset(1);
+    char *file = graph_file(rows[i].line2, 0, 0, "", "");
+    write_text("line2.graph", file);
+    free(file);
+    struct Loaded o;
+    load_graph("line2", &o);
+    int got[6] = {o.directed, o.defaults[0], o.defaults[1], o.defaults[2], o.defaults[3], o.defaults[4]};
+    expect(memcmp(got, rows[i].values, sizeof got) == 0 && host.cerro_count == 0,
+           "line 2 \"%s\" gave %d %d %d %d %d %d (%s)", rows[i].line2, got[0], got[1], got[2], got[3], got[4], got[5],
+           first_cerro());
+    release_loaded(&o);
+  }
+}
+
+static void load_optional_fields(void) {
+  char *file =
+      graph_file("1 20 2 1 3 12", 1, 3, "E1 A B\n1 2 3 4 5 6 7\n", "A\n100\n1\nB 2 extra\n1 2 3 4 5 6\n2\nC 1\n\n3\n");
+  write_text("optional.graph", file);
+  free(file);
+  struct Loaded o;
+  load_graph("optional", &o);
+  expect(host.cerro_count == 0, "a report: %s", first_cerro());
+  if (host.cerro_count == 0) {
+    expect(o.node_type[0] == 0 && o.node_type[1] == 2 && o.node_type[2] == 1, "node types differ");
+    expect(o.x[0] == 100 && o.y[0] == 0 && o.font[0] == 0 && o.x[2] == 0 && o.font[1] == 6, "positions differ");
+    expect(o.arc_color[0] == 0 && o.width[0] == 0 && o.hiwidth[0] == 0 && o.arc_font[0] == 0, "arc integers differ");
+    expect(o.cost[0] == 1 && o.length[0] == 4 && o.weight[0] == 7 && o.demand[2] == 3, "reals differ");
+  }
+  release_loaded(&o);
+}
+
+/* The header texts, white space and number forms that a reader takes. */
+static void load_other_forms(void) {
+  static const char *files[] = {
+      "any text\n1 20 2 1 3 12\nwhatever\n1\n\n2\n\n\n\n\n\nAB A B 0 1 3 12\n"
+      "1.500000e+00 0.000000e+00 1.000000e+01 2.000000e+00 0.000000e+00 0.000000e+00 1.000000e+00\n"
+      "x\nx\nx\nx\nx\nx\nA 2\n100 200 0 20 2 12\n0.000000e+00\nB\n300 200 0 20 2 12\n-5.000000e-01\n",
+      "GRAPH\r\n1 20 2 1 3 12\r\nARCS\r\n1\r\nNODES\r\n2\r\n*\r\n\r\n\r\n\r\n\r\n"
+      "  AB\tA   B 0 1\t3 12 \r\n 1.5 0 10 2 0 0 1\r\n*\r\n\r\n\r\n\r\n\r\n\r\n"
+      "\tA  2\r\n100 200   0 20 2 12\r\n0\r\nB\r\n300 200 0 20 2 12\r\n-5.000000e-001\r\n",
+      "h\n1 20 2 1 3 12\nh\n1\nh\n2\nh\nh\nh\nh\nh\nAB A B 0 1 3 12 99\n"
+      "15e-1 0.0 1e1 2.000000e+000 -0 0 1.0 9\nh\nh\nh\nh\nh\nh\nA 2 7\n100 200 0 20 2 12 13\n0 5\n"
+      "B\n300 200 0 20 2 12\n-.5\nlines after the last node\nare not read\n",
+  };
+  for (size_t i = 0; i < sizeof files / sizeof files[0]; ++i) {
+    host_reset(1);
+    write_text("forms.graph", files[i]);
+    struct Loaded o;
+    load_graph("forms", &o);
+    expect(host.cerro_count == 0, "file %zu reported \"%s\"", i, first_cerro());
+    if (host.cerro_count == 0) expect_worked(&o);
+    if (failure[0]) {
+      char detail[600];
+      snprintf(detail, sizeof detail, "file %zu: %s", i, failure);
+      strcpy(failure, detail);
+    }
+    release_loaded(&o);
+  }
+}
+
+static void load_directed_and_undirected(void) {
+  save_worked_as("ud0.graph", 0);
+  struct Loaded o;
+  load_graph("ud0", &o);
+  expect(host.cerro_count == 0 && o.directed == 0, "undirected gave %d: %s", o.directed, first_cerro());
+  o.directed = 1;
+  if (host.cerro_count == 0) expect_worked(&o);
+  release_loaded(&o);
+}
+
+static void load_paths(void) {
+  mkdir("ldir", 0777);
+  write_text("ldir/g.graph", worked_text);
+  static const char *paths[] = {"ldir/g", "ldir/g.graph", "ldir\\g"};
+  for (size_t i = 0; i < sizeof paths / sizeof paths[0]; ++i) {
+    host_reset(1);
+    struct Loaded o;
+    load_graph(paths[i], &o);
+    expect(host.cerro_count == 0, "path \"%s\" reported \"%s\"", paths[i], first_cerro());
+    expect(o.graph_name != UNSET && o.graph_name && strcmp(o.graph_name, "g") == 0 && o.name_length == 1,
+           "path \"%s\" gave the graph name \"%s\"", paths[i], o.graph_name != UNSET ? o.graph_name : "");
+    expect(host.wide_count >= 1 && strcmp(host.wide[0], "ldir/g.graph") == 0, "path \"%s\" converted \"%s\"", paths[i],
+           host.wide_count ? host.wide[0] : "");
+    if (host.cerro_count == 0) expect_worked(&o);
+    release_loaded(&o);
+  }
+}
+
+static void load_without_arcs(void) {
+  char *file = graph_file("1", 0, 2, "", "A\n0 0 0 0 0 0\n1\nB\n0 0 0 0 0 0\n2\n");
+  write_text("noarcs.graph", file);
+  free(file);
+  struct Loaded o;
+  load_graph("noarcs", &o);
+  size_t zero = 0;
+  for (size_t b = 0; b < host.block_count; ++b) zero += host.blocks[b].size == 0;
+  expect(host.cerro_count == 0 && o.arc_count == 0 && o.node_count == 2 && o.demand[1] == 2, "the load failed: %s",
+         first_cerro());
+  expect(zero == 14, "%zu requests of 0 bytes", zero);
+  for (int k = 9; k < 23; ++k) expect(*loaded_array(&o, k) != NULL, "arc array %d is NULL", k);
+  release_loaded(&o);
+  host_reset(1);
+  host.fail_zero_size = 1;
+  load_graph("noarcs", &o);
+  expect(one_report("Running out of memory"), "a heap without 0-byte blocks gave \"%s\"", first_cerro());
+  expect(o.arc_name == NULL && o.node_name != UNSET && o.head == UNSET, "the outputs differ");
+  release_loaded(&o);
+}
+
+static void load_duplicate_node(void) {
+  char *file = graph_file("1 0 0 0 0 0", 1, 3, "E1 A B 1 2 3 4\n1 2 3 4 5 6 7\n",
+                          "B\n1 2 3 4 5 6\n1.5\nA 1\n0 0 0 0 0 0\n0\nB 2\n7 7 7 7 7 7\n2.5\n");
+  write_text("ldup.graph", file);
+  free(file);
+  struct Loaded o;
+  load_graph("ldup", &o);
+  expect(one_report("Bad graph file. Node \"B\" is duplicated"), "reported \"%s\"", first_cerro());
+  expect(asked_gettext("Bad graph file. Node \"%s\" is duplicated"), "gettext was not asked the format");
+  expect(o.directed == 1 && o.node_count == 3 && o.arc_count == 1 && o.defaults[0] == 20, "the header differs");
+  if (o.node_name != UNSET && o.node_name && o.node_name[2]) {
+    expect(strcmp(o.node_name[2], "B") == 0 && o.node_type[2] == 2 && o.font[2] == 7 && o.demand[2] == 2.5,
+           "the nodes were not all read");
+  } else {
+    expect(0, "the node names are missing");
+  }
+  for (int k = 9; k < 23; ++k)
+    expect(*loaded_array(&o, k) != UNSET && *loaded_array(&o, k) != NULL, "arc array %d not allocated", k);
+  /* Nothing handed out is released: 23 arrays and three node names. */
+  expect(host_live() == 26 && host.bad_frees == 0, "%zu blocks live", host_live());
+  for (size_t f = 0; f < host.free_unit_count; ++f)
+    expect(strcmp(host.free_units[f], "loadg") == 0 || strcmp(host.free_units[f], "files") == 0, "a release of unit %s",
+           host.free_units[f]);
+  release_loaded(&o);
+}
+
+static void load_missing_node(void) {
+  static const struct {
+    const char *arcs, *report;
+    int head_stored;
+  } rows[] = {
+      {"E1 A B 1 2 3 4\n1 2 3 4 5 6 7\nE2 A Z 5 6 7 8\n1 1 1 1 1 1 1\n",
+       "Bad graph file. Node \"Z\" referenced by arc \"E2\" not found", 0},
+      {"E1 A B 1 2 3 4\n1 2 3 4 5 6 7\nE2 Y B 5 6 7 8\n1 1 1 1 1 1 1\n",
+       "Bad graph file. Node \"Y\" referenced by arc \"E2\" not found", 1},
+      {"E1 A B 1 2 3 4\n1 2 3 4 5 6 7\nE2 Y Z 5 6 7 8\n1 1 1 1 1 1 1\n",
+       "Bad graph file. Node \"Z\" referenced by arc \"E2\" not found", 0},
+  };
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    host_reset(1);
+    char *file = graph_file("1", 2, 2, rows[i].arcs, "A\n0 0 0 0 0 0\n0\nB\n0 0 0 0 0 0\n0\n");
+    write_text("lmiss.graph", file);
+    free(file);
+    struct Loaded o;
+    load_graph("lmiss", &o);
+    expect(one_report(rows[i].report), "row %zu reported \"%s\"", i, first_cerro());
+    expect(asked_gettext("Bad graph file. Node \"%s\" referenced by arc \"%s\" not found"),
+           "gettext was not asked the format");
+    if (o.arc_name != UNSET && o.arc_name && o.arc_name[0] && o.arc_name[1]) {
+      expect(strcmp(o.arc_name[0], "E1") == 0 && o.tail[0] == 1 && o.head[0] == 2 && o.weight[0] == 7,
+             "the first arc is not complete");
+      expect(strcmp(o.arc_name[1], "E2") == 0 && o.arc_color[1] == 5 && o.width[1] == 6 && o.hiwidth[1] == 7 &&
+                 o.arc_font[1] == 8,
+             "the failing arc's name and integers differ");
+      expect(!rows[i].head_stored || o.head[1] == 2, "the head of the failing arc is not stored");
+    } else {
+      expect(0, "the arc names are missing");
+    }
+    expect(host_live() == 23 + 2 + 2 && host.bad_frees == 0, "%zu blocks live", host_live());
+    release_loaded(&o);
+  }
+}
+
+static void load_open_failures(void) {
+  write_text("ldir/w.graph", worked_text);
+  static const struct {
+    const char *path, *report;
+    long fail_wide;
+  } rows[] = {{"nodir/g", "Unable to open file \"nodir/g.graph\"", 0},
+              {"ldir/w", "Unable to open file \"ldir/w.graph\"", 1},
+              {"ldir/w.graph", "Unable to open file \"ldir/w.graph\"", 2}};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    host_reset(1);
+    host.fail_wide_at = rows[i].fail_wide;
+    struct Loaded o;
+    load_graph(rows[i].path, &o);
+    expect(one_report(rows[i].report), "path \"%s\" reported \"%s\"", rows[i].path, first_cerro());
+    expect(asked_gettext("Unable to open file \"%s/%s.graph\""), "gettext was not asked the format");
+    expect(o.graph_name != UNSET && o.graph_name && strcmp(o.graph_name, rows[i].path[0] == 'n' ? "g" : "w") == 0 &&
+               o.name_length == 1,
+           "the graph name is not set");
+    expect(o.directed == UNTOUCHED && o.node_name == UNSET && o.weight == UNSET, "other outputs were set");
+    expect(host_live() == 0 && host.bad_frees == 0, "%zu blocks live", host_live());
+    release_loaded(&o);
+  }
+}
+
+static void load_out_of_memory(void) {
+  write_text("loom.graph", worked_text);
+  /* The request that fails: an array (1 to 23) or a name (24 on). */
+  static const long fail_at[] = {1, 2, 9, 10, 11, 23, 24, 25, 26, 27};
+  for (size_t i = 0; i < sizeof fail_at / sizeof fail_at[0]; ++i) {
+    host_reset(1);
+    host.fail_alloc_at = fail_at[i];
+    struct Loaded o;
+    load_graph("loom", &o);
+    expect(one_report("Running out of memory"), "failing request %ld reported \"%s\"", fail_at[i], first_cerro());
+    expect(o.graph_name != UNSET && strcmp(o.graph_name, "loom") == 0 && o.directed == 1 && o.arc_count == 1,
+           "failing request %ld: the header is not set", fail_at[i]);
+    int failed = (int)fail_at[i] - 1;
+    for (int k = 0; k < 23 && failed < 23; ++k) {
+      void *array = *loaded_array(&o, k);
+      if (k < failed)
+        expect(array != UNSET && array != NULL, "failing request %ld: array %d not stored", fail_at[i], k);
+      if (k == failed) expect(array == NULL, "failing request %ld: array %d not NULL", fail_at[i], k);
+      if (k > failed) expect(array == UNSET, "failing request %ld: array %d changed", fail_at[i], k);
+    }
+    if (failed >= 23) {
+      /* After the arrays: the node names A and B, the name check's sorted
+       * copy (26), then the arc's name. */
+      expect(failed != 23 || (o.node_name[0] == NULL), "the failed name is not NULL");
+      expect(failed != 24 || (o.node_name[0] && strcmp(o.node_name[0], "A") == 0 && o.node_name[1] == NULL),
+             "the second name is not NULL");
+      expect(failed != 26 || (o.node_name[1] && o.arc_name[0] == NULL), "the arc's name is not NULL");
+    }
+    expect(host.bad_frees == 0 && host_live() == host_live_unit("loadg"), "blocks of other units left");
+    release_loaded(&o);
+  }
+}
+
+/* A file shorter than its counts would otherwise load as a graph whose last
+ * records repeat the last line read, with no report: data that is not in the
+ * file, handed over as a whole graph.  It is reported, naming the line. */
+static void load_short_file_reported(void) {
+  char *file = graph_file("1", 0, 2, "", "A\n0 0 0 0 0 0\n1\nB\n");
+  write_text("short.graph", file);
+  free(file);
+  struct Loaded o;
+  load_graph("short", &o);
+  expect(host.cerro_count == 1 && strncmp(host.cerro[0], "Bad graph file. Line ", 21) == 0,
+         "a short file reported \"%s\"", first_cerro());
+  release_loaded(&o);
+}
+
+/* A line longer than 398 characters would otherwise be taken as two lines,
+ * and every later field read from the wrong line.  It is read whole. */
+static void load_long_line_read_whole(void) {
+  char node[700];
+  snprintf(node, sizeof node, "A 2 %0600d\n100 200 0 20 2 12\n0\nB\n300 200 0 20 2 12\n-0.5\n", 0);
+  char *file = graph_file("1 20 2 1 3 12", 1, 2, "AB A B 0 1 3 12\n1.5 0 10 2 0 0 1\n", node);
+  write_text("long.graph", file);
+  free(file);
+  struct Loaded o;
+  load_graph("long", &o);
+  expect(host.cerro_count == 0, "reported \"%s\"", first_cerro());
+  if (host.cerro_count == 0) expect_worked(&o);
+  release_loaded(&o);
+}
+
+/* A directory of more than 1024 characters: five levels of 240 under the
+ * work directory, made and entered relative to it. */
+static const char *deep_directory(void) {
+  static char deep[1300];
+  if (deep[0]) return deep;
+  char level[241];
+  memset(level, 'd', 240);
+  level[240] = '\0';
+  size_t used = 0;
+  for (int i = 0; i < 5; ++i) {
+    used += (size_t)snprintf(deep + used, sizeof deep - used, "%s%s", i ? "/" : "", level);
+    mkdir(deep, 0777);
+  }
+  return deep;
+}
+
+/* A path of more than 1024 characters has no directory part for
+ * my_dirname, and a graph export that took that to mean the current
+ * directory would read or write another file than the one named (here
+ * "g.graph" of the current directory).  The graph exports split such a
+ * path in full. */
+static void long_path_names_its_file(void) {
+  char path[1400];
+  snprintf(path, sizeof path, "%s/g", deep_directory());
+  write_text("g.graph", "not the file asked for\n");
+  struct Graph g = graph_worked();
+  save_graph(path, "x", &g, NULL, NULL);
+  graph_free(&g);
+  char file[1500];
+  snprintf(file, sizeof file, "%s.graph", path);
+  char *text = read_text(file);
+  expect(host.cerro_count == 0 && text && strcmp(text, worked_text) == 0, "the save did not write %s: %s", "it",
+         first_cerro());
+  free(text);
+  host_reset(1);
+  struct Loaded o;
+  load_graph(path, &o);
+  expect(host.cerro_count == 0, "the load reported \"%.80s\"", first_cerro());
+  if (host.cerro_count == 0) expect_worked(&o);
+  release_loaded(&o);
+  text = read_text("g.graph");
+  expect(text && strcmp(text, "not the file asked for\n") == 0, "g.graph of the current directory was changed");
+  free(text);
+}
+
+/* A current directory of 1024 bytes or more: the limit was that of a fixed
+ * buffer, and a host working in a deep directory can save and load there. */
+static void deep_current_directory(void) {
+  fflush(report);
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(deep_directory()) != 0) _exit(3);
+    host_reset(1);
+    struct Graph g = graph_worked();
+    save_graph(" ", "deep", &g, NULL, NULL);
+    graph_free(&g);
+    expect(host.cerro_count == 0 && host.krelerror_count == 0 && exists("deep.graph"), "the save failed");
+    host_reset(1);
+    struct Loaded o;
+    load_graph("deep", &o);
+    expect(host.cerro_count == 0 && host.krelerror_count == 0, "the load failed");
+    if (host.cerro_count == 0) expect_worked(&o);
+    release_loaded(&o);
+    if (failure[0]) fprintf(report, "  (child) %s\n", failure);
+    fflush(report);
+    _exit(failure[0] ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  expect(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the child ended with status %d", status);
+}
+
+/* A graph name that is empty, "." or "..", or holds a separator, would put
+ * a file named after the graph somewhere else than a file of that name in
+ * the directory (a hidden ".graph", or another directory).  It is refused. */
+static void save_graph_name_refused(void) {
+  static const struct {
+    const char *name, *report;
+  } rows[] = {{"", "Unable to save graph. The graph name is empty"},
+              {".",
+               "Unable to save graph. The graph name \"."
+               "\" names a directory"},
+              {"..", "Unable to save graph. The graph name \"..\" names a directory"},
+              {"../up", "Unable to save graph. The graph name \"../up\" holds a path separator"},
+              {"a\\b", "Unable to save graph. The graph name \"a\\b\" holds a path separator"}};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    host_reset(1);
+    struct Graph g = graph_worked();
+    save_graph(" ", rows[i].name, &g, NULL, NULL);
+    graph_free(&g);
+    expect(one_report(rows[i].report), "the name \"%s\" reported \"%s\"", rows[i].name, first_cerro());
+  }
+  expect(!exists(".graph") && !exists("..graph") && !exists("...graph") && !exists("../up.graph"),
+         "a file was written");
+}
+
+/* A field that a line must hold (the type, a count, a name, a real) that
+ * is missing, or a number followed by other text, or a word where an
+ * optional integer stands: read field by field, the rest of the line would
+ * silently keep earlier values or 0, and the graph would be handed over as
+ * whole.  Each is reported with its line. */
+static void load_bad_fields_reported(void) {
+  static const struct {
+    const char *line2, *arcs, *nodes, *report;
+  } rows[] = {
+      {"", "", "A\n0 0 0 0 0 0\n0\n", "Bad graph file. Line 2: the graph type is missing"},
+      {"1", "", "A\n0 0 0 0 0 0\n\n", "Bad graph file. Line 20: the value of DEMAND is missing or not a number"},
+      {"1", "E1 A A 0 0 0 0\n1 2 3\n", "A\n0 0 0 0 0 0\n0\n", "Bad graph file. Line 13: the value of"},
+      {"1", "E1 A\n1 2 3 4 5 6 7\n", "A\n0 0 0 0 0 0\n0\n", "Bad graph file. Line 12: the head node name is missing"},
+      {"1", "", "A sink\n0 0 0 0 0 0\n0\n", "Bad graph file. Line 18: the value of"},
+      {"1", "", "A\n12x 0 0 0 0 0\n0\n", "Bad graph file. Line 19: the value of"},
+      {"1", "", "A\n0 0 0 0 0 0\n0.5zzz\n", "Bad graph file. Line 20: the value of"},
+  };
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    host_reset(1);
+    char *file = graph_file(rows[i].line2, rows[i].arcs[0] ? 1 : 0, 1, rows[i].arcs, rows[i].nodes);
+    write_text("fields.graph", file);
+    free(file);
+    struct Loaded o;
+    load_graph("fields", &o);
+    expect(host.cerro_count == 1 && strncmp(host.cerro[0], rows[i].report, strlen(rows[i].report)) == 0,
+           "row %zu reported \"%s\"", i, first_cerro());
+    release_loaded(&o);
+  }
+}
+
+/* ---- Threads ------------------------------------------------------------ */
+
+/* A graph large enough for a team of threads: every host service is still
+ * called from the caller's thread, also for a report. */
+static void threads_use_caller_thread(void) {
+  setenv("GRAPHFILE_THREADS", "4", 1);
+  enum { nodes = 60000, arcs = 240000 };
+  struct Graph g = graph_new(nodes, arcs);
+  save_graph(" ", "big", &g, NULL, NULL);
+  expect(host.cerro_count == 0 && host.foreign_calls == 0, "save: %zu calls from other threads (%s)",
+         host.foreign_calls, first_cerro());
+  host_reset(1);
+  struct Loaded o;
+  load_graph("big", &o);
+  expect(host.cerro_count == 0 && o.arc_count == arcs && o.node_count == nodes, "load failed: %s", first_cerro());
+  if (host.cerro_count == 0)
+    expect(o.tail[arcs - 1] == g.tail[arcs - 1] && o.head[arcs - 1] == g.head[arcs - 1] &&
+               strcmp(o.node_name[nodes - 1], g.node_name[nodes - 1]) == 0,
+           "the large graph read back differs");
+  expect(host.foreign_calls == 0, "load: %zu calls from other threads", host.foreign_calls);
+  release_loaded(&o);
+  host_reset(1);
+  graph_set_node_name(&g, nodes - 1, "N1");
+  save_graph(" ", "bigdup", &g, NULL, NULL);
+  expect(one_report("Bad graph file. Node \"N1\" is duplicated"), "save reported \"%s\"", first_cerro());
+  host_reset(1);
+  char *text = read_text("big.graph");
+  if (text) {
+    char *last_node = strstr(text, "\nN60000\n");
+    if (last_node) memcpy(last_node + 1, "Q6000", 5);
+    write_text("bigmiss.graph", text);
+    free(text);
+  }
+  load_graph("bigmiss", &o);
+  expect(one_report("Bad graph file. Node \"N60000\" referenced by arc \"E59999\" not found"), "load reported \"%s\"",
+         first_cerro());
+  expect(host.foreign_calls == 0, "failed load: %zu calls from other threads", host.foreign_calls);
+  release_loaded(&o);
+  graph_free(&g);
+  unsetenv("GRAPHFILE_THREADS");
+}
+
+/* ---- The table ---------------------------------------------------------- */
+
+enum Kind { AS_DOCUMENTED, KEPT_SOUND };
+
+static const struct {
+  const char *id;
+  enum Kind kind;
+  void (*run)(void);
+  const char *what;
+} checks[] = {
+    {"N1", AS_DOCUMENTED, names_basename_dirname, "my_basename and my_dirname of the path table"},
+    {"N2", AS_DOCUMENTED, names_dirname_limit, "my_dirname of 1024 and 1025 characters"},
+    {"N3", AS_DOCUMENTED, names_strip_graph, "StripGraph of the name table, one block of the name's size"},
+    {"N4", AS_DOCUMENTED, names_check_graph_name, "CheckGraphName answers 0"},
+    {"S1", AS_DOCUMENTED, save_worked_example, "save: the worked example byte for byte, NULs at the lengths"},
+    {"S2", AS_DOCUMENTED, save_directed_and_undirected, "save: undirected and directed 7 differ in their lines only"},
+    {"S3", AS_DOCUMENTED, save_without_arcs_or_nodes, "save: no nodes (17 lines), no arcs (17 + 3n)"},
+    {"S4", AS_DOCUMENTED, save_number_forms, "save: types, negative integers, %e reals, defaults as held"},
+    {"S5", AS_DOCUMENTED, save_duplicates, "save: the smallest duplicate reported, nothing changed"},
+    {"S6", AS_DOCUMENTED, save_one_node_allocates_nothing, "save: one node asks the heap for nothing"},
+    {"S7", AS_DOCUMENTED, save_out_of_memory, "save: no block for the sorted copy"},
+    {"S8", AS_DOCUMENTED, save_paths, "save: directory, file path and blank paths, names converted"},
+    {"S9", AS_DOCUMENTED, save_replaces_file, "save: an existing file is replaced"},
+    {"S10", AS_DOCUMENTED, save_unwritable, "save: no directory, failed conversions"},
+    {"S11", AS_DOCUMENTED, save_cwd_unreadable, "save: current directory unreadable, Krelerror 999"},
+    {"S12", KEPT_SOUND, save_empty_path_refused, "save: an empty path is refused"},
+    {"S13", KEPT_SOUND, save_unreadable_graph_refused, "save: white space in a name, an end out of range"},
+    {"L1", AS_DOCUMENTED, load_worked_example, "load: the worked example, every field, block and unit"},
+    {"L2", AS_DOCUMENTED, load_line2_defaults, "load: line 2 and the five defaults"},
+    {"L3", AS_DOCUMENTED, load_optional_fields, "load: missing integers read as 0, fields after the last ignored"},
+    {"L4", AS_DOCUMENTED, load_other_forms, "load: other header texts, CR LF, blank runs, number forms"},
+    {"L5", AS_DOCUMENTED, load_directed_and_undirected, "load: an undirected file gives the same arcs"},
+    {"L6", AS_DOCUMENTED, load_paths, "load: dir/g, dir/g.graph and dir\\g"},
+    {"L7", AS_DOCUMENTED, load_without_arcs, "load: no arcs, 14 requests of 0 bytes"},
+    {"L8", AS_DOCUMENTED, load_duplicate_node, "load: a duplicated node, the outputs after it"},
+    {"L9", AS_DOCUMENTED, load_missing_node, "load: an arc's missing head, tail or both"},
+    {"L10", AS_DOCUMENTED, load_open_failures, "load: no file, failed conversions"},
+    {"L11", AS_DOCUMENTED, load_out_of_memory, "load: each array's and a name's request refused"},
+    {"L12", AS_DOCUMENTED, load_cwd_unreadable, "load: current directory unreadable, Krelerror 999"},
+    {"L13", KEPT_SOUND, load_short_file_reported, "load: a file shorter than its counts is reported"},
+    {"L14", KEPT_SOUND, load_long_line_read_whole, "load: a line of over 398 characters is one line"},
+    {"S14", KEPT_SOUND, save_graph_name_refused, "save: a graph name that is not one file name is refused"},
+    {"L15", KEPT_SOUND, load_bad_fields_reported, "load: missing and partly numeric fields are reported"},
+    {"P1", KEPT_SOUND, long_path_names_its_file, "paths of over 1024 characters name their own file"},
+    {"P2", KEPT_SOUND, deep_current_directory, "a current directory of over 1024 bytes"},
+    {"H1", AS_DOCUMENTED, reports_translated, "reports: the translation reaches cerro, nothing added"},
+    {"H2", AS_DOCUMENTED, threads_use_caller_thread, "threads: every service on the caller's thread"},
+};
+
+static int remove_entry(const char *path, const struct stat *st, int type, struct FTW *ftw) {
+  (void)st, (void)type, (void)ftw;
+  return remove(path);
+}
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s WORK_DIR\n", argv[0]);
+    return 2;
+  }
+  /* Every run starts in an empty directory. */
+  nftw(argv[1], remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  mkdir(argv[1], 0777);
+  if (chdir(argv[1]) != 0) {
+    perror(argv[1]);
+    return 2;
+  }
+  /* The checks' own lines go to a copy of stdout; the process's stdout and
+   * stderr go to a file that must stay empty: the library prints nothing. */
+  report = fdopen(dup(1), "w");
+  setvbuf(report, NULL, _IOLBF, 0);
+  int saved_err = dup(2);
+  int quiet = open("library-output", O_CREAT | O_TRUNC | O_WRONLY, 0666);
+  dup2(quiet, 1);
+  dup2(quiet, 2);
+  host_set_caller_thread();
+  int failed = 0;
+  size_t bad_frees = 0, foreign = 0;
+  for (size_t i = 0; i < sizeof checks / sizeof checks[0]; ++i) {
+    host_reset(1);
+    failure[0] = '\0';
+    checks[i].run();
+    bad_frees += host.bad_frees;
+    foreign += host.foreign_calls;
+    const char *verdict = failure[0] ? "FAIL" : checks[i].kind == KEPT_SOUND ? "KEPT" : "PASS";
+    fprintf(report, "%-4s %-4s %s%s%s\n", verdict, checks[i].id, checks[i].what, failure[0] ? ": " : "", failure);
+    failed += failure[0] != '\0';
+  }
+  host_reset(1);
+  fflush(stdout);
+  struct stat quiet_stat;
+  fstat(quiet, &quiet_stat);
+  dup2(saved_err, 2);
+  int printed = quiet_stat.st_size != 0;
+  fprintf(report, "%-4s X1   the library wrote nothing to stdout or stderr%s\n", printed ? "FAIL" : "PASS",
+          printed ? " (see library-output)" : "");
+  fprintf(report, "%-4s X2   every release was of a live block, none NULL (%zu bad)\n", bad_frees ? "FAIL" : "PASS",
+          bad_frees);
+  fprintf(report, "%-4s X3   no service called from another thread (%zu)\n", foreign ? "FAIL" : "PASS", foreign);
+  failed += printed + (bad_frees != 0) + (foreign != 0);
+  fprintf(report, "%d failed\n", failed);
+  return failed ? 1 : 0;
+}
