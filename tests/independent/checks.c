@@ -17,10 +17,12 @@
 #include <graphfile.h>
 #include <graphfile_host.h>
 #include <math.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -356,33 +358,49 @@ static void save_number_forms(void) {
 }
 
 static void save_duplicates(void) {
+  static char long_name[301];
+  memset(long_name, 'L', 300);
   static const struct {
     int n;
     const char *names[4];
-    const char *reported;
+    const char *reported; /* NULL: the names are distinct */
   } rows[] = {{3, {"a", "b", "a"}, "a"},
               {4, {"b", "b", "a", "a"}, "a"},
               {4, {"c", "c", "a", "a"}, "a"},
-              {3, {"b", "a", "b"}, "b"}};
+              {3, {"b", "a", "b"}, "b"},
+              /* Bytes compare as unsigned: 233 sorts after 'z'. */
+              {4, {"\xe9", "\xe9", "z", "z"}, "z"},
+              {4, {"ab", "abc", "ab", "abc"}, "ab"},
+              /* The message is shown as it is, never read as a format. */
+              {2, {"%s%n%d", "%s%n%d"}, "%s%n%d"},
+              {2, {long_name, long_name}, long_name},
+              {2, {"A", "a"}, NULL}};
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     host_reset(1);
+    unlink("dup.graph");
     struct Graph g = graph_new(rows[i].n, 0);
     for (int k = 0; k < rows[i].n; ++k) graph_set_node_name(&g, k, rows[i].names[k]);
     char *before[4];
     memcpy(before, g.node_name, sizeof(char *) * (size_t)rows[i].n);
-    char path_after = 'x', name_after = 'x', expected[128];
+    char path_after = 'x', name_after = 'x', expected[512];
     save_graph(" ", "dup", &g, &path_after, &name_after);
-    snprintf(expected, sizeof expected, "Bad graph file. Node \"%s\" is duplicated", rows[i].reported);
-    expect(one_report(expected), "row %zu reported \"%s\"", i, first_cerro());
-    expect(asked_gettext("Bad graph file. Node \"%s\" is duplicated"), "gettext was not asked the format");
-    expect(!exists("dup.graph"), "a file was written");
-    expect(path_after == '#' && name_after == '#', "the buffers got a NUL");
     expect(memcmp(before, g.node_name, sizeof(char *) * (size_t)rows[i].n) == 0, "the node names were reordered");
     expect(host_live() == 0 && host.bad_frees == 0, "%zu blocks not released", host_live());
     for (size_t b = 0; b < host.block_count; ++b)
       expect(host.blocks[b].from_wide || strcmp(host.blocks[b].unit, "saveg") == 0, "a block of unit %s",
              host.blocks[b].unit);
+    for (size_t f = 0; f < host.free_unit_count; ++f)
+      expect(strcmp(host.free_units[f], "saveg") == 0, "a release of unit %s", host.free_units[f]);
     graph_free(&g);
+    if (rows[i].reported == NULL) {
+      expect(host.cerro_count == 0 && exists("dup.graph"), "row %zu reported \"%s\"", i, first_cerro());
+      continue;
+    }
+    snprintf(expected, sizeof expected, "Bad graph file. Node \"%s\" is duplicated", rows[i].reported);
+    expect(one_report(expected), "row %zu reported \"%.100s\"", i, first_cerro());
+    expect(asked_gettext("Bad graph file. Node \"%s\" is duplicated"), "gettext was not asked the format");
+    expect(!exists("dup.graph"), "a file was written");
+    expect(path_after == '#' && name_after == '#', "the buffers got a NUL");
   }
 }
 
@@ -435,6 +453,9 @@ static void save_paths(void) {
                strcmp(host.wide[1], "w") == 0,
            "path \"%s\" converted \"%s\"", rows[i].path, host.wide_count ? host.wide[0] : "(nothing)");
     expect(host_live() == 0 && host.bad_frees == 0, "path \"%s\" left %zu blocks", rows[i].path, host_live());
+    for (size_t f = 0; f < host.free_unit_count; ++f)
+      expect(strcmp(host.free_units[f], "saveg") == 0 || strcmp(host.free_units[f], "files") == 0,
+             "a release of unit %s", host.free_units[f]);
     expect(path_after == '\0' && name_after == '\0', "no NUL at the lengths");
     for (size_t b = 0; b < host.block_count; ++b)
       expect(host.blocks[b].from_wide || strcmp(host.blocks[b].unit, "saveg") == 0 ||
@@ -580,6 +601,78 @@ static void reports_translated(void) {
   release_loaded(&o);
 }
 
+/* Runs `body` in a child; its verdict comes back as its exit status. */
+static void in_child(void (*body)(void)) {
+  fflush(report);
+  pid_t child = fork();
+  if (child == 0) {
+    host_reset(1);
+    body();
+    if (failure[0]) fprintf(report, "  (child) %s\n", failure);
+    fflush(report);
+    _exit(failure[0] ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  expect(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the child ended with status %d", status);
+}
+
+static void unwritable_as_other_user(void) {
+  mkdir("ro", 0777);
+  write_text("ro/kept.graph", "kept\n");
+  chmod("ro/kept.graph", 0444);
+  chmod("ro", 0555);
+  mkdir("rw", 0777);
+  chmod("rw", 0777);
+  write_text("rw/kept.graph", "kept\n");
+  chmod("rw/kept.graph", 0444);
+  if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+  static const struct {
+    const char *path, *report, *kept;
+  } rows[] = {{"ro/new", "Unable to write file in directory ro, check access", "ro/new.graph"},
+              {"ro/kept", "Unable to write file in directory ro, check access", "ro/kept.graph"},
+              {"rw/kept.graph", "Unable to write file in directory rw, check access", "rw/kept.graph"}};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    host_reset(1);
+    struct Graph g = graph_worked();
+    save_graph(rows[i].path, "x", &g, NULL, NULL);
+    graph_free(&g);
+    expect(one_report(rows[i].report), "path \"%s\" reported \"%s\"", rows[i].path, first_cerro());
+    char *text = read_text(rows[i].kept);
+    expect(i == 0 ? text == NULL : text && strcmp(text, "kept\n") == 0, "%s was changed", rows[i].kept);
+    free(text);
+  }
+}
+
+static void save_unwritable_for_user(void) {
+  in_child(unwritable_as_other_user);
+}
+
+static void write_fails_at_size_limit(void) {
+  save_worked_as("limited.graph", 1);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = {65536, 65536};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  host_reset(1);
+  struct Graph g = graph_new(2000, 4000);
+  save_graph("limited", "x", &g, NULL, NULL);
+  graph_free(&g);
+  char cwd[4096], expected[4400];
+  if (!getcwd(cwd, sizeof cwd)) _exit(3);
+  snprintf(expected, sizeof expected, "Unable to write file \"%s/limited.graph\": %s", cwd, strerror(EFBIG));
+  expect(one_report(expected), "reported \"%s\"", first_cerro());
+  char *text = read_text("limited.graph");
+  expect(text && strcmp(text, worked_text) == 0, "the earlier file was not kept");
+  free(text);
+}
+
+/* A write that fails (here at the process's file-size limit) would leave a
+ * cut file in place of the earlier one, and the save would seem to have
+ * worked.  It is reported, and the earlier file is kept. */
+static void save_write_failure_reported(void) {
+  in_child(write_fails_at_size_limit);
+}
+
 /* Where the library does the sound thing. */
 
 /* An empty path names no file: writing "<cwd>/.graph", a hidden file named
@@ -603,14 +696,30 @@ static void save_unreadable_graph_refused(void) {
     const char *report;
   } rows[] = {{0, "Unable to save graph. Node \"N 1\" has white space in its name"},
               {1, "Unable to save graph. Arc \"E1\" has tail node 0, not between 1 and 2"},
-              {2, "Unable to save graph. Arc \"E1\" has head node 3, not between 1 and 2"}};
+              {2, "Unable to save graph. Arc \"E1\" has head node 3, not between 1 and 2"},
+              {3, "Unable to save graph. The number of nodes -1 is negative"},
+              {4, "Unable to save graph. The path length -1 is negative"},
+              {5, "Unable to save graph. Arc 1 has no name"}};
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     host_reset(1);
     struct Graph g = graph_new(2, 1);
     if (rows[i].what == 0) graph_set_node_name(&g, 0, "N 1");
     if (rows[i].what == 1) g.tail[0] = 0;
     if (rows[i].what == 2) g.head[0] = 3;
-    save_graph(" ", "refused", &g, NULL, NULL);
+    if (rows[i].what == 3) g.n = -1;
+    if (rows[i].what == 5) g.arc_name[0][0] = '\0';
+    if (rows[i].what == 4) {
+      /* A negative length would put the NUL before the caller's buffer. */
+      char path[] = " ", name[] = "refused";
+      int path_length = -1, name_length = 7;
+      saveg_(path, &path_length, name, &name_length, &g.directed, &g.n, g.tail, g.head, &g.node_name, g.node_type, g.x,
+             g.y, g.color, g.diameter, g.border, g.font, g.demand, &g.arc_name, g.arc_color, g.width, g.hiwidth,
+             g.arc_font, g.length, g.cost, g.min_cap, g.max_cap, g.q_weight, g.q_origin, g.weight, &g.defaults[0],
+             &g.defaults[1], &g.defaults[2], &g.defaults[3], &g.defaults[4], &g.a);
+    } else {
+      save_graph(" ", "refused", &g, NULL, NULL);
+    }
+    if (rows[i].what == 3) g.n = 2;
     graph_free(&g);
     expect(one_report(rows[i].report), "reported \"%s\"", first_cerro());
     expect(!exists("refused.graph"), "a file was written");
@@ -658,6 +767,17 @@ static void load_worked_example(void) {
   expect(host.wide_count == 2 && wl > el && host.wide[0][0] == '/' &&
              strcmp(host.wide[0] + wl - el, "/lworked.graph") == 0 && strcmp(host.wide[1], "r") == 0,
          "converted \"%s\"", host.wide_count ? host.wide[0] : "");
+  for (size_t f = 0; f < host.free_unit_count; ++f)
+    expect(strcmp(host.free_units[f], "loadg") == 0 || strcmp(host.free_units[f], "files") == 0, "a release of unit %s",
+           host.free_units[f]);
+  for (size_t b = 0; b < host.block_count; ++b) expect(host.blocks[b].line > 0, "a request without its line");
+  if (host.cerro_count == 0 && o.node_name != UNSET && o.arc_name != UNSET) {
+    const char *names[] = {o.node_name[0], o.node_name[1], o.arc_name[0]};
+    for (int k = 0; k < 3; ++k) {
+      const struct HostBlock *block = host_block(names[k]);
+      expect(block && block->size == strlen(names[k]) + 1, "the name \"%s\" is not a block of its size", names[k]);
+    }
+  }
   size_t next_heap_block = 0;
   for (int k = 0; k < 23; ++k) {
     void *array = *loaded_array(&o, k);
@@ -726,10 +846,19 @@ static void load_other_forms(void) {
       "h\n1 20 2 1 3 12\nh\n1\nh\n2\nh\nh\nh\nh\nh\nAB A B 0 1 3 12 99\n"
       "15e-1 0.0 1e1 2.000000e+000 -0 0 1.0 9\nh\nh\nh\nh\nh\nh\nA 2 7\n100 200 0 20 2 12 13\n0 5\n"
       "B\n300 200 0 20 2 12\n-.5\nlines after the last node\nare not read\n",
+      NULL, /* the worked example without its last line feed */
   };
   for (size_t i = 0; i < sizeof files / sizeof files[0]; ++i) {
     host_reset(1);
-    write_text("forms.graph", files[i]);
+    if (files[i]) {
+      write_text("forms.graph", files[i]);
+    } else {
+      char *text = malloc(strlen(worked_text) + 1);
+      strcpy(text, worked_text);
+      text[strlen(text) - 1] = '\0';
+      write_text("forms.graph", text);
+      free(text);
+    }
     struct Loaded o;
     load_graph("forms", &o);
     expect(host.cerro_count == 0, "file %zu reported \"%s\"", i, first_cerro());
@@ -862,7 +991,10 @@ static void load_open_failures(void) {
     long fail_wide;
   } rows[] = {{"nodir/g", "Unable to open file \"nodir/g.graph\"", 0},
               {"ldir/w", "Unable to open file \"ldir/w.graph\"", 1},
-              {"ldir/w.graph", "Unable to open file \"ldir/w.graph\"", 2}};
+              {"ldir/w.graph", "Unable to open file \"ldir/w.graph\"", 2},
+              /* A directory of that name opens for reading but has no lines. */
+              {"ldir/d", "Unable to open file \"ldir/d.graph\"", 0}};
+  mkdir("ldir/d.graph", 0777);
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     host_reset(1);
     host.fail_wide_at = rows[i].fail_wide;
@@ -870,7 +1002,10 @@ static void load_open_failures(void) {
     load_graph(rows[i].path, &o);
     expect(one_report(rows[i].report), "path \"%s\" reported \"%s\"", rows[i].path, first_cerro());
     expect(asked_gettext("Unable to open file \"%s/%s.graph\""), "gettext was not asked the format");
-    expect(o.graph_name != UNSET && o.graph_name && strcmp(o.graph_name, rows[i].path[0] == 'n' ? "g" : "w") == 0 &&
+    expect(o.graph_name != UNSET && o.graph_name &&
+               strcmp(o.graph_name, rows[i].path[0] == 'n'   ? "g"
+                                    : rows[i].path[5] == 'd' ? "d"
+                                                             : "w") == 0 &&
                o.name_length == 1,
            "the graph name is not set");
     expect(o.directed == UNTOUCHED && o.node_name == UNSET && o.weight == UNSET, "other outputs were set");
@@ -1042,6 +1177,21 @@ static void save_graph_name_refused(void) {
  * optional integer stands: read field by field, the rest of the line would
  * silently keep earlier values or 0, and the graph would be handed over as
  * whole.  Each is reported with its line. */
+static void load_negative_path_length(void) {
+  char path[] = "g";
+  int path_length = -1;
+  struct Loaded o;
+  memset(&o, 0, sizeof o);
+  o.graph_name = UNSET;
+  loadg_(path, &path_length, &o.graph_name, &o.name_length, &o.directed, &o.node_count, &o.tail, &o.head, &o.node_name,
+         &o.node_type, &o.x, &o.y, &o.color, &o.diameter, &o.border, &o.font, &o.demand, &o.arc_name, &o.arc_color,
+         &o.width, &o.hiwidth, &o.arc_font, &o.length, &o.cost, &o.min_cap, &o.max_cap, &o.q_weight, &o.q_origin,
+         &o.weight, &o.defaults[0], &o.defaults[1], &o.defaults[2], &o.defaults[3], &o.defaults[4], &o.node_count_copy,
+         &o.arc_count);
+  expect(one_report("Unable to load graph. The path length -1 is negative"), "reported \"%s\"", first_cerro());
+  expect(o.graph_name == UNSET && host.block_count == 0, "outputs were set");
+}
+
 static void load_bad_fields_reported(void) {
   static const struct {
     const char *line2, *arcs, *nodes, *report;
@@ -1134,8 +1284,11 @@ static const struct {
     {"S9", AS_DOCUMENTED, save_replaces_file, "save: an existing file is replaced"},
     {"S10", AS_DOCUMENTED, save_unwritable, "save: no directory, failed conversions"},
     {"S11", AS_DOCUMENTED, save_cwd_unreadable, "save: current directory unreadable, Krelerror 999"},
+    {"S15", AS_DOCUMENTED, save_unwritable_for_user, "save: a directory or file the user may not write"},
+    {"S16", KEPT_SOUND, save_write_failure_reported, "save: a failed write is reported, the old file kept"},
     {"S12", KEPT_SOUND, save_empty_path_refused, "save: an empty path is refused"},
-    {"S13", KEPT_SOUND, save_unreadable_graph_refused, "save: white space in a name, an end out of range"},
+    {"S13", KEPT_SOUND, save_unreadable_graph_refused,
+     "save: white space, no name, an end out of range, a negative count or length"},
     {"L1", AS_DOCUMENTED, load_worked_example, "load: the worked example, every field, block and unit"},
     {"L2", AS_DOCUMENTED, load_line2_defaults, "load: line 2 and the five defaults"},
     {"L3", AS_DOCUMENTED, load_optional_fields, "load: missing integers read as 0, fields after the last ignored"},
@@ -1151,6 +1304,7 @@ static const struct {
     {"L13", KEPT_SOUND, load_short_file_reported, "load: a file shorter than its counts is reported"},
     {"L14", KEPT_SOUND, load_long_line_read_whole, "load: a line of over 398 characters is one line"},
     {"S14", KEPT_SOUND, save_graph_name_refused, "save: a graph name that is not one file name is refused"},
+    {"L16", KEPT_SOUND, load_negative_path_length, "load: a negative path length is refused"},
     {"L15", KEPT_SOUND, load_bad_fields_reported, "load: missing and partly numeric fields are reported"},
     {"P1", KEPT_SOUND, long_path_names_its_file, "paths of over 1024 characters name their own file"},
     {"P2", KEPT_SOUND, deep_current_directory, "a current directory of over 1024 bytes"},

@@ -52,7 +52,7 @@ void host_reset(int release_live) {
   memset(&host, 0, sizeof host);
 }
 
-static void *record_block(void *ptr, size_t size, const char *unit, int from_wide) {
+static void *record_block(void *ptr, size_t size, const char *unit, int line, int from_wide) {
   if (host.block_count == host.block_capacity) {
     size_t capacity = host.block_capacity ? 2 * host.block_capacity : 64;
     struct HostBlock *grown = realloc(host.blocks, capacity * sizeof *grown);
@@ -67,6 +67,7 @@ static void *record_block(void *ptr, size_t size, const char *unit, int from_wid
   block->ptr = ptr;
   block->size = size;
   snprintf(block->unit, sizeof block->unit, "%s", unit);
+  block->line = line;
   block->live = 1;
   block->from_wide = from_wide;
   return ptr;
@@ -96,13 +97,12 @@ size_t host_live_unit(const char *unit) {
 }
 
 void *MyHeapAlloc(size_t size, const char *unit, int line) {
-  (void)line;
   note_thread();
   ++host.alloc_calls;
   if (host.fail_alloc_at == host.alloc_calls || (size == 0 && host.fail_zero_size)) return NULL;
   void *ptr = malloc(size ? size : 1);
   if (ptr == NULL) return NULL;
-  return record_block(ptr, size, unit, 0);
+  return record_block(ptr, size, unit, line, 0);
 }
 
 void MyHeapFree(void *block, const char *unit, int line) {
@@ -147,7 +147,7 @@ wchar_t *to_wide_string(const char *text) {
   if (wide == NULL) return NULL;
   /* The checks name their files in ASCII: a byte is its character. */
   for (size_t i = 0; i <= length; ++i) wide[i] = (wchar_t)(unsigned char)text[i];
-  return record_block(wide, (length + 1) * sizeof *wide, "wide", 1);
+  return record_block(wide, (length + 1) * sizeof *wide, "wide", 1, 1);
 }
 
 /* The host's catalogue.  The library finds gettext in the process; this one

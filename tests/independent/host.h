@@ -18,6 +18,7 @@ struct HostBlock {
   void *ptr;
   size_t size;
   char unit[16];
+  int line;
   int live;
   int from_wide; /* made by to_wide_string */
 };
