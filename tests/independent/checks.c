@@ -156,6 +156,8 @@ static int asked_gettext(const char *msgid) {
   return 0;
 }
 
+static void expect_worked(struct Loaded *o);
+
 static void release_loaded(struct Loaded *o) {
   if (o->graph_name != UNSET) free(o->graph_name);
   o->graph_name = UNSET;
@@ -549,8 +551,17 @@ static void save_in_removed_directory(void) {
   host_reset(1);
   graph_set_node_name(&g, 1, "A");
   save_graph(" ", "g", &g, NULL, NULL);
-  graph_free(&g);
   expect(one_report("Bad graph file. Node \"A\" is duplicated"), "a duplicate reported \"%s\"", first_cerro());
+  /* The translated format is what Krelerror fills in. */
+  host_reset(1);
+  host.translate = 1;
+  graph_set_node_name(&g, 1, "B");
+  save_graph(" ", "g", &g, NULL, NULL);
+  graph_free(&g);
+  char expected[256];
+  snprintf(expected, sizeof expected, "DE<Could not get current working directory: %s\n>", strerror(ENOENT));
+  expect(host.krelerror_count == 1 && strcmp(host.krelerror[0], expected) == 0, "Krelerror got \"%s\"",
+         host.krelerror_count ? host.krelerror[0] : "");
 }
 
 static void load_in_removed_directory(void) {
@@ -599,6 +610,18 @@ static void reports_translated(void) {
   load_graph("sdir/absent", &o);
   expect(one_report("DE<Unable to open file \"sdir/absent.graph\">"), "load reported \"%s\"", first_cerro());
   release_loaded(&o);
+  host_reset(1);
+  host.translate = 1;
+  g = graph_worked();
+  save_graph("nodir/g", "g", &g, NULL, NULL);
+  expect(one_report("DE<Unable to write file in directory nodir, check access>"), "save reported \"%s\"",
+         first_cerro());
+  host_reset(1);
+  host.translate = 1;
+  host.fail_alloc_at = 1;
+  save_graph(" ", "g", &g, NULL, NULL);
+  graph_free(&g);
+  expect(one_report("DE<Running out of memory>"), "save reported \"%s\"", first_cerro());
 }
 
 /* Runs `body` in a child; its verdict comes back as its exit status. */
@@ -626,7 +649,17 @@ static void unwritable_as_other_user(void) {
   chmod("rw", 0777);
   write_text("rw/kept.graph", "kept\n");
   chmod("rw/kept.graph", 0444);
+  mkdir("nxwork", 0777);
+  chmod("nxwork", 0777);
+  mkdir("nxwork/nx", 0777);
+  chmod("nxwork/nx", 0666);
   if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+  /* A directory that the process cannot enter is not taken as the target's
+   * directory: the path names a file. */
+  struct Graph nx = graph_worked();
+  save_graph("nxwork/nx", "x", &nx, NULL, NULL);
+  graph_free(&nx);
+  expect(host.cerro_count == 0 && exists("nxwork/nx.graph"), "nxwork/nx.graph not written: %s", first_cerro());
   static const struct {
     const char *path, *report, *kept;
   } rows[] = {{"ro/new", "Unable to write file in directory ro, check access", "ro/new.graph"},
@@ -671,6 +704,52 @@ static void write_fails_at_size_limit(void) {
  * worked.  It is reported, and the earlier file is kept. */
 static void save_write_failure_reported(void) {
   in_child(write_fails_at_size_limit);
+}
+
+/* Where a name goes: the file written for a path and a graph name, and the
+ * file read and the graph name given for a path. */
+static void paths_and_names(void) {
+  mkdir("pdir", 0777);
+  static const struct {
+    const char *path, *name, *written;
+  } saves[] = {{" ", "h.graph", "h.graph.graph"}, {"C:cg", "x", "cg.graph"}, {"pdir/.graph", "x", "pdir/.graph.graph"}};
+  for (size_t i = 0; i < sizeof saves / sizeof saves[0]; ++i) {
+    host_reset(1);
+    struct Graph g = graph_worked();
+    save_graph(saves[i].path, saves[i].name, &g, NULL, NULL);
+    graph_free(&g);
+    char *text = read_text(saves[i].written);
+    expect(text && strcmp(text, worked_text) == 0, "saving to \"%s\" as \"%s\" did not write %s: %s", saves[i].path,
+           saves[i].name, saves[i].written, first_cerro());
+    free(text);
+  }
+  write_text("pdir/.graph", worked_text);
+  write_text("dotted.graph.graph", worked_text);
+  static const struct {
+    const char *path, *name;
+  } loads[] = {{"pdir/", ""},
+               {"C:cg", "cg"},
+               {"pdir/.graph", ".graph"},
+               {"h.graph.graph", "h.graph"},
+               {"dotted.graph", "dotted"}};
+  for (size_t i = 0; i < sizeof loads / sizeof loads[0]; ++i) {
+    host_reset(1);
+    struct Loaded o;
+    load_graph(loads[i].path, &o);
+    int named = o.graph_name != UNSET && o.graph_name && strcmp(o.graph_name, loads[i].name) == 0 &&
+                o.name_length == (int)strlen(loads[i].name);
+    expect(named, "loading \"%s\" gave the name \"%s\"", loads[i].path, o.graph_name != UNSET ? o.graph_name : "");
+    if (i < 4) {
+      expect(host.cerro_count == 0, "loading \"%s\" reported \"%s\"", loads[i].path, first_cerro());
+      if (host.cerro_count == 0) expect_worked(&o);
+    } else {
+      /* "dotted.graph" names dotted.graph, which does not exist. */
+      char cwd[4096], expected[4200];
+      if (getcwd(cwd, sizeof cwd)) snprintf(expected, sizeof expected, "Unable to open file \"%s/dotted.graph\"", cwd);
+      expect(one_report(expected), "loading \"%s\" reported \"%s\"", loads[i].path, first_cerro());
+    }
+    release_loaded(&o);
+  }
 }
 
 /* Where the library does the sound thing. */
@@ -1217,6 +1296,147 @@ static void load_bad_fields_reported(void) {
   }
 }
 
+/* ---- Numbers ------------------------------------------------------------ */
+
+static unsigned long long next_random(unsigned long long *state) {
+  *state = *state * 6364136223846793005ULL + 1442695040888963407ULL;
+  unsigned long long x = *state;
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  return x ^ (x >> 33);
+}
+
+/* Reals of every magnitude, the values whose seven digits round up to a
+ * new power of ten, ties, subnormals and both zeros. */
+static double test_real(int i, unsigned long long *state) {
+  static const double edges[] = {0.0,
+                                 -0.0,
+                                 2.0 / 3.0,
+                                 9.9999995,
+                                 9.99999949999,
+                                 0.5,
+                                 1.0000005,
+                                 1.0000015,
+                                 123456.75,
+                                 5e-324,
+                                 2.2250738585072014e-308,
+                                 1.7976931348623157e308,
+                                 1e22,
+                                 1e23,
+                                 9.999999e-5,
+                                 1234567.5,
+                                 -1e-300};
+  if (i < (int)(sizeof edges / sizeof edges[0])) return edges[i];
+  unsigned long long bits = next_random(state);
+  double value;
+  if (i % 3 == 0) {
+    memcpy(&value, &bits, sizeof value);
+    if (!isfinite(value)) value = 1.0;
+    return value;
+  }
+  /* A seven-digit decimal times a power of ten, as a file holds. */
+  char text[64];
+  snprintf(text, sizeof text, "%s%d.%06de%d", bits & 1 ? "-" : "", (int)(bits >> 1) % 9 + 1,
+           (int)((bits >> 8) % 1000000), (int)((bits >> 32) % 600) - 300);
+  return strtod(text, NULL);
+}
+
+/* Every real is written as the host's own "%e" writes it, every integer as
+ * "%d" does, and each reads back as strtod and strtol read the text. */
+static void numbers_round_trip(void) {
+  enum { nodes = 30000 };
+  struct Graph g = graph_new(nodes, 0);
+  unsigned long long state = 12345;
+  static const int integers[] = {0, -1, 1, 2147483647, -2147483647 - 1, 1000000000, -999999999, 42};
+  for (int i = 0; i < nodes; ++i) {
+    g.demand[i] = test_real(i, &state);
+    g.x[i] = integers[i % 8];
+    g.y[i] = (int)(unsigned)next_random(&state);
+    g.node_type[i] = i % 4 == 0 ? (int)(unsigned)next_random(&state) : 0;
+  }
+  save_graph(" ", "numbers", &g, NULL, NULL);
+  char *text = read_text("numbers.graph");
+  expect(text != NULL, "numbers.graph was not written: %s", first_cerro());
+  const char *line = text;
+  for (int k = 1; line && k < 18; ++k) line = strchr(line, '\n') + 1;
+  for (int i = 0; line && i < nodes && !failure[0]; ++i) {
+    char expected[3][128];
+    if (g.node_type[i])
+      snprintf(expected[0], sizeof expected[0], "N%d %d", i + 1, g.node_type[i]);
+    else
+      snprintf(expected[0], sizeof expected[0], "N%d", i + 1);
+    snprintf(expected[1], sizeof expected[1], "%d %d 0 0 0 0", g.x[i], g.y[i]);
+    snprintf(expected[2], sizeof expected[2], "%e", g.demand[i]);
+    for (int k = 0; k < 3; ++k) {
+      size_t length = strcspn(line, "\n");
+      expect(length == strlen(expected[k]) && memcmp(line, expected[k], length) == 0, "node %d: \"%.*s\", not \"%s\"",
+             i + 1, (int)length, line, expected[k]);
+      line += length + 1;
+    }
+  }
+  host_reset(1);
+  struct Loaded o;
+  load_graph("numbers", &o);
+  expect(host.cerro_count == 0, "the load reported \"%s\"", first_cerro());
+  for (int i = 0; host.cerro_count == 0 && i < nodes && !failure[0]; ++i) {
+    char written[64];
+    snprintf(written, sizeof written, "%e", g.demand[i]);
+    double read_back = strtod(written, NULL);
+    expect(memcmp(&o.demand[i], &read_back, sizeof read_back) == 0, "node %d: %s read as %.17g", i + 1, written,
+           o.demand[i]);
+    expect(o.x[i] == g.x[i] && o.y[i] == g.y[i] && o.node_type[i] == g.node_type[i], "node %d's integers differ",
+           i + 1);
+  }
+  release_loaded(&o);
+  free(text);
+  graph_free(&g);
+}
+
+/* Reals and integers in forms that a file from elsewhere may hold. */
+static void numbers_other_forms(void) {
+  static const char *reals[] = {"1",
+                                "-0",
+                                "+2.5",
+                                "1e5",
+                                "1E5",
+                                ".5",
+                                "5.",
+                                "0x1.8p1",
+                                "1.500000e+000",
+                                "1e-320",
+                                "123456789012345678901234567890",
+                                "4.9406564584124654e-324",
+                                "0.1",
+                                "3.14159265358979323846",
+                                "-1.7976931348623157e308",
+                                "2.4703282292062328e-324",
+                                "7.2057594037927933e16",
+                                "9007199254740993",
+                                "1.00000000000000011102230246251565404236316680908203125"};
+  enum { count = sizeof reals / sizeof reals[0] };
+  size_t size = 4096;
+  for (int i = 0; i < count; ++i) size += strlen(reals[i]) + 64;
+  char *nodes = malloc(size);
+  size_t used = 0;
+  for (int i = 0; i < count; ++i)
+    used +=
+        (size_t)snprintf(nodes + used, size - used, "N%d +%d\n007 -0 +0 00 -010 %d\n%s\n", i + 1, i % 3, i, reals[i]);
+  char *file = graph_file("1", 0, count, "", nodes);
+  free(nodes);
+  write_text("nforms.graph", file);
+  free(file);
+  struct Loaded o;
+  load_graph("nforms", &o);
+  expect(host.cerro_count == 0, "reported \"%s\"", first_cerro());
+  for (int i = 0; host.cerro_count == 0 && i < count; ++i) {
+    double expected = strtod(reals[i], NULL);
+    expect(memcmp(&o.demand[i], &expected, sizeof expected) == 0, "\"%s\" read as %.17g", reals[i], o.demand[i]);
+    expect(o.node_type[i] == i % 3 && o.x[i] == 7 && o.y[i] == 0 && o.border[i] == -10 && o.font[i] == i,
+           "the integers of node %d differ", i + 1);
+  }
+  release_loaded(&o);
+}
+
 /* ---- Threads ------------------------------------------------------------ */
 
 /* A graph large enough for a team of threads: every host service is still
@@ -1284,7 +1504,8 @@ static const struct {
     {"S9", AS_DOCUMENTED, save_replaces_file, "save: an existing file is replaced"},
     {"S10", AS_DOCUMENTED, save_unwritable, "save: no directory, failed conversions"},
     {"S11", AS_DOCUMENTED, save_cwd_unreadable, "save: current directory unreadable, Krelerror 999"},
-    {"S15", AS_DOCUMENTED, save_unwritable_for_user, "save: a directory or file the user may not write"},
+    {"P3", AS_DOCUMENTED, paths_and_names, "paths: a name with .graph, a drive prefix, an empty base name"},
+    {"S15", AS_DOCUMENTED, save_unwritable_for_user, "save: a directory or file the user may not write or enter"},
     {"S16", KEPT_SOUND, save_write_failure_reported, "save: a failed write is reported, the old file kept"},
     {"S12", KEPT_SOUND, save_empty_path_refused, "save: an empty path is refused"},
     {"S13", KEPT_SOUND, save_unreadable_graph_refused,
@@ -1308,6 +1529,8 @@ static const struct {
     {"L15", KEPT_SOUND, load_bad_fields_reported, "load: missing and partly numeric fields are reported"},
     {"P1", KEPT_SOUND, long_path_names_its_file, "paths of over 1024 characters name their own file"},
     {"P2", KEPT_SOUND, deep_current_directory, "a current directory of over 1024 bytes"},
+    {"R1", AS_DOCUMENTED, numbers_round_trip, "numbers: %e and %d text of 30,000 nodes, read back exactly"},
+    {"R2", AS_DOCUMENTED, numbers_other_forms, "numbers: signs, leading zeros, hexadecimal, long and tiny reals"},
     {"H1", AS_DOCUMENTED, reports_translated, "reports: the translation reaches cerro, nothing added"},
     {"H2", AS_DOCUMENTED, threads_use_caller_thread, "threads: every service on the caller's thread"},
 };
