@@ -1282,11 +1282,17 @@ static void load_bad_fields_reported(void) {
       {"1", "", "A sink\n0 0 0 0 0 0\n0\n", "Bad graph file. Line 18: the value of"},
       {"1", "", "A\n12x 0 0 0 0 0\n0\n", "Bad graph file. Line 19: the value of"},
       {"1", "", "A\n0 0 0 0 0 0\n0.5zzz\n", "Bad graph file. Line 20: the value of"},
+      /* '@' stands for a NUL byte, which would end the line's text early. */
+      {"1", "", "A@B 2\n0 0 0 0 0 0\n0\n", "Bad graph file. Line 18: the line holds a NUL byte"},
   };
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     host_reset(1);
     char *file = graph_file(rows[i].line2, rows[i].arcs[0] ? 1 : 0, 1, rows[i].arcs, rows[i].nodes);
-    write_text("fields.graph", file);
+    size_t file_size = strlen(file);
+    for (char *at = strchr(file, '@'); at; at = strchr(at, '@')) *at = '\0';
+    FILE *out = fopen("fields.graph", "wb");
+    fwrite(file, 1, file_size, out);
+    fclose(out);
     free(file);
     struct Loaded o;
     load_graph("fields", &o);
@@ -1294,6 +1300,73 @@ static void load_bad_fields_reported(void) {
            "row %zu reported \"%s\"", i, first_cerro());
     release_loaded(&o);
   }
+}
+
+/* ---- Names in the node index -------------------------------------------- */
+
+/* Names of every length up to 40 that differ only in their first, a middle
+ * or their last byte, or in a byte above 127: each arc finds its own node,
+ * and a name given twice is found at every length, the smallest first. */
+static void node_names_of_every_length(void) {
+  enum { lengths = 40, variants = 4, nodes = lengths * variants };
+  char names[nodes][48];
+  for (int length = 1; length <= lengths; ++length) {
+    for (int v = 0; v < variants; ++v) {
+      char *name = names[(length - 1) * variants + v];
+      memset(name, 'k', (size_t)length);
+      name[length] = '\0';
+      if (v == 1) name[length - 1] = 'm';
+      if (v == 2) name[0] = 'j';
+      if (v == 3) name[length / 2] = (char)0xe9;
+    }
+  }
+  size_t size = (size_t)nodes * 220 + 64;
+  char *arcs = malloc(size), *node_lines = malloc(size);
+  size_t a_used = 0, n_used = 0;
+  for (int i = 0; i < nodes; ++i) {
+    a_used += (size_t)snprintf(arcs + a_used, size - a_used, "E%d %s %s 0 0 0 0\n0 0 0 0 0 0 0\n", i + 1, names[i],
+                               names[(i * 7 + 3) % nodes]);
+    n_used += (size_t)snprintf(node_lines + n_used, size - n_used, "%s\n%d 0 0 0 0 0\n0\n", names[i], i);
+  }
+  char *file = graph_file("1", nodes, nodes, arcs, node_lines);
+  write_text("lengths.graph", file);
+  free(file);
+  struct Loaded o;
+  load_graph("lengths", &o);
+  expect(host.cerro_count == 0, "reported \"%s\"", first_cerro());
+  for (int i = 0; host.cerro_count == 0 && i < nodes; ++i)
+    expect(o.tail[i] == i + 1 && o.head[i] == (i * 7 + 3) % nodes + 1 && strcmp(o.node_name[i], names[i]) == 0,
+           "arc %d has ends %d and %d", i + 1, o.tail[i], o.head[i]);
+  release_loaded(&o);
+  /* Each length with a name given twice, and a smaller one given twice
+   * later in the file: the smaller is reported, by a load and by a save. */
+  for (int length = 1; length <= lengths && !failure[0]; ++length) {
+    host_reset(1);
+    char twice[48], smaller[48];
+    memset(twice, 'q', (size_t)length);
+    twice[length] = '\0';
+    strcpy(smaller, twice);
+    smaller[length - 1] = 'p';
+    n_used = 0;
+    const char *order[] = {twice, names[0], twice, smaller, names[1], smaller};
+    for (int k = 0; k < 6; ++k) n_used += (size_t)snprintf(node_lines + n_used, size - n_used, "%s\n\n0\n", order[k]);
+    file = graph_file("1", 0, 6, "", node_lines);
+    write_text("twice.graph", file);
+    free(file);
+    load_graph("twice", &o);
+    char expected[128];
+    snprintf(expected, sizeof expected, "Bad graph file. Node \"%s\" is duplicated", smaller);
+    expect(one_report(expected), "length %d: the load reported \"%s\"", length, first_cerro());
+    release_loaded(&o);
+    host_reset(1);
+    struct Graph g = graph_new(6, 0);
+    for (int k = 0; k < 6; ++k) graph_set_node_name(&g, k, order[k]);
+    save_graph(" ", "twice", &g, NULL, NULL);
+    graph_free(&g);
+    expect(one_report(expected), "length %d: the save reported \"%s\"", length, first_cerro());
+  }
+  free(arcs);
+  free(node_lines);
 }
 
 /* ---- Numbers ------------------------------------------------------------ */
@@ -1460,18 +1533,37 @@ static void threads_use_caller_thread(void) {
   release_loaded(&o);
   host_reset(1);
   graph_set_node_name(&g, nodes - 1, "N1");
+  graph_set_node_name(&g, 30000, "N50000");
   save_graph(" ", "bigdup", &g, NULL, NULL);
   expect(one_report("Bad graph file. Node \"N1\" is duplicated"), "save reported \"%s\"", first_cerro());
+  expect(host.foreign_calls == 0, "failed save: %zu calls from other threads", host.foreign_calls);
   host_reset(1);
   char *text = read_text("big.graph");
   if (text) {
+    /* Two duplicates far apart, the larger first. */
+    char *copy = malloc(strlen(text) + 1);
+    strcpy(copy, text);
+    char *node = strstr(copy, "\nN20000\n");
+    if (node) memcpy(node + 1, "N50000", 6);
+    node = strstr(copy, "\nN59990\n");
+    if (node) memcpy(node + 1, "N10002", 6);
+    write_text("bigdup.graph", copy);
+    free(copy);
+    load_graph("bigdup", &o);
+    expect(one_report("Bad graph file. Node \"N10002\" is duplicated"), "load reported \"%s\"", first_cerro());
+    expect(host.foreign_calls == 0, "load of a duplicate: %zu calls from other threads", host.foreign_calls);
+    release_loaded(&o);
+    host_reset(1);
+    /* Nodes missing for arcs far apart: the first arc in the file is named. */
     char *last_node = strstr(text, "\nN60000\n");
     if (last_node) memcpy(last_node + 1, "Q6000", 5);
+    char *early_node = strstr(text, "\nN2\n");
+    if (early_node) early_node[1] = 'Q';
     write_text("bigmiss.graph", text);
     free(text);
   }
   load_graph("bigmiss", &o);
-  expect(one_report("Bad graph file. Node \"N60000\" referenced by arc \"E59999\" not found"), "load reported \"%s\"",
+  expect(one_report("Bad graph file. Node \"N2\" referenced by arc \"E1\" not found"), "load reported \"%s\"",
          first_cerro());
   expect(host.foreign_calls == 0, "failed load: %zu calls from other threads", host.foreign_calls);
   release_loaded(&o);
@@ -1529,6 +1621,7 @@ static const struct {
     {"L15", KEPT_SOUND, load_bad_fields_reported, "load: missing and partly numeric fields are reported"},
     {"P1", KEPT_SOUND, long_path_names_its_file, "paths of over 1024 characters name their own file"},
     {"P2", KEPT_SOUND, deep_current_directory, "a current directory of over 1024 bytes"},
+    {"I1", AS_DOCUMENTED, node_names_of_every_length, "names of every length to 40: ends found, duplicates"},
     {"R1", AS_DOCUMENTED, numbers_round_trip, "numbers: %e and %d text of 30,000 nodes, read back exactly"},
     {"R2", AS_DOCUMENTED, numbers_other_forms, "numbers: signs, leading zeros, hexadecimal, long and tiny reals"},
     {"H1", AS_DOCUMENTED, reports_translated, "reports: the translation reaches cerro, nothing added"},
