@@ -1066,13 +1066,15 @@ static void load_missing_node(void) {
 static void load_open_failures(void) {
   write_text("ldir/w.graph", worked_text);
   static const struct {
-    const char *path, *report;
+    const char *path, *report, *name;
     long fail_wide;
-  } rows[] = {{"nodir/g", "Unable to open file \"nodir/g.graph\"", 0},
-              {"ldir/w", "Unable to open file \"ldir/w.graph\"", 1},
-              {"ldir/w.graph", "Unable to open file \"ldir/w.graph\"", 2},
+  } rows[] = {{"nodir/g", "Unable to open file \"nodir/g.graph\"", "g", 0},
+              {"ldir/w", "Unable to open file \"ldir/w.graph\"", "w", 1},
+              {"ldir/w.graph", "Unable to open file \"ldir/w.graph\"", "w", 2},
+              /* The directory part of "/x" is empty. */
+              {"/no-such-graph-here", "Unable to open file \"/no-such-graph-here.graph\"", "no-such-graph-here", 0},
               /* A directory of that name opens for reading but has no lines. */
-              {"ldir/d", "Unable to open file \"ldir/d.graph\"", 0}};
+              {"ldir/d", "Unable to open file \"ldir/d.graph\"", "d", 0}};
   mkdir("ldir/d.graph", 0777);
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     host_reset(1);
@@ -1081,11 +1083,8 @@ static void load_open_failures(void) {
     load_graph(rows[i].path, &o);
     expect(one_report(rows[i].report), "path \"%s\" reported \"%s\"", rows[i].path, first_cerro());
     expect(asked_gettext("Unable to open file \"%s/%s.graph\""), "gettext was not asked the format");
-    expect(o.graph_name != UNSET && o.graph_name &&
-               strcmp(o.graph_name, rows[i].path[0] == 'n'   ? "g"
-                                    : rows[i].path[5] == 'd' ? "d"
-                                                             : "w") == 0 &&
-               o.name_length == 1,
+    expect(o.graph_name != UNSET && o.graph_name && strcmp(o.graph_name, rows[i].name) == 0 &&
+               o.name_length == (int)strlen(rows[i].name),
            "the graph name is not set");
     expect(o.directed == UNTOUCHED && o.node_name == UNSET && o.weight == UNSET, "other outputs were set");
     expect(host_live() == 0 && host.bad_frees == 0, "%zu blocks live", host_live());
