@@ -477,6 +477,43 @@ static void save_replaces_file(void) {
   char *text = read_text("replaced.graph");
   expect(text && strcmp(text, worked_text) == 0, "the old file was not replaced");
   free(text);
+  /* A replaced file keeps its permissions; a link to it stays a link, and
+   * the file it leads to gets the text. */
+  chmod("replaced.graph", 0640);
+  int owned = geteuid() == 0 && chown("replaced.graph", 65534, 65534) == 0;
+  write_text("target.graph", "old\n");
+  unlink("link.graph");
+  expect(symlink("target.graph", "link.graph") == 0, "no symbolic link");
+  g = graph_worked();
+  save_graph("replaced", "x", &g, NULL, NULL);
+  save_graph("link.graph", "x", &g, NULL, NULL);
+  graph_free(&g);
+  struct stat st;
+  expect(stat("replaced.graph", &st) == 0 && (st.st_mode & 0777) == 0640, "the permissions became %o",
+         (unsigned)(st.st_mode & 0777));
+  expect(!owned || (st.st_uid == 65534 && st.st_gid == 65534), "the owner became %u", (unsigned)st.st_uid);
+  expect(lstat("link.graph", &st) == 0 && S_ISLNK(st.st_mode), "the link is no longer a link");
+  text = read_text("target.graph");
+  expect(text && strcmp(text, worked_text) == 0, "the link's file was not written");
+  free(text);
+}
+
+/* Emptying the file and writing it again would lose the earlier graph when
+ * a write fails midway.  The new text goes to a file of its own that then
+ * takes the name, so another hard link to the earlier file keeps the
+ * earlier text. */
+static void save_replaces_by_new_file(void) {
+  write_text("hard.graph", "old\n");
+  unlink("hard2.graph");
+  expect(link("hard.graph", "hard2.graph") == 0, "no hard link");
+  struct Graph g = graph_worked();
+  save_graph("hard", "x", &g, NULL, NULL);
+  graph_free(&g);
+  char *text = read_text("hard.graph"), *other = read_text("hard2.graph");
+  expect(text && strcmp(text, worked_text) == 0, "the file was not written");
+  expect(other && strcmp(other, "old\n") == 0, "the other link holds the new text");
+  free(text);
+  free(other);
 }
 
 static void save_unwritable(void) {
@@ -1018,6 +1055,7 @@ static void load_duplicate_node(void) {
   }
   for (int k = 9; k < 23; ++k)
     expect(*loaded_array(&o, k) != UNSET && *loaded_array(&o, k) != NULL, "arc array %d not allocated", k);
+  expect(o.arc_name != UNSET && o.arc_name && o.arc_name[0] == NULL, "the arc's name entry is not NULL");
   /* Nothing handed out is released: 23 arrays and three node names. */
   expect(host_live() == 26 && host.bad_frees == 0, "%zu blocks live", host_live());
   for (size_t f = 0; f < host.free_unit_count; ++f)
@@ -1040,7 +1078,9 @@ static void load_missing_node(void) {
   };
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     host_reset(1);
-    char *file = graph_file("1", 2, 2, rows[i].arcs, "A\n0 0 0 0 0 0\n0\nB\n0 0 0 0 0 0\n0\n");
+    char arcs[256];
+    snprintf(arcs, sizeof arcs, "%sE3 A B 0 0 0 0\n0 0 0 0 0 0 0\n", rows[i].arcs);
+    char *file = graph_file("1", 3, 2, arcs, "A\n0 0 0 0 0 0\n0\nB\n0 0 0 0 0 0\n0\n");
     write_text("lmiss.graph", file);
     free(file);
     struct Loaded o;
@@ -1055,6 +1095,7 @@ static void load_missing_node(void) {
                  o.arc_font[1] == 8,
              "the failing arc's name and integers differ");
       expect(!rows[i].head_stored || o.head[1] == 2, "the head of the failing arc is not stored");
+      expect(o.arc_name[2] == NULL, "the name of an arc not reached is not NULL");
     } else {
       expect(0, "the arc names are missing");
     }
@@ -1592,7 +1633,7 @@ static const struct {
     {"S6", AS_DOCUMENTED, save_one_node_allocates_nothing, "save: one node asks the heap for nothing"},
     {"S7", AS_DOCUMENTED, save_out_of_memory, "save: no block for the sorted copy"},
     {"S8", AS_DOCUMENTED, save_paths, "save: directory, file path and blank paths, names converted"},
-    {"S9", AS_DOCUMENTED, save_replaces_file, "save: an existing file is replaced"},
+    {"S9", AS_DOCUMENTED, save_replaces_file, "save: an existing file is replaced, its mode kept, a link followed"},
     {"S10", AS_DOCUMENTED, save_unwritable, "save: no directory, failed conversions"},
     {"S11", AS_DOCUMENTED, save_cwd_unreadable, "save: current directory unreadable, Krelerror 999"},
     {"S12", KEPT_SOUND, save_empty_path_refused, "save: an empty path is refused"},
@@ -1601,6 +1642,7 @@ static const struct {
     {"S14", KEPT_SOUND, save_graph_name_refused, "save: a graph name that is not one file name is refused"},
     {"S15", AS_DOCUMENTED, save_unwritable_for_user, "save: a directory or file the user may not write or enter"},
     {"S16", KEPT_SOUND, save_write_failure_reported, "save: a failed write is reported, the old file kept"},
+    {"S17", KEPT_SOUND, save_replaces_by_new_file, "save: the new text takes the name; a hard link keeps the old"},
     {"L1", AS_DOCUMENTED, load_worked_example, "load: the worked example, every field, block and unit"},
     {"L2", AS_DOCUMENTED, load_line2_defaults, "load: line 2 and the five defaults"},
     {"L3", AS_DOCUMENTED, load_optional_fields, "load: missing integers read as 0, fields after the last ignored"},
