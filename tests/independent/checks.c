@@ -700,6 +700,9 @@ static void unwritable_as_other_user(void) {
   static const struct {
     const char *path, *report, *kept;
   } rows[] = {{"ro/new", "Unable to write file in directory ro, check access", "ro/new.graph"},
+              /* A directory path is the directory, as given. */
+              {"ro", "Unable to write file in directory ro, check access", "ro/x.graph"},
+              {"ro/", "Unable to write file in directory ro/, check access", "ro/x.graph"},
               {"ro/kept", "Unable to write file in directory ro, check access", "ro/kept.graph"},
               {"rw/kept.graph", "Unable to write file in directory rw, check access", "rw/kept.graph"}};
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -709,7 +712,8 @@ static void unwritable_as_other_user(void) {
     graph_free(&g);
     expect(one_report(rows[i].report), "path \"%s\" reported \"%s\"", rows[i].path, first_cerro());
     char *text = read_text(rows[i].kept);
-    expect(i == 0 ? text == NULL : text && strcmp(text, "kept\n") == 0, "%s was changed", rows[i].kept);
+    expect(strstr(rows[i].kept, "kept") ? text && strcmp(text, "kept\n") == 0 : text == NULL, "%s was changed",
+           rows[i].kept);
     free(text);
   }
 }
@@ -1112,6 +1116,7 @@ static void load_open_failures(void) {
   } rows[] = {{"nodir/g", "Unable to open file \"nodir/g.graph\"", "g", 0},
               {"ldir/w", "Unable to open file \"ldir/w.graph\"", "w", 1},
               {"ldir/w.graph", "Unable to open file \"ldir/w.graph\"", "w", 2},
+              {"C:\\data\\g", "Unable to open file \"C:\\data/g.graph\"", "g", 0},
               /* The directory part of "/x" is empty. */
               {"/no-such-graph-here", "Unable to open file \"/no-such-graph-here.graph\"", "no-such-graph-here", 0},
               /* A directory of that name opens for reading but has no lines. */
