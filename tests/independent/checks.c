@@ -1603,11 +1603,13 @@ static char *respaced(const char *text) {
  * the same length. */
 static void rename_node_line(char *text, const char *from, const char *to) {
   size_t length = strlen(from);
-  for (char *at = strstr(text, from); at; at = strstr(at + 1, from)) {
-    if (at > text && at[-1] == '\n' && (at[length] == ' ' || at[length] == '\n')) {
-      memcpy(at, to, length);
+  for (char *line = text; *line;) {
+    if (strncmp(line, from, length) == 0 && (line[length] == ' ' || line[length] == '\n')) {
+      memcpy(line, to, length);
       return;
     }
+    while (*line && *line != '\n') ++line;
+    if (*line) ++line;
   }
 }
 
