@@ -1559,10 +1559,78 @@ static void numbers_other_forms(void) {
 
 /* A graph large enough for a team of threads: every host service is still
  * called from the caller's thread, also for a report. */
+/* The first field of `o` that differs from `g`, or NULL. */
+static const char *loaded_differs(const struct Loaded *o, const struct Graph *g) {
+  if (o->node_count != g->n || o->arc_count != g->a || o->directed != g->directed) return "the header";
+  for (int i = 0; i < g->n; ++i) {
+    if (strcmp(o->node_name[i], g->node_name[i]) != 0 || o->node_type[i] != g->node_type[i]) return "a node's name";
+    if (o->x[i] != g->x[i] || o->y[i] != g->y[i] || o->color[i] != g->color[i] || o->font[i] != g->font[i] ||
+        o->diameter[i] != g->diameter[i] || o->border[i] != g->border[i] || o->demand[i] != g->demand[i])
+      return "a node's values";
+  }
+  for (int i = 0; i < g->a; ++i) {
+    if (strcmp(o->arc_name[i], g->arc_name[i]) != 0 || o->tail[i] != g->tail[i] || o->head[i] != g->head[i])
+      return "an arc's ends";
+    if (o->arc_color[i] != g->arc_color[i] || o->width[i] != g->width[i] || o->hiwidth[i] != g->hiwidth[i] ||
+        o->arc_font[i] != g->arc_font[i] || o->cost[i] != g->cost[i] || o->min_cap[i] != g->min_cap[i] ||
+        o->max_cap[i] != g->max_cap[i] || o->length[i] != g->length[i] || o->q_weight[i] != g->q_weight[i] ||
+        o->q_origin[i] != g->q_origin[i] || o->weight[i] != g->weight[i])
+      return "an arc's values";
+  }
+  return NULL;
+}
+
+/* `text` with every 997th line after the header led by a tab and its blanks
+ * doubled, and every 1009th ended by a carriage return. */
+static char *respaced(const char *text) {
+  char *out = malloc(3 * strlen(text) + 1), *to = out;
+  int line = 1;
+  for (const char *at = text; *at; ++at) {
+    int odd = line > 11 && line % 997 == 0;
+    if (odd && (at == text || at[-1] == '\n')) *to++ = '\t';
+    if (*at == ' ' && odd) *to++ = ' ';
+    if (*at == '\n') {
+      if (line > 11 && line % 1009 == 0) *to++ = '\r';
+      ++line;
+    }
+    *to++ = *at;
+  }
+  *to = '\0';
+  return out;
+}
+
+/* Renames the node whose first line begins with `from` to `to`, a name of
+ * the same length. */
+static void rename_node_line(char *text, const char *from, const char *to) {
+  size_t length = strlen(from);
+  for (char *line = text; *line;) {
+    if (strncmp(line, from, length) == 0 && (line[length] == ' ' || line[length] == '\n')) {
+      memcpy(line, to, length);
+      return;
+    }
+    while (*line && *line != '\n') ++line;
+    if (*line) ++line;
+  }
+}
+
 static void threads_use_caller_thread(void) {
   setenv("GRAPHFILE_THREADS", "4", 1);
   enum { nodes = 60000, arcs = 240000 };
   struct Graph g = graph_new(nodes, arcs);
+  for (int i = 0; i < nodes; ++i) {
+    g.node_type[i] = i % 3;
+    g.x[i] = i;
+    g.y[i] = -i;
+    g.color[i] = i % 11;
+    g.font[i] = 12;
+    g.demand[i] = i * 0.25;
+  }
+  for (int i = 0; i < arcs; ++i) {
+    g.arc_color[i] = i % 7;
+    g.width[i] = 1;
+    g.cost[i] = i + 0.5;
+    g.weight[i] = -i;
+  }
   save_graph(" ", "big", &g, NULL, NULL);
   expect(host.cerro_count == 0 && host.foreign_calls == 0, "save: %zu calls from other threads (%s)",
          host.foreign_calls, first_cerro());
@@ -1570,11 +1638,21 @@ static void threads_use_caller_thread(void) {
   struct Loaded o;
   load_graph("big", &o);
   expect(host.cerro_count == 0 && o.arc_count == arcs && o.node_count == nodes, "load failed: %s", first_cerro());
-  if (host.cerro_count == 0)
-    expect(o.tail[arcs - 1] == g.tail[arcs - 1] && o.head[arcs - 1] == g.head[arcs - 1] &&
-               strcmp(o.node_name[nodes - 1], g.node_name[nodes - 1]) == 0,
-           "the large graph read back differs");
+  const char *differs = host.cerro_count == 0 ? loaded_differs(&o, &g) : NULL;
+  expect(differs == NULL, "the large graph read back differs in %s", differs);
   expect(host.foreign_calls == 0, "load: %zu calls from other threads", host.foreign_calls);
+  release_loaded(&o);
+  /* The same graph with some records in other forms among the writer's. */
+  host_reset(1);
+  char *clean = read_text("big.graph");
+  char *other = clean ? respaced(clean) : NULL;
+  if (other) write_text("bigforms.graph", other);
+  free(clean);
+  free(other);
+  load_graph("bigforms", &o);
+  expect(host.cerro_count == 0, "the respaced load reported \"%s\"", first_cerro());
+  differs = host.cerro_count == 0 ? loaded_differs(&o, &g) : NULL;
+  expect(differs == NULL, "the respaced graph read back differs in %s", differs);
   release_loaded(&o);
   host_reset(1);
   graph_set_node_name(&g, nodes - 1, "N1");
@@ -1588,10 +1666,8 @@ static void threads_use_caller_thread(void) {
     /* Two duplicates far apart, the larger first. */
     char *copy = malloc(strlen(text) + 1);
     strcpy(copy, text);
-    char *node = strstr(copy, "\nN20000\n");
-    if (node) memcpy(node + 1, "N50000", 6);
-    node = strstr(copy, "\nN59990\n");
-    if (node) memcpy(node + 1, "N10002", 6);
+    rename_node_line(copy, "N20000", "N50000");
+    rename_node_line(copy, "N59990", "N10002");
     write_text("bigdup.graph", copy);
     free(copy);
     load_graph("bigdup", &o);
@@ -1600,10 +1676,8 @@ static void threads_use_caller_thread(void) {
     release_loaded(&o);
     host_reset(1);
     /* Nodes missing for arcs far apart: the first arc in the file is named. */
-    char *last_node = strstr(text, "\nN60000\n");
-    if (last_node) memcpy(last_node + 1, "Q6000", 5);
-    char *early_node = strstr(text, "\nN2\n");
-    if (early_node) early_node[1] = 'Q';
+    rename_node_line(text, "N60000", "Q60000");
+    rename_node_line(text, "N2", "Q2");
     write_text("bigmiss.graph", text);
     free(text);
   }
