@@ -40,7 +40,7 @@
  * a call, sets how many: unset or anything but a number from 1 to 256, one
  * below 4 MiB of text, else one per MiB up to 8 and the processors the
  * process may run on (sched_getaffinity), one when that would be fewer than
- * 3; "1", the caller's alone; "N", N for a file of any size, but never more
+ * 2; "1", the caller's alone; "N", N for a file of any size, but never more
  * than the processors the process may run on.  When the system will not
  * start a thread the call goes on with those it has.  After a failed load,
  * array elements past the record that failed may hold values read

@@ -411,7 +411,7 @@ TEST(ThreadedLoad, TheThreadCountComesFromTheFileSizeOrTheSetting) {
   const int processors = graphfile::rt::usable_processors();
   EXPECT_GE(processors, 1);
   // A large file: the processors, at most eight, and none beside the
-  // caller's when that would be fewer than three.
+  // caller's when that would be fewer than min_auto_threads (two).
   const int most = std::min(processors, graphfile::rt::max_auto_threads);
   EXPECT_EQ(chosen.threads_for(std::uint64_t{1} << 40), most >= graphfile::rt::min_auto_threads ? most : 1);
   for (std::uint64_t mib = 4; mib <= 16; ++mib) {
