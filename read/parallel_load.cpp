@@ -26,8 +26,14 @@ std::size_t LoadThreads::chunk_bytes_for(std::uint64_t bytes, int thread_count) 
   // eight threads 62,800 page faults (one thread: 33,600; a fault the
   // page's other writers wait on is taken again by each), those of 128 KiB
   // 35,000, and a team of two on two cores loaded in 95 ms instead of 121.
-  const std::uint64_t share = bytes / static_cast<std::uint64_t>(thread_count) / 16;
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 64, max_chunk_bytes));
+  // And no larger than lets the fewest blocks a team reads into (two per
+  // thread and two) take a hundredth of the file, as the window's rule
+  // asks: 128 KiB blocks for eight threads at 10^6 arcs took the load's own
+  // memory from 4% to 5.3% of its outputs.
+  const auto threads = static_cast<std::uint64_t>(thread_count);
+  const std::uint64_t share = bytes / threads / 16;
+  const std::uint64_t room = bytes / block_share / (2 * threads + 2);
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(std::min(share, room), 64, max_chunk_bytes));
 }
 
 Loader::~Loader() = default;

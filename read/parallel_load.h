@@ -57,7 +57,8 @@ struct LoadThreads {
   // The threads for `bytes` of records: rt::choose_threads.
   int threads_for(std::uint64_t bytes) const;
   // The bytes of a chunk: those set, else a sixteenth of a thread's share
-  // of the file, within [64, max_chunk_bytes].
+  // of the file, or less so that the fewest blocks of a team take a
+  // block_share of it, within [64, max_chunk_bytes].
   std::size_t chunk_bytes_for(std::uint64_t bytes, int threads) const;
 
   // The blocks read ahead of the caller's thread take at most a hundredth
