@@ -427,7 +427,10 @@ TEST(ThreadedLoad, TheThreadCountComesFromTheFileSizeOrTheSetting) {
   // Chunks: a sixteenth of a thread's share, within their bounds, or as set.
   EXPECT_EQ(chosen.chunk_bytes_for(1000, 4), 64u);
   EXPECT_EQ(chosen.chunk_bytes_for(std::uint64_t{1} << 40, 8), LoadThreads::max_chunk_bytes);
-  EXPECT_EQ(chosen.chunk_bytes_for(64000, 2), 2000u);
+  // 64,000 bytes on 2 threads: a sixteenth of a share is 2,000 bytes, but
+  // the six blocks of the fewest may take only a hundredth of the file.
+  EXPECT_EQ(chosen.chunk_bytes_for(64000, 2), 64000u / 100 / 6);
+  EXPECT_EQ(chosen.chunk_bytes_for(std::uint64_t{120} << 20, 8), std::uint64_t{120 << 20} / 100 / 18);
   EXPECT_EQ(LoadThreads{.chunk_bytes = 5}.chunk_bytes_for(1 << 30, 8), 5u);
 }
 
