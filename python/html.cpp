@@ -7,14 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "bindings/host.h"
 #include "client/client.h"
 #include "formats/format.h"
 #include "formats/formats.h"
-#include "python/host.h"
 
 namespace py = pybind11;
 
 namespace gfpy {
+
+using gfbind::release;
+using gfbind::Reports;
 namespace {
 
 py::tuple html(const py::bytes &path_bytes, const py::bytes &name_bytes) {

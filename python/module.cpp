@@ -6,8 +6,9 @@
 // NumPy as it is: the blocks come from this module's own heap (malloc), so each array owns its block through a capsule
 // that frees it.  The names stay in the library's blocks, in a NameTable, until Python asks for them as str.  A save
 // passes NumPy's buffers and the UTF-8 of Python's str straight to saveg_.  The GIL is released during loadg_ and
-// saveg_; the reports of a call are the calling thread's (host.h).  Everything friendlier (checks with clear messages,
-// conversions, the error classes) is in the package's Python files.
+// saveg_; the reports of a call are the calling thread's (bindings/host.h, the host the module shares with the Octave
+// and R packages).  Everything friendlier (checks with clear messages, conversions, the error classes) is in the
+// package's Python files.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -24,11 +25,11 @@
 #include <utility>
 #include <vector>
 
+#include "bindings/host.h"
 #include "client/client.h"
 #include "formats/format.h"
 #include "formats/vocabulary.h"
 #include "python/columns.h"
-#include "python/host.h"
 #include "python/html.h"
 #include "runtime/save_target.h"
 
@@ -37,6 +38,9 @@ namespace py = pybind11;
 static_assert(sizeof(int) == 4, "the library's integers are 32 bits");
 
 namespace gfpy {
+
+using gfbind::release;
+using gfbind::Reports;
 namespace {
 
 using gfclient::GraphView;
