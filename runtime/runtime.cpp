@@ -13,7 +13,6 @@
 #include <ctime>
 #include <memory>
 #include <new>
-#include <utility>
 
 namespace graphfile::rt {
 
@@ -236,22 +235,6 @@ ZeroedBlock::ZeroedBlock(std::size_t bytes) {
   (void)::madvise(data_, rounded, MADV_HUGEPAGE);
 #endif
   std::memset(data_, 0, bytes);
-}
-
-ZeroedBlock::~ZeroedBlock() {
-  std::free(block_);
-}
-
-ZeroedBlock::ZeroedBlock(ZeroedBlock &&other) noexcept
-    : block_(std::exchange(other.block_, nullptr)), data_(std::exchange(other.data_, nullptr)) {}
-
-ZeroedBlock &ZeroedBlock::operator=(ZeroedBlock &&other) noexcept {
-  if (this != &other) {
-    std::free(block_);
-    block_ = std::exchange(other.block_, nullptr);
-    data_ = std::exchange(other.data_, nullptr);
-  }
-  return *this;
 }
 
 }  // namespace graphfile::rt

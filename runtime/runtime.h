@@ -16,9 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace graphfile::rt {
 
@@ -97,10 +99,20 @@ constexpr std::uint64_t murmur_mix(std::uint64_t h) {
 // memory.
 class ZeroedBlock {
  public:
+  // The one part of each system's own (runtime.cpp, runtime_windows.cpp):
+  // where the memory comes from and how it is zeroed.
   explicit ZeroedBlock(std::size_t bytes);
-  ~ZeroedBlock();
-  ZeroedBlock(ZeroedBlock &&other) noexcept;
-  ZeroedBlock &operator=(ZeroedBlock &&other) noexcept;
+  ~ZeroedBlock() { std::free(block_); }
+  ZeroedBlock(ZeroedBlock &&other) noexcept
+      : block_(std::exchange(other.block_, nullptr)), data_(std::exchange(other.data_, nullptr)) {}
+  ZeroedBlock &operator=(ZeroedBlock &&other) noexcept {
+    if (this != &other) {
+      std::free(block_);
+      block_ = std::exchange(other.block_, nullptr);
+      data_ = std::exchange(other.data_, nullptr);
+    }
+    return *this;
+  }
 
   void *get() const { return data_; }
 

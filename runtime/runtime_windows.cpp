@@ -14,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <utility>
 
 #include "runtime/runtime.h"
 #include "runtime/windows_text.h"
@@ -231,20 +230,11 @@ std::string error_text(int errnum) {
 
 namespace {
 
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDULL;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
 // The last resort: the performance counter, the clock, the process and
 // thread ids and addresses that differ from run to run, mixed.
 void clock_bytes(unsigned char *out, std::size_t size) {
   std::uint64_t state = reinterpret_cast<std::uintptr_t>(out);
-  const auto add = [&state](std::uint64_t value) { state = mix(state ^ value) + 0x9E3779B97F4A7C15ULL; };
+  const auto add = [&state](std::uint64_t value) { state = murmur_mix(state ^ value) + 0x9E3779B97F4A7C15ULL; };
   LARGE_INTEGER counter{};
   (void)::QueryPerformanceCounter(&counter);
   add(static_cast<std::uint64_t>(counter.QuadPart));
@@ -257,7 +247,7 @@ void clock_bytes(unsigned char *out, std::size_t size) {
   add(reinterpret_cast<std::uintptr_t>(&clock_bytes));
   for (std::size_t i = 0; i < size; i += 8) {
     add(i);
-    const std::uint64_t word = mix(state);
+    const std::uint64_t word = murmur_mix(state);
     std::memcpy(out + i, &word, std::min<std::size_t>(8, size - i));
   }
 }
@@ -283,22 +273,6 @@ ZeroedBlock::ZeroedBlock(std::size_t bytes) {
   block_ = std::calloc(bytes == 0 ? 1 : bytes, 1);
   if (block_ == nullptr) throw std::bad_alloc();
   data_ = block_;
-}
-
-ZeroedBlock::~ZeroedBlock() {
-  std::free(block_);
-}
-
-ZeroedBlock::ZeroedBlock(ZeroedBlock &&other) noexcept
-    : block_(std::exchange(other.block_, nullptr)), data_(std::exchange(other.data_, nullptr)) {}
-
-ZeroedBlock &ZeroedBlock::operator=(ZeroedBlock &&other) noexcept {
-  if (this != &other) {
-    std::free(block_);
-    block_ = std::exchange(other.block_, nullptr);
-    data_ = std::exchange(other.data_, nullptr);
-  }
-  return *this;
 }
 
 }  // namespace graphfile::rt

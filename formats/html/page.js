@@ -29,16 +29,16 @@ function elementBytes(id) {
 
 const arrayTypes = { i8: Int8Array, i16: Int16Array, i32: Int32Array, f64: Float64Array };
 
-// A column: value(i) of element i.
-function column(spec) {
-  if (spec.data === undefined) {
-    const v = spec.constant;
-    return { spec, value: () => v };
+// A column, from its entry in the page's header: value(i) of element i.
+function column(entry) {
+  if (entry.data === undefined) {
+    const v = entry.constant;
+    return { entry, value: () => v };
   }
-  const bytes = elementBytes(spec.data);
-  const Type = arrayTypes[spec.type];
+  const bytes = elementBytes(entry.data);
+  const Type = arrayTypes[entry.type];
   const array = new Type(bytes.buffer, bytes.byteOffset, bytes.byteLength / Type.BYTES_PER_ELEMENT);
-  return { spec, value: (i) => array[i] };
+  return { entry, value: (i) => array[i] };
 }
 
 function names(id, count) {
@@ -61,7 +61,7 @@ class Table {
     this.count = count;
     this.names = names(nameId, count);
     this.columns = {};
-    for (const spec of part.columns) this.columns[spec.name] = column(spec);
+    for (const entry of part.columns) this.columns[entry.name] = column(entry);
     this.attributes = part.attributes;  // every attribute by name, in the writers' order
   }
   value(name, i) {

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <numeric>
 #include <optional>
+#include <span>
 
 #include "cli.h"
 #include "dot.h"
@@ -448,6 +449,19 @@ void write_exchange(const std::string &name, const gfprog::Graph &g, const std::
   }
 }
 
+// The value of `option` when given, empty when not; a usage error when it
+// is not one of `allowed`.
+std::string choice(const Arguments &args, const char *option, std::span<const std::string_view> allowed) {
+  const auto found = args.values.find(option);
+  if (found == args.values.end()) return {};
+  if (std::find(allowed.begin(), allowed.end(), found->second) == allowed.end()) {
+    std::string list;
+    for (const std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+    throw UsageError(format(_("--%s takes %s, not \"%s\""), option, list.c_str(), printable(found->second).c_str()));
+  }
+  return found->second;
+}
+
 }  // namespace
 
 int run_info(const Arguments &args) {
@@ -570,14 +584,9 @@ int run_export(const Arguments &args) {
   Progress progress(quiet(args), "export " + shown_path(in));
   gfprog::Graph g = load_graph(in, gfformats::default_max_whole_bytes, &progress);
   // --layout: the positions of a Graphviz engine, found as draw finds them.
-  if (const auto engine = args.values.find("layout"); engine != args.values.end() && engine->second != "stored") {
-    static constexpr std::string_view engines[] = {"neato", "sfdp", "circo", "dot"};
-    if (std::find(std::begin(engines), std::end(engines), engine->second) == std::end(engines)) {
-      throw UsageError(format(_("--%s takes %s, not \"%s\""), "layout", "stored, neato, sfdp, circo, dot",
-                              printable(engine->second).c_str()));
-    }
+  if (const std::string engine = choice(args, "layout", layouts); !engine.empty() && engine != "stored") {
     std::vector<std::string> notes;
-    g = laid_out(g, engine->second, quiet(args), notes);
+    g = laid_out(g, engine, quiet(args), notes);
     warn(args, in, notes, N_("note"));
   }
   write_exchange(to, g, in, out, args, progress);
@@ -621,18 +630,9 @@ int run_draw(const Arguments &args) {
       throw UsageError(format(_("pictures are svg, png or pdf, not \"%s\""), printable(options.format).c_str()));
     }
   }
-  const auto choice = [&](const char *option, std::initializer_list<std::string_view> allowed) -> std::string {
-    const auto found = args.values.find(option);
-    if (found == args.values.end()) return {};
-    if (std::find(allowed.begin(), allowed.end(), found->second) == allowed.end()) {
-      std::string list;
-      for (const std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
-      throw UsageError(format(_("--%s takes %s, not \"%s\""), option, list.c_str(), printable(found->second).c_str()));
-    }
-    return found->second;
-  };
-  options.labels = choice("labels", {"all", "nodes", "arcs", "none"});
-  options.layout = choice("layout", {"stored", "neato", "sfdp", "circo", "dot"});
+  static constexpr std::string_view labels[] = {"all", "nodes", "arcs", "none"};
+  options.labels = choice(args, "labels", labels);
+  options.layout = choice(args, "layout", layouts);
   const auto positive = [&](const char *option, double high) -> double {
     const auto found = args.values.find(option);
     if (found == args.values.end()) return 0;

@@ -14,6 +14,9 @@
 
 namespace gfcli {
 
+// What --layout takes: the stored positions, or a Graphviz engine's.
+inline constexpr std::string_view layouts[] = {"stored", "neato", "sfdp", "circo", "dot"};
+
 struct DrawOptions {
   std::string format;                    // "svg", "png" or "pdf"
   std::string labels;                    // "all", "nodes", "arcs", "none"; empty: by the graph's size

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "cli.h"
+#include "draw.h"
 #include "formats/format.h"
 #include "formats/palette.h"
 
@@ -172,7 +173,7 @@ const std::vector<Command> &commands() {
           "  with node_link_graph(data, edges=\"links\"); --json-edges puts them under \"edges\", as they read.\n"),
        {{"to", 't', N_("FORMAT"), exchange_formats(true)},
         {"neo4j", 0, nullptr, {}},
-        {"layout", 'L', N_("ENGINE"), {"stored", "neato", "sfdp", "circo", "dot"}},
+        {"layout", 'L', N_("ENGINE"), {std::begin(layouts), std::end(layouts)}},
         {"json-edges", 0, nullptr, {}},
         {"quiet", 'q', nullptr, {}}},
        run_export},
@@ -247,7 +248,7 @@ const std::vector<Command> &commands() {
           "terminal; -q silences that and the notes.\n"),
        {{"format", 'f', N_("FORMAT"), {"svg", "png", "pdf"}},
         {"labels", 'l', N_("WHICH"), {"all", "nodes", "arcs", "none"}},
-        {"layout", 'L', N_("ENGINE"), {"stored", "neato", "sfdp", "circo", "dot"}},
+        {"layout", 'L', N_("ENGINE"), {std::begin(layouts), std::end(layouts)}},
         {"size", 0, N_("W[,H]"), {}},
         {"dpi", 0, N_("N"), {}},
         {"scale", 0, N_("F"), {}},
